@@ -1,0 +1,6 @@
+dt_add_test(TextDigestTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/TextDigestTest.cpp
+  LIBS dt_logic LABELS logic)
+dt_add_test(BetterThreadTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/BetterThreadTest.cpp
+  LIBS dt_logic LABELS logic tsan)
+dt_add_test(SchedulerThreadTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/SchedulerThreadTest.cpp
+  LIBS dt_logic LABELS logic tsan)
