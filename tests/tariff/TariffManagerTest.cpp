@@ -231,6 +231,8 @@ TEST(TariffManager, CanonicalTextReadsBackUnchanged) {
       "if time: from 23:00 to 1:00; trunk: 1, 2; circuit: 3; pincode: A1, b2; then "
       "rawcharge = iff(duration > 60, 1, 2); endif",
       "ifif then rawcharge = 1; endif endif\r\n",
+      // Everything after "{" is ignored by the calculator, "then" included.
+      "if phon1-1; then rawcharge = duration { x then y }; endif",
   };
   for (const std::string& script : scripts) {
     const std::string once = TTariffManager(script).CanonicalText();
