@@ -21,10 +21,11 @@ const TRegex& ScriptPattern() {
 // it only stops before a run of blanks, not inside one. Stopping inside a
 // run leads to the same continuation as stopping at its start, which was
 // tried first, so the matches are the same; the plain form rescans a run
-// once per character of it.
+// once per character of it. The blanks after "if" are taken whole ("\s++"):
+// giving some back opens no way on that taking them all did not.
 const TRegex& RulePattern() {
   static const TRegex pattern(
-      R"(if\s+((.(?:.*?\S)??)\s+)?then\s+(.(?:.*?\S)??)\s+endif)", true);
+      R"(if\s++((.(?:.*?\S)??)\s+)?then\s+(.(?:.*?\S)??)\s+endif)", true);
   return pattern;
 }
 
@@ -134,9 +135,22 @@ std::optional<TRuleParts> SplitRule(std::string_view rule) {
     start = rule.find("if", start + 1);
   }
   if (start == std::string_view::npos) return std::nullopt;
-  auto match = RulePattern().Search(rule, start);
+  // Every match ends with an "endif" that follows a blank; text after the
+  // last one only gives failing attempts more to scan (each "then" in it
+  // would cost a scan to the end).
+  size_t end = std::string_view::npos;
+  for (size_t pos = rule.rfind("endif"); pos != std::string_view::npos && pos > 0;
+       pos = rule.rfind("endif", pos - 1)) {
+    if (IsBlank(rule[pos - 1])) {
+      end = pos + 5;
+      break;
+    }
+  }
+  if (end == std::string_view::npos || end <= start) return std::nullopt;
+  const std::string_view subject = rule.substr(0, end);
+  auto match = RulePattern().Search(subject, start);
   if (!match) return std::nullopt;
-  return TRuleParts{match->Text(rule, 2), match->Text(rule, 3)};
+  return TRuleParts{match->Text(subject, 2), match->Text(subject, 3)};
 }
 
 std::vector<TKeyValue> ConditionEntries(std::string_view condition) {
