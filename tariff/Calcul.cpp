@@ -50,7 +50,7 @@ constexpr long long kPositionLimit = 1LL << 40;
 constexpr int kMaxDepth = 1000;
 constexpr int kInnerCalculatorDepth = 8;
 constexpr size_t kMaxTextLength = 1 << 20;
-constexpr long long kMaxWork = 20'000'000;
+constexpr long long kMaxWork = 5'000'000;
 
 // Shared by the calculators running on one thread, so that eval( and
 // assignments inside each other count against the same limits.
@@ -547,7 +547,7 @@ class TCalcul::TEvaluation {
   long long WorkLeft() const { return kMaxWork - tNesting.work; }
   bool CheckLength(size_t length) {
     if (length > kMaxTextLength) {
-      Fail(kGenericError);
+      Exhaust();
       return false;
     }
     return true;
