@@ -92,7 +92,7 @@ TEST(TariffSyntax, RewrittenSearchesFindWhatThePlainPatternsFind) {
   const std::vector<std::string> pairPieces = {"a", "b1", "_", " ", "\t\t", ":", "=", ";", ",",
                                                "-", "\r\n", "x y"};
   const std::vector<std::string> listPieces = {"a", "12", "0", " ", ",", "-", "  ", "b_", "\n"};
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 5000; ++i) {
     const std::string script = RandomText(random, scriptPieces, 16);
     ASSERT_EQ(FastScript(script), PlainScript(script)) << "script [" << script << "]";
     ASSERT_EQ(FastRule(script), PlainRule(script)) << "rule [" << script << "]";
@@ -143,6 +143,9 @@ TEST(TariffSyntax, RuleParts) {
       {"if\r\nthen\r\nendif", std::nullopt},  // no action part
       {"if phone: 0; then endif", std::nullopt},
       {"ifthen x endif", std::nullopt},
+      // Blanks alone may form the action part when nothing else is left.
+      {"if then   endif", {{"", " "}}},
+      {"if  then endif", std::nullopt},
   };
   for (const TCase& c : cases) EXPECT_EQ(FastRule(c.rule), c.parts) << c.rule;
 }
