@@ -4,6 +4,8 @@
 // texts whose reading is easy to get wrong.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,8 +16,18 @@
 namespace tariff {
 namespace {
 
+// Compiled once per pattern text.
+const TRegex& Plain(std::string_view pattern) {
+  static std::map<std::string, std::unique_ptr<TRegex>, std::less<>> compiled;
+  auto found = compiled.find(pattern);
+  if (found == compiled.end()) {
+    found = compiled.emplace(std::string(pattern), std::make_unique<TRegex>(pattern)).first;
+  }
+  return *found->second;
+}
+
 std::vector<TRegexMatch> PlainFindAll(std::string_view pattern, std::string_view subject) {
-  const TRegex regex(pattern);
+  const TRegex& regex = Plain(pattern);
   std::vector<TRegexMatch> matches;
   size_t start = 0;
   while (auto match = regex.Search(subject, start)) {
@@ -41,8 +53,7 @@ std::vector<std::pair<std::string, std::string>> FastScript(std::string_view scr
 }
 
 std::optional<std::pair<std::string, std::string>> PlainRule(std::string_view rule) {
-  const TRegex regex(R"(if\s+((.+?)\s+)?then\s+(.+?)\s+endif)");
-  auto m = regex.Search(rule);
+  auto m = Plain(R"(if\s+((.+?)\s+)?then\s+(.+?)\s+endif)").Search(rule);
   if (!m) return std::nullopt;
   return std::pair<std::string, std::string>(m->Text(rule, 2), m->Text(rule, 3));
 }
@@ -92,7 +103,7 @@ TEST(TariffSyntax, RewrittenSearchesFindWhatThePlainPatternsFind) {
   const std::vector<std::string> pairPieces = {"a", "b1", "_", " ", "\t\t", ":", "=", ";", ",",
                                                "-", "\r\n", "x y"};
   const std::vector<std::string> listPieces = {"a", "12", "0", " ", ",", "-", "  ", "b_", "\n"};
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     const std::string script = RandomText(random, scriptPieces, 16);
     ASSERT_EQ(FastScript(script), PlainScript(script)) << "script [" << script << "]";
     ASSERT_EQ(FastRule(script), PlainRule(script)) << "rule [" << script << "]";
