@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -47,7 +48,7 @@ struct TStdio {
 
 // Starts the program; returns 0 or the errno value of the failure.
 int Spawn(const std::vector<std::string>& argv, const std::string& folder, const TStdio& stdio,
-          pid_t* pid) {
+          pid_t* pid, const std::vector<std::string>& environment = {}) {
   if (argv.empty() || argv[0].empty()) return ENOENT;
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
@@ -79,7 +80,21 @@ int Spawn(const std::vector<std::string>& argv, const std::string& folder, const
     args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
-    error = posix_spawnp(pid, args[0], &actions, &attributes, args.data(), environ);
+    std::vector<char*> variables;
+    if (!environment.empty()) {
+      for (char** variable = environ; *variable; ++variable) {
+        const std::string_view entry = *variable;
+        const std::string_view name = entry.substr(0, entry.find('='));
+        const bool replaced = std::any_of(environment.begin(), environment.end(), [name](const std::string& own) {
+          return own.size() > name.size() && own.compare(0, name.size(), name) == 0 && own[name.size()] == '=';
+        });
+        if (!replaced) variables.push_back(*variable);
+      }
+      for (const std::string& own : environment) variables.push_back(const_cast<char*>(own.c_str()));
+      variables.push_back(nullptr);
+    }
+    error = posix_spawnp(pid, args[0], &actions, &attributes, args.data(),
+                         environment.empty() ? environ : variables.data());
   }
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
@@ -285,7 +300,7 @@ int RunAndWait(const std::vector<std::string>& argv, const TRunOptions& options)
   stdio.err = errWrite.Get();
 
   pid_t pid = 0;
-  if (Spawn(argv, std::string(), stdio, &pid) != 0) return -1;
+  if (Spawn(argv, std::string(), stdio, &pid, options.environment) != 0) return -1;
   // Our copies of the write ends must go, or the reads below never see the end.
   outWrite.Reset();
   errWrite.Reset();

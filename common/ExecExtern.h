@@ -40,6 +40,10 @@ struct TRunOptions {
   // here instead of going to ours.
   std::string* output = nullptr;
   std::string* errors = nullptr;
+  // Variables set for the child only, as "NAME=value", over the caller's
+  // environment. The way to hand a child a secret: a command line is
+  // readable by every user of the machine, an environment is not.
+  std::vector<std::string> environment;
 };
 
 // Runs argv[0] (looked up in PATH when it has no '/') with the arguments and

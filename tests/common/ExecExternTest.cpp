@@ -61,6 +61,20 @@ TEST(ExecExternTest, RunAndWaitCollectsOutputAndErrorsApart) {
   EXPECT_EQ(errors, std::string(200000, 'e') + "end\n");
 }
 
+TEST(ExecExternTest, EnvironmentEntriesReplaceOrAddForTheChildOnly) {
+  ::setenv("DT_EXEC_KEEP", "kept", 1);
+  ::setenv("DT_EXEC_SET", "old", 1);
+  std::string output;
+  TRunOptions options;
+  options.output = &output;
+  options.environment = {"DT_EXEC_SET=new value", "DT_EXEC_ADDED=x=y"};
+  EXPECT_EQ(RunAndWait({"sh", "-c", "echo \"$DT_EXEC_KEEP|$DT_EXEC_SET|$DT_EXEC_ADDED\"; env | grep -c ^DT_EXEC_SET="},
+                       options),
+            0);
+  EXPECT_EQ(output, "kept|new value|x=y\n1\n");
+  EXPECT_STREQ(std::getenv("DT_EXEC_SET"), "old");
+}
+
 TEST(ExecExternTest, ChildInheritsNoDescriptorsOfOurs) {
   const int fd = ::open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC
   ASSERT_GE(fd, 3);
