@@ -49,6 +49,7 @@ void ScramblePatchFile(const std::filesystem::path& file) {
     }
   }
   std::error_code error;
+  std::filesystem::permissions(temporary, std::filesystem::status(file, error).permissions(), error);
   std::filesystem::rename(temporary, file, error);
   if (error) {
     std::error_code ignored;
