@@ -140,5 +140,39 @@ TEST(ExecExternTest, ShellOpenStartsAProgramWithParametersAndReturns) {
   fs::remove_all(folder);
 }
 
+// Documents go to xdg-open; a stand-in on PATH plays the desktop.
+TEST(ExecExternTest, ShellOpenOfADocumentRaisesTheDesktopsErrorText) {
+  const fs::path folder = fs::temp_directory_path() / ("dt-xdg-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path document = folder / "report.unknown";
+  std::ofstream(document) << "text\n";
+  const fs::path opener = folder / "xdg-open";
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (folder.string() + ":" + oldPath).c_str(), 1);
+  struct TCase {
+    std::string script;
+    std::optional<std::string> error;
+  };
+  const TCase cases[] = {
+      {"#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
+       "xdg-open: no method available for opening '" + document.string() + "'"},
+      {"#!/bin/sh\nexit 4\n", "xdg-open could not open \"" + document.string() + "\""},
+      {"#!/bin/sh\ntest \"$1\" = '" + document.string() + "'\n", std::nullopt},
+  };
+  for (const TCase& c : cases) {
+    std::ofstream(opener) << c.script;
+    fs::permissions(opener, fs::perms::owner_all);
+    std::optional<std::string> error;
+    try {
+      ShellOpen(document.string(), TShowMode::kNormal);
+    } catch (const TExecError& raised) {
+      error = raised.what();
+    }
+    EXPECT_EQ(error, c.error) << c.script;
+  }
+  ::setenv("PATH", oldPath.c_str(), 1);
+  fs::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace common
