@@ -56,8 +56,8 @@ std::string Usage(const std::string& name) {
 }
 
 // A whole number in the argument, or 0 when it is none (also out of range).
-long long DelaySeconds(std::string_view text) {
-  long long value = 0;
+int DelaySeconds(std::string_view text) {
+  int value = 0;
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || text.empty()) return 0;
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     ShowMessage(argc, argv, Usage(OwnName(argv[0])));
     return 0;
   }
-  const long long delay = DelaySeconds(args[0]);
+  const int delay = DelaySeconds(args[0]);
   if (delay < 1) {
     ShowMessage(argc, argv, kIntervalMessage);
     return 0;

@@ -55,7 +55,7 @@ TEST(DelaunchTest, MessagesForBadArgumentsAndExitZero) {
       {{"abc"}, kInterval},
       {{"2x"}, kInterval},
       {{""}, kInterval},
-      {{"99999999999999999999999"}, kInterval},
+      {{"2147483648"}, kInterval},  // beyond a whole number of seconds the system can take
   };
   for (const TCase& c : cases) {
     const TRun run = RunDelaunch(c.args);
