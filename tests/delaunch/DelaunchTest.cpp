@@ -55,7 +55,7 @@ TEST(DelaunchTest, MessagesForBadArgumentsAndExitZero) {
       {{"abc"}, kInterval},
       {{"2x"}, kInterval},
       {{""}, kInterval},
-      {{"2147483648"}, kInterval},  // beyond a whole number of seconds the system can take
+      {{"2147483648"}, kInterval},  // out of range counts as no number
   };
   for (const TCase& c : cases) {
     const TRun run = RunDelaunch(c.args);
