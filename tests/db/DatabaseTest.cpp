@@ -167,6 +167,22 @@ TEST_F(DatabaseTest, TransactionsRollBackUnlessCommittedAndIsolateAsAsked) {
   EXPECT_EQ(count(snapshot), 0);  // a snapshot keeps its view
 }
 
+TEST_F(DatabaseTest, ACursorOutlivingItsTransactionAndAttachmentIsHarmless) {
+  db::TDatabase other = temp_.Connect();
+  TTransaction tr(other, db::kReadCommitted);
+  TStatement s(tr, "select NAME from GROUPS union all select 'x' from RDB$DATABASE");
+  s.Execute();
+  ASSERT_TRUE(s.Fetch());
+  tr.Commit();
+  EXPECT_THROW(s.Fetch(), db::TDbError);
+  EXPECT_THROW(s.Execute(), db::TDbError);  // no transaction to run in
+  tr.Start();
+  s.Execute();
+  ASSERT_TRUE(s.Fetch());
+  tr.Commit();
+  other.Close();
+}  // s goes last
+
 TEST_F(DatabaseTest, ErrorsCarryTheServersText) {
   TTransaction tr(db_, db::kReadCommitted);
   try {
