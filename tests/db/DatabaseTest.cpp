@@ -165,6 +165,16 @@ TEST_F(DatabaseTest, TransactionsRollBackUnlessCommittedAndIsolateAsAsked) {
 
   EXPECT_EQ(count(readCommitted), 2);
   EXPECT_EQ(count(snapshot), 0);  // a snapshot keeps its view
+
+  // A "nowait" transaction meets another's uncommitted change at once.
+  db::ExecuteImmediate(readCommitted, "update COMMAND set COMMAND = 'c101' where COMMAND = 'a101'");
+  TTransaction late(db_, db::kReadCommitted);
+  try {
+    db::ExecuteImmediate(late, "delete from COMMAND where COMMAND = 'a101'");
+    FAIL() << "no conflict";
+  } catch (const db::TDbError& error) {
+    EXPECT_TRUE(error.IsUpdateConflict()) << error.what();
+  }
 }
 
 TEST_F(DatabaseTest, ACursorOutlivingItsTransactionAndAttachmentIsHarmless) {
