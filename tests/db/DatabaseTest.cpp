@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/DateTime.h"
 #include "db/Script.h"
 #include "tests/db/TempDatabase.h"
 
@@ -109,6 +110,20 @@ TEST_F(DatabaseTest, ValuesRoundTripThroughParametersAndColumns) {
     EXPECT_FALSE(select.Fetch()) << k;
   }
   EXPECT_THROW(insert.Set("NOPE", 1), std::invalid_argument);
+}
+
+TEST_F(DatabaseTest, DatesAndTimesArriveAsDayNumbers) {
+  TTransaction tr(db_, db::kReadCommitted);
+  TStatement s(tr,
+               "select cast('2026-12-16 18:00:00' as timestamp), cast('1899-12-30' as date), "
+               "cast('06:00:00' as time), cast('1858-11-17' as date) from RDB$DATABASE");
+  s.Execute();
+  ASSERT_TRUE(s.Fetch());
+  const double expected = *common::EncodeDateTime({2026, 12, 16, 18, 0, 0, 0});
+  EXPECT_EQ(s.Field(0), TValue(expected));
+  EXPECT_EQ(s.Field(1), TValue(0.0));
+  EXPECT_EQ(s.Field(2), TValue(0.25));
+  EXPECT_EQ(s.Field(3), TValue(*common::EncodeDate(1858, 11, 17)));
 }
 
 TEST_F(DatabaseTest, ProcedureOutputsAndRowFetching) {
