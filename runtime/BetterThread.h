@@ -22,9 +22,9 @@ enum class TThreadState : int {
 // Created suspended: nothing runs until Start. Thread-safe: Start, Stop,
 // Terminate, State and Terminated may be called from any thread.
 //
-// A derived class whose Execute uses its own members must call Stop() (no
-// limit) in its own destructor: the base destructor runs after the derived
-// members are gone. The base destructor stops without limit and joins.
+// A derived class whose Execute uses its own members calls StopAndJoin() in
+// its own destructor: the base destructor runs after the derived members are
+// gone. The base destructor does the same for whatever is left.
 class TBetterThread {
  public:
   TBetterThread();
@@ -41,6 +41,10 @@ class TBetterThread {
   // Returns whether the body has ended. A thread that was never started is
   // finished at once.
   bool Stop(int timeoutMs = -1);
+
+  // Stop without limit, then waits (calling WaitHook) until the body has
+  // ended, even when an earlier Stop gave up, and joins the thread.
+  void StopAndJoin();
 
   // Sets the terminated flag and wakes WaitTerminated; the state is unchanged.
   void Terminate();
@@ -68,14 +72,17 @@ class TBetterThread {
 
  private:
   void Body();
+  bool WaitFinished(int timeoutMs);
 
   std::atomic<TThreadState> state_{TThreadState::kCreated};
   std::atomic<bool> terminated_{false};
-  // Guards thread_ start/join, failure_ and the wake-up of WaitTerminated and Stop.
+  // Guards failure_ and the wake-ups of WaitTerminated and Stop.
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  std::thread thread_;
   std::string failure_;
+  // Guards thread_: starting and joining.
+  std::mutex threadMutex_;
+  std::thread thread_;
 };
 
 }  // namespace runtime

@@ -74,7 +74,7 @@ class TSchedulerThread final : public TBetterThread {
  private:
   struct TEvent;
   void CancelLocked(std::string_view name, TCancelMode mode, common::TDateTime at, bool& any);
-  void RunPass();
+  bool RunPass();
 
   TSchedulerErrorHandler onError_;
   // The list lock: guards events_, every event's done flag and recheck_.
