@@ -1,5 +1,4 @@
-if(NOT DIALTROVE_LOGIC_ONLY)
-  target_sources(dt_services PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/CallStreamProcessor.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/CallStreamLinks.cpp)
+target_sources(dt_logic PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CallStreamProcessor.cpp)
+if(TARGET dt_services)
+  target_sources(dt_services PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CallStreamLinks.cpp)
 endif()

@@ -10,7 +10,6 @@
 #include "app/OperatorMessages.h"
 #include "app/OperatorQuestions.h"
 #include "common/Clock.h"
-#include "runtime/Executor.h"
 #include "runtime/GuardianEvents.h"
 
 namespace calls {
@@ -347,7 +346,9 @@ void TCallStreamProcessor::Execute() {
   }
 }
 
-void TCallStreamProcessor::WaitHook() { runtime::RunPendingInMain(); }
+void TCallStreamProcessor::WaitHook() {
+  if (links_.serveWhileStopping) links_.serveWhileStopping();
+}
 
 void TCallStreamProcessor::TerminateHook() {
   { std::lock_guard lock(wakeMutex_); }

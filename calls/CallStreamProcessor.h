@@ -63,6 +63,9 @@ struct TCallStreamProcessorLinks {
   app::IOperatorQuestions* questions = nullptr;   // shows kInvalidSchemaText
   // Writes "Receiver"/"schema_text" and commits the settings store.
   std::function<void(const std::string& schemaText)> storeSchemaText;
+  // Run by the thread that stops the processor while it waits; the program's
+  // serves the main thread's pending requests (runtime::RunPendingInMain).
+  std::function<void()> serveWhileStopping;
 };
 
 // The stored settings "Receiver"/"restart_receiver" and "sync_system_time",
