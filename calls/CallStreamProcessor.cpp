@@ -266,7 +266,8 @@ TCallStreamProcessor::TScan TCallStreamProcessor::TryCall(std::string& invalid) 
       buffer_.SetCallOffset(start + 1);
       return TScan::kFailed;
     }
-    if (buffer_.StampOffset() < start) buffer_.AppendRange(buffer_.StampOffset(), start, invalid);
+    // Everything still held before the call is released with it: noise.
+    buffer_.AppendRange(0, start, invalid);
     buffer_.SetCallOffset(start + consumed);
     buffer_.SetStampOffset(start + consumed);
   }
@@ -296,7 +297,9 @@ TCallStreamProcessor::TScan TCallStreamProcessor::TryStamp(std::string& invalid)
       buffer_.SetStampOffset(start + 1);
       return TScan::kFailed;
     }
-    if (buffer_.CallOffset() < start) buffer_.AppendRange(buffer_.CallOffset(), start, invalid);
+    // From the read position, not from the call scanner: a call attempt that
+    // failed in this same step has already moved past its byte.
+    buffer_.AppendRange(0, start, invalid);
     buffer_.SetStampOffset(start + kPBXStampLength);
     buffer_.SetCallOffset(start + kPBXStampLength);
   }

@@ -63,6 +63,10 @@ TEST(CallStreamProcessorTest, NoiseBetweenLinesGoesToInvalidAsOneLinePerPass) {
       {"noise before and after", {"ab" + first + "#*@!?" + second + "zz"}, {"ab#*@!?"}},
       {"two passes", {"abc" + first, "12345" + second}, {"abc", "12345"}},
       {"noise that looks like a line start", {first + "1703" + second}, {"1703"}},
+      // The stamp scanner runs ahead while the call scanner waits for a
+      // whole line; the stamp then matches right after a failed call attempt.
+      {"noise before a stamp split over passes", {first + "#*@!?08:05 17/", "03\r\n" + second},
+       {"#*@!?"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
