@@ -64,8 +64,8 @@ class TCallString {
   // position moves past them; the result is true when every element matched
   // and the date read forms a valid date-time. After a true result DateTime is
   // valid (date components not in the schema are today's). After a false one
-  // DateTime is 0: a failed attempt never reads the clock, since the stream
-  // processor tries every byte position.
+  // DateTime is 0 rather than today's date: the stream processor tries every
+  // byte position, and a failed attempt should not cost a clock read.
   bool Parse(std::string_view text, std::size_t& position, TCallData& call) const;
 
   // The reverse direction: the call string this schema would print for call.

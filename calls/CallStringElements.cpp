@@ -12,7 +12,8 @@ namespace calls {
 
 void TCallStringMatch::ReadToday() {
   if (todayRead_) return;
-  const common::TDateTimeParts today = common::DecodeDateTime(common::Today());
+  // The date part of Now(), as Today() gives it, in one decode.
+  const common::TDateTimeParts today = common::DecodeDateTime(common::Now());
   todayYear_ = today.year;
   todayMonth_ = today.month;
   todayDay_ = today.day;
