@@ -32,18 +32,5 @@ if(NOT DIALTROVE_LOGIC_ONLY)
   # Where the tests find the script files for isql-fb.
   set(DT_SCHEMA_DIR ${CMAKE_CURRENT_LIST_DIR}/schema)
 endif()
-
-# The installation gets a new database, renamed into place by the first start.
-if(NOT DIALTROVE_LOGIC_ONLY)
-  install(CODE "
-    set(dt_data \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/data\")
-    file(MAKE_DIRECTORY \"\${dt_data}\")
-    file(REMOVE \"\${dt_data}/DIALTROVE.FDB.NEW\")
-    message(STATUS \"Creating: \${dt_data}/DIALTROVE.FDB.NEW\")
-    execute_process(COMMAND \"$<TARGET_FILE:dialtrove-tool>\" db-create \"\${dt_data}/DIALTROVE.FDB.NEW\"
-      RESULT_VARIABLE dt_result)
-    if(dt_result)
-      message(FATAL_ERROR \"Could not create the new database (\${dt_result})\")
-    endif()
-  ")
-endif()
+# The installation's new database is made through the update tool's patch
+# chain (schemlift/schemlift.cmake).
