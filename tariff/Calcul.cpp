@@ -49,8 +49,11 @@ constexpr long long kPositionLimit = 1LL << 40;
 // together), the length of one text value and the work of one evaluation.
 constexpr int kMaxDepth = 1000;
 constexpr int kInnerCalculatorDepth = 8;
+// Work units: one per node evaluated, one per 16 bytes of text made or
+// copied, and this much for setting up an inner calculator.
+constexpr long long kInnerCalculatorWork = 500;
 constexpr size_t kMaxTextLength = 1 << 20;
-constexpr long long kMaxWork = 5'000'000;
+constexpr long long kMaxWork = 1'000'000;
 
 // Shared by the calculators running on one thread, so that eval( and
 // assignments inside each other count against the same limits.
@@ -1115,7 +1118,8 @@ std::string TCalcul::TEvaluation::EvalInner(const std::string& formula, TResultK
   }
   size_t bytes = 0;
   for (const std::string& line : calc_.variables_) bytes += line.size();
-  if (!Charge(static_cast<long long>(calc_.variables_.size() + (bytes + formula.size()) / 16))) {
+  if (!Charge(kInnerCalculatorWork +
+              static_cast<long long>(calc_.variables_.size() + (bytes + formula.size()) / 16))) {
     return {};
   }
   TCalcul inner;
