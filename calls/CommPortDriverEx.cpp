@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "runtime/IniFile.h"
+
 namespace calls {
 namespace {
 
@@ -108,52 +110,52 @@ bool BooleanOr(std::string_view text, bool fallback) {
 }  // namespace
 
 TCommPortDriverEx::TCommPortDriverEx() {
-  QObject::connect(&poll_timer_, &QTimer::timeout, [this] { Poll(); });
+  QObject::connect(&pollTimer_, &QTimer::timeout, [this] { Poll(); });
 }
 
 TCommPortDriverEx::~TCommPortDriverEx() { Disconnect(); }
 
 bool TCommPortDriverEx::Connect() {
   if (Connected()) return true;
-  if (!port_.Open(SerialDevicePath(port_name_))) return false;
+  if (!port_.Open(SerialDevicePath(portName_))) return false;
   // Linux sizes the device queues itself; the sizes bound our reads and
   // the room OutputFree reports.
   if (!ApplyLineSettings()) {
     port_.Close();
     return false;
   }
-  receive_buffer_.assign(in_buf_size_, 0);
-  poll_timer_.start(polling_delay_);
+  receiveBuffer_.assign(inBufSize_, 0);
+  pollTimer_.start(pollingDelay_);
   return true;
 }
 
 void TCommPortDriverEx::Disconnect() {
-  poll_timer_.stop();
+  pollTimer_.stop();
   port_.Close();
 }
 
 bool TCommPortDriverEx::ApplyLineSettings() {
   if (!Connected()) return true;
   TSerialLineSettings settings;
-  settings.BaudRate = baud_rate_value_;
-  settings.DataBits = data_bits_ + 5;
+  settings.BaudRate = baudRateValue_;
+  settings.DataBits = dataBits_ + 5;
   settings.Parity = parity_;
-  settings.StopBits = stop_bits_;
-  settings.HwFlow = hw_flow_;
-  settings.SwFlow = sw_flow_ == 1;
-  settings.Dtr = enable_dtr_on_open_;
+  settings.StopBits = stopBits_;
+  settings.HwFlow = hwFlow_;
+  settings.SwFlow = swFlow_ == 1;
+  settings.Dtr = enableDtrOnOpen_;
   return port_.Apply(settings) && port_.Purge(true, true);
 }
 
 void TCommPortDriverEx::Poll() {
   const int waiting = port_.InputWaiting();
   if (waiting <= 0) return;
-  const size_t wanted = std::min<size_t>(static_cast<size_t>(waiting), receive_buffer_.size());
-  const ssize_t got = port_.Read(receive_buffer_.data(), wanted);
-  if (got > 0 && OnReceiveData) OnReceiveData(*this, receive_buffer_.data(), static_cast<size_t>(got));
+  const size_t wanted = std::min<size_t>(static_cast<size_t>(waiting), receiveBuffer_.size());
+  const ssize_t got = port_.Read(receiveBuffer_.data(), wanted);
+  if (got > 0 && OnReceiveData) OnReceiveData(*this, receiveBuffer_.data(), static_cast<size_t>(got));
 }
 
-int TCommPortDriverEx::LineStatus() { return port_.ModemLines().value_or(0); }
+int TCommPortDriverEx::LineStatus() const { return port_.ModemLines().value_or(0); }
 
 bool TCommPortDriverEx::Purge(bool input, bool output) { return Connected() && port_.Purge(input, output); }
 
@@ -161,7 +163,7 @@ int TCommPortDriverEx::OutputFree() {
   if (!Connected()) return -1;
   const int queued = port_.OutputQueued();
   if (queued < 0) return 0;
-  return std::max(0, static_cast<int>(out_buf_size_) - queued);
+  return std::max(0, static_cast<int>(outBufSize_) - queued);
 }
 
 size_t TCommPortDriverEx::Write(const char* data, size_t count, int timeoutMs) {
@@ -173,7 +175,7 @@ size_t TCommPortDriverEx::Write(const char* data, size_t count, int timeoutMs) {
   while (written < count) {
     const int room = OutputFree();
     if (room > 0) {
-      if (check_line_status_ && LineStatus() == 0) break;
+      if (checkLineStatus_ && LineStatus() == 0) break;
       const ssize_t n = port_.Write(data + written, std::min<size_t>(static_cast<size_t>(room), count - written));
       if (n > 0) {
         written += static_cast<size_t>(n);
@@ -193,20 +195,20 @@ size_t TCommPortDriverEx::Write(const char* data, size_t count, int timeoutMs) {
 }
 
 bool TCommPortDriverEx::SendString(std::string_view text) {
-  return Write(text.data(), text.size(), output_timeout_) == text.size();
+  return Write(text.data(), text.size(), outputTimeout_) == text.size();
 }
 
 std::string TCommPortDriverEx::SettingsText() const {
   return JoinCommaText({
-      port_name_,
-      std::to_string(baud_rate_value_),
-      std::to_string(data_bits_),
+      portName_,
+      std::to_string(baudRateValue_),
+      std::to_string(dataBits_),
       std::to_string(parity_),
-      std::to_string(stop_bits_),
-      std::to_string(hw_flow_),
-      std::to_string(sw_flow_),
-      enable_dtr_on_open_ ? "0" : "-1",
-      check_line_status_ ? "0" : "-1",
+      std::to_string(stopBits_),
+      std::to_string(hwFlow_),
+      std::to_string(swFlow_),
+      enableDtrOnOpen_ ? "0" : "-1",
+      checkLineStatus_ ? "0" : "-1",
   });
 }
 
@@ -222,53 +224,63 @@ void TCommPortDriverEx::LoadSettingsText(std::string_view text) {
          BooleanOr(items[8], false));
 }
 
+void TCommPortDriverEx::LoadSettings(runtime::TDBIniFile& store, const std::string& section,
+                                     const std::string& key) {
+  LoadSettingsText(store.ReadString(section, key, ""));
+}
+
+void TCommPortDriverEx::SaveSettings(runtime::TDBIniFile& store, const std::string& section,
+                                     const std::string& key) const {
+  store.WriteString(section, key, SettingsText());
+}
+
 void TCommPortDriverEx::SetAll(const std::string& portName, unsigned baudRateValue, int dataBits, int parity,
                                int stopBits, int hwFlow, int swFlow, bool keepDtrOff, bool noDeviceCheck) {
   SetPortName(portName);
-  baud_rate_value_ = baudRateValue;
-  baud_rate_ = TBaudRate::brCustom;
-  data_bits_ = std::clamp(dataBits, 0, 3);
+  baudRateValue_ = baudRateValue;
+  baudRate_ = TBaudRate::brCustom;
+  dataBits_ = std::clamp(dataBits, 0, 3);
   parity_ = std::clamp(parity, 0, 4);
-  stop_bits_ = std::clamp(stopBits, 0, 2);
-  hw_flow_ = std::clamp(hwFlow, 0, 2);
-  sw_flow_ = std::clamp(swFlow, 0, 1);
-  enable_dtr_on_open_ = !keepDtrOff;
-  check_line_status_ = !noDeviceCheck;
+  stopBits_ = std::clamp(stopBits, 0, 2);
+  hwFlow_ = std::clamp(hwFlow, 0, 2);
+  swFlow_ = std::clamp(swFlow, 0, 1);
+  enableDtrOnOpen_ = !keepDtrOff;
+  checkLineStatus_ = !noDeviceCheck;
   ApplyLineSettings();
 }
 
 void TCommPortDriverEx::SetPort(int port) {
   if (Connected() || port < 0 || port > 16) return;
-  port_number_ = port;
-  if (port > 0) port_name_ = "\\\\.\\COM" + std::to_string(port);
+  portNumber_ = port;
+  if (port > 0) portName_ = "\\\\.\\COM" + std::to_string(port);
 }
 
 void TCommPortDriverEx::SetPortName(const std::string& name) {
   if (Connected()) return;
-  port_name_ = name;
-  port_number_ = 0;
+  portName_ = name;
+  portNumber_ = 0;
 }
 
 bool TCommPortDriverEx::SetBaudRate(TBaudRate rate) {
-  baud_rate_ = rate;
+  baudRate_ = rate;
   if (rate == TBaudRate::brCustom) return true;
-  baud_rate_value_ = kStandardRates[static_cast<int>(rate)];
+  baudRateValue_ = kStandardRates[static_cast<int>(rate)];
   return ApplyLineSettings();
 }
 
 bool TCommPortDriverEx::SetBaudRateValue(unsigned value) {
-  baud_rate_value_ = value;
-  baud_rate_ = TBaudRate::brCustom;
+  baudRateValue_ = value;
+  baudRate_ = TBaudRate::brCustom;
   return ApplyLineSettings();
 }
 
 bool TCommPortDriverEx::SetDataBits(int index) {
-  data_bits_ = std::clamp(index, 0, 3);
+  dataBits_ = std::clamp(index, 0, 3);
   return ApplyLineSettings();
 }
 
 bool TCommPortDriverEx::SetStopBits(int index) {
-  stop_bits_ = std::clamp(index, 0, 2);
+  stopBits_ = std::clamp(index, 0, 2);
   return ApplyLineSettings();
 }
 
@@ -278,31 +290,31 @@ bool TCommPortDriverEx::SetParity(int index) {
 }
 
 bool TCommPortDriverEx::SetHwFlow(int index) {
-  hw_flow_ = std::clamp(index, 0, 2);
+  hwFlow_ = std::clamp(index, 0, 2);
   return ApplyLineSettings();
 }
 
 bool TCommPortDriverEx::SetSwFlow(int index) {
-  sw_flow_ = std::clamp(index, 0, 1);
+  swFlow_ = std::clamp(index, 0, 1);
   return ApplyLineSettings();
 }
 
 bool TCommPortDriverEx::SetEnableDTROnOpen(bool on) {
-  enable_dtr_on_open_ = on;
+  enableDtrOnOpen_ = on;
   return ApplyLineSettings();
 }
 
 void TCommPortDriverEx::SetInBufSize(unsigned size) {
-  if (!Connected()) in_buf_size_ = std::clamp(size, 128u, 8192u);
+  if (!Connected()) inBufSize_ = std::clamp(size, 128u, 8192u);
 }
 
 void TCommPortDriverEx::SetOutBufSize(unsigned size) {
-  if (!Connected()) out_buf_size_ = std::clamp(size, 128u, 8192u);
+  if (!Connected()) outBufSize_ = std::clamp(size, 128u, 8192u);
 }
 
 void TCommPortDriverEx::SetPollingDelay(int ms) {
-  polling_delay_ = std::max(5, ms);
-  if (poll_timer_.isActive()) poll_timer_.start(polling_delay_);
+  pollingDelay_ = std::max(5, ms);
+  if (pollTimer_.isActive()) pollTimer_.start(pollingDelay_);
 }
 
 }  // namespace calls

@@ -17,6 +17,10 @@
 
 #include "calls/SerialPort.h"
 
+namespace runtime {
+class TDBIniFile;
+}
+
 namespace calls {
 
 enum class TBaudRate {
@@ -55,7 +59,7 @@ class TCommPortDriverEx {
   bool Connected() const { return port_.IsOpen(); }
   // Sum of kLineCts, kLineDsr, kLineRing, kLineCarrier for the lines that are
   // up; 0 when closed or when the lines cannot be read.
-  int LineStatus();
+  int LineStatus() const;
   // Discards pending input and/or output; false when closed.
   bool Purge(bool input, bool output);
   // Room left in the output queue; -1 when closed.
@@ -70,48 +74,51 @@ class TCommPortDriverEx {
   // the fixed defaults).
   std::string SettingsText() const;
   void LoadSettingsText(std::string_view text);
+  // The settings text kept in the store under section and key.
+  void LoadSettings(runtime::TDBIniFile& store, const std::string& section, const std::string& key);
+  void SaveSettings(runtime::TDBIniFile& store, const std::string& section, const std::string& key) const;
 
   // Everything the settings dialog edits, at once.
   void SetAll(const std::string& portName, unsigned baudRateValue, int dataBits, int parity,
               int stopBits, int hwFlow, int swFlow, bool keepDtrOff, bool noDeviceCheck);
 
   // Port number 1..16 names "\\.\COM<n>"; 0 means a custom name. Ignored while open.
-  int Port() const { return port_number_; }
+  int Port() const { return portNumber_; }
   void SetPort(int port);
-  const std::string& PortName() const { return port_name_; }
+  const std::string& PortName() const { return portName_; }
   void SetPortName(const std::string& name);
 
   // Line settings apply at once to an open port, which also purges both
   // queues; the setters return false when an open port refused them.
-  TBaudRate BaudRate() const { return baud_rate_; }
+  TBaudRate BaudRate() const { return baudRate_; }
   bool SetBaudRate(TBaudRate rate);
-  unsigned BaudRateValue() const { return baud_rate_value_; }
+  unsigned BaudRateValue() const { return baudRateValue_; }
   bool SetBaudRateValue(unsigned value);
-  int DataBits() const { return data_bits_; }  // 0..3 for 5..8 bits
+  int DataBits() const { return dataBits_; }  // 0..3 for 5..8 bits
   bool SetDataBits(int index);
-  int StopBits() const { return stop_bits_; }  // 0 one, 1 one and a half, 2 two
+  int StopBits() const { return stopBits_; }  // 0 one, 1 one and a half, 2 two
   bool SetStopBits(int index);
   int Parity() const { return parity_; }  // 0 none, 1 odd, 2 even, 3 mark, 4 space
   bool SetParity(int index);
-  int HwFlow() const { return hw_flow_; }  // 0 none, 1 RTS held on, 2 RTS/CTS
+  int HwFlow() const { return hwFlow_; }  // 0 none, 1 RTS held on, 2 RTS/CTS
   bool SetHwFlow(int index);
-  int SwFlow() const { return sw_flow_; }  // 0 none, 1 XON/XOFF
+  int SwFlow() const { return swFlow_; }  // 0 none, 1 XON/XOFF
   bool SetSwFlow(int index);
 
   // Receive buffer and queue sizes, 128..8192. Ignored while open.
-  unsigned InBufSize() const { return in_buf_size_; }
+  unsigned InBufSize() const { return inBufSize_; }
   void SetInBufSize(unsigned size);
-  unsigned OutBufSize() const { return out_buf_size_; }
+  unsigned OutBufSize() const { return outBufSize_; }
   void SetOutBufSize(unsigned size);
   // Poll period in ms, at least 5.
-  int PollingDelay() const { return polling_delay_; }
+  int PollingDelay() const { return pollingDelay_; }
   void SetPollingDelay(int ms);
-  int OutputTimeout() const { return output_timeout_; }
-  void SetOutputTimeout(int ms) { output_timeout_ = ms < 0 ? 0 : ms; }
-  bool EnableDTROnOpen() const { return enable_dtr_on_open_; }
+  int OutputTimeout() const { return outputTimeout_; }
+  void SetOutputTimeout(int ms) { outputTimeout_ = ms < 0 ? 0 : ms; }
+  bool EnableDTROnOpen() const { return enableDtrOnOpen_; }
   bool SetEnableDTROnOpen(bool on);
-  bool CheckLineStatus() const { return check_line_status_; }
-  void SetCheckLineStatus(bool on) { check_line_status_ = on; }
+  bool CheckLineStatus() const { return checkLineStatus_; }
+  void SetCheckLineStatus(bool on) { checkLineStatus_ = on; }
 
   // The system's text of the last failed open or apply.
   const std::string& ErrorText() const { return port_.ErrorText(); }
@@ -123,24 +130,24 @@ class TCommPortDriverEx {
   void Poll();
 
   TSerialPort port_;
-  QTimer poll_timer_;
-  std::vector<char> receive_buffer_;
+  QTimer pollTimer_;
+  std::vector<char> receiveBuffer_;
 
-  int port_number_ = 2;
-  std::string port_name_ = "\\\\.\\COM2";
-  TBaudRate baud_rate_ = TBaudRate::br9600;
-  unsigned baud_rate_value_ = 9600;
-  int data_bits_ = 3;
-  int stop_bits_ = 0;
+  int portNumber_ = 2;
+  std::string portName_ = "\\\\.\\COM2";
+  TBaudRate baudRate_ = TBaudRate::br9600;
+  unsigned baudRateValue_ = 9600;
+  int dataBits_ = 3;
+  int stopBits_ = 0;
   int parity_ = 0;
-  int hw_flow_ = 1;
-  int sw_flow_ = 0;
-  unsigned in_buf_size_ = 2048;
-  unsigned out_buf_size_ = 2048;
-  int polling_delay_ = 50;
-  int output_timeout_ = 500;
-  bool enable_dtr_on_open_ = true;
-  bool check_line_status_ = false;
+  int hwFlow_ = 1;
+  int swFlow_ = 0;
+  unsigned inBufSize_ = 2048;
+  unsigned outBufSize_ = 2048;
+  int pollingDelay_ = 50;
+  int outputTimeout_ = 500;
+  bool enableDtrOnOpen_ = true;
+  bool checkLineStatus_ = false;
 };
 
 }  // namespace calls

@@ -123,7 +123,7 @@ bool TSerialPort::Purge(bool input, bool output) {
   return true;
 }
 
-std::optional<int> TSerialPort::ModemLines() {
+std::optional<int> TSerialPort::ModemLines() const {
   int lines = 0;
   if (fd_ < 0 || ::ioctl(fd_, TIOCMGET, &lines) != 0) return std::nullopt;
   int result = 0;

@@ -66,7 +66,7 @@ class TSerialPort {
   bool Purge(bool input, bool output);
   // kLine* bits of the lines that are up; empty when the device has no modem
   // status lines or they cannot be read.
-  std::optional<int> ModemLines();
+  std::optional<int> ModemLines() const;
 
   const std::string& ErrorText() const { return error_; }
 
