@@ -14,4 +14,16 @@ class IReceivedDataSink {
   virtual void Push(std::string_view bytes) = 0;
 };
 
+class TCallStreamProcessor;
+
+// Hands the chunks to the call stream processor (borrowed, must outlive it).
+class TCallStreamSink final : public IReceivedDataSink {
+ public:
+  explicit TCallStreamSink(TCallStreamProcessor& processor) : processor_(processor) {}
+  void Push(std::string_view bytes) override;
+
+ private:
+  TCallStreamProcessor& processor_;
+};
+
 }  // namespace calls
