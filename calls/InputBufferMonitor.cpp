@@ -34,6 +34,9 @@ TInputBufferMonitor::~TInputBufferMonitor() = default;
 
 void TInputBufferMonitor::ReportFill(std::size_t bytes) {
   level_.store(bytes);
+  std::size_t peak = peak_.load();
+  while (bytes > peak && !peak_.compare_exchange_weak(peak, bytes)) {
+  }
   if (!applyQueued_.exchange(true)) Post(&TInputBufferMonitor::Apply);
 }
 
@@ -57,8 +60,9 @@ void TInputBufferMonitor::SetResizeCallback(std::function<void(std::size_t)> cal
 
 void TInputBufferMonitor::Apply() {
   applyQueued_.store(false);
+  const std::size_t peak = peak_.exchange(0);
   const std::size_t level = level_.load();
-  if (level >= pause_.load()) receivers_.PauseReceivers(true, this);
+  if (std::max(peak, level) >= pause_.load()) receivers_.PauseReceivers(true, this);
   if (level < resume_.load()) receivers_.PauseReceivers(false, this);
   RefreshGauge();
 }

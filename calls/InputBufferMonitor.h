@@ -80,6 +80,9 @@ class TInputBufferMonitor {
   std::atomic<std::size_t> pause_;
   std::atomic<std::size_t> resume_;
   std::atomic<std::size_t> level_{0};
+  // The highest level reported since the last Apply: a threshold crossing
+  // pauses even when the processor has drained a little before Apply runs.
+  std::atomic<std::size_t> peak_{0};
   // Set while an Apply is queued: reports that come meanwhile need none of
   // their own, the queued one reads the latest level.
   std::atomic<bool> applyQueued_{false};

@@ -148,23 +148,33 @@ TEST(InputBufferMonitorTest, GaugeColourRunsFromStartToEndThenRed) {
 
 // Reports queued to the main thread act on the level last reported, so a
 // stale "full" queued from the processor cannot pause an emptied buffer.
-TEST(InputBufferMonitorTest, QueuedReportsActOnTheLatestLevel) {
+TEST(InputBufferMonitorTest, QueuedReportsActOnThePeakAndTheLatestLevel) {
   std::vector<std::function<void()>> queue;
   TPostToMain collect = [&](std::function<void()> work) { queue.push_back(std::move(work)); };
   TFakeReceivers receivers;
   {
     TInputBufferMonitor monitor(64, 32, receivers, collect);
+    // Drained below the resume threshold before the queued work ran: the
+    // crossing still pauses, the latest level resumes; the receivers end open.
     monitor.ReportFill(70000);
     monitor.ReportFill(100);
     ASSERT_EQ(queue.size(), 1u);
     queue[0]();
-    EXPECT_EQ(receivers.requests, std::vector<bool>{false});
+    EXPECT_EQ(receivers.requests, (std::vector<bool>{true, false}));
 
+    // Drained only into the band between the thresholds: the crossing pauses
+    // and nothing resumes, so no further chunk meets a full buffer.
     monitor.ReportFill(70000);
+    monitor.ReportFill(50000);
     ASSERT_EQ(queue.size(), 2u);  // a new report after the queued one ran
+    queue[1]();
+    EXPECT_EQ(receivers.requests, (std::vector<bool>{true, false, true}));
+
+    monitor.ReportFill(100);
+    ASSERT_EQ(queue.size(), 3u);
   }
-  queue[1]();  // the monitor is gone: queued work does nothing
-  EXPECT_EQ(receivers.requests.size(), 1u);
+  queue[2]();  // the monitor is gone: queued work does nothing
+  EXPECT_EQ(receivers.requests.size(), 3u);
 }
 
 }  // namespace
