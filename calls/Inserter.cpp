@@ -429,16 +429,17 @@ std::string TIDM::LoadTariffScript() {
 
 void TIDM::UseTariffScript(std::string_view script) {
   auto manager = std::make_unique<tariff::TTariffManager>(script);
+  // Swapped under the lock so that no call is priced by a manager going away.
   std::lock_guard lock(shared_->lock);
   manager_.swap(manager);
 }
 
 void TIDM::ApplyTariffScript(std::string_view script) {
-  UseTariffScript(script);
-  std::string canonical;
+  auto manager = std::make_unique<tariff::TTariffManager>(script);
+  const std::string canonical = manager->CanonicalText();
   {
     std::lock_guard lock(shared_->lock);
-    canonical = manager_->CanonicalText();
+    manager_.swap(manager);
   }
   db::TTransaction transaction(links_.mainDatabase, db::kReadCommitted);
   db::TStatement save(transaction, kSaveTariffScriptSql);

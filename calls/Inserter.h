@@ -158,10 +158,12 @@ class TIDM final : public ICallConsumer {
   std::string LoadTariffScript();
   // Prices the calls appended from now on with the script, without storing it.
   void UseTariffScript(std::string_view script);
-  // UseTariffScript, then stores the new manager's canonical text.
+  // Prices with the script from now on, then stores the new manager's
+  // canonical text (main thread; a database error propagates, the new
+  // script stays in use).
   void ApplyTariffScript(std::string_view script);
 
-  // Calls written to CALL since creation (main thread's count).
+  // Calls committed to CALL since creation.
   std::int64_t StoredCount() const { return stored_.load(); }
 
  private:
