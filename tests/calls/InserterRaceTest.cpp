@@ -17,6 +17,16 @@
 #include "runtime/SchedulerThread.h"
 #include "tests/calls/InserterFixture.h"
 
+// Firebird's engine runs inside the process but is not built for
+// ThreadSanitizer; the order of its own internal locks is its business. Our
+// locks and our data stay watched.
+extern "C" const char* __tsan_default_suppressions() {
+  return "deadlock:libEngine12.so\n"
+         "race:libEngine12.so\n"
+         "deadlock:libfbclient.so\n"
+         "race:libfbclient.so\n";
+}
+
 namespace calls::test {
 namespace {
 
