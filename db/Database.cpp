@@ -73,10 +73,12 @@ auto Call(F&& f) {
   }
 }
 
-// Ends the client library's use of a database before the first local one.
-void EnsureEngine(const std::string& database) {
+// The client library reads its configuration once, at the first attachment
+// of the process, so the embedded engine's folder is set up before that one
+// whatever it names: a local file may follow a server's.
+void EnsureEngine() {
   static std::once_flag prepared;
-  if (IsLocalDatabase(database)) std::call_once(prepared, [] { PrepareEmbeddedEngine(); });
+  std::call_once(prepared, [] { PrepareEmbeddedEngine(); });
 }
 
 std::vector<unsigned char> ConnectionBlock(const TConnectParams& params, bool create,
@@ -285,7 +287,7 @@ bool IsLocalDatabase(std::string_view database) {
 }
 
 TDatabase::TDatabase(TConnectParams params) : params_(std::move(params)) {
-  EnsureEngine(params_.database);
+  EnsureEngine();
   const std::vector<unsigned char> block = ConnectionBlock(params_, false);
   attachment_ = Call([&](fb::ThrowStatusWrapper* status) {
     return Master()->getDispatcher()->attachDatabase(status, params_.database.c_str(),
@@ -295,7 +297,7 @@ TDatabase::TDatabase(TConnectParams params) : params_(std::move(params)) {
 }
 
 TDatabase TDatabase::Create(TConnectParams params, bool forcedWrites) {
-  EnsureEngine(params.database);
+  EnsureEngine();
   const std::vector<unsigned char> block = ConnectionBlock(params, true, forcedWrites);
   TDatabase database;
   database.attachment_ = Call([&](fb::ThrowStatusWrapper* status) {
@@ -308,7 +310,7 @@ TDatabase TDatabase::Create(TConnectParams params, bool forcedWrites) {
 }
 
 void SetForcedWrites(const TConnectParams& params, bool on) {
-  EnsureEngine(params.database);
+  EnsureEngine();
   const std::vector<unsigned char> block = ConnectionBlock(params, false, on);
   fb::IAttachment* attachment = Call([&](fb::ThrowStatusWrapper* status) {
     return Master()->getDispatcher()->attachDatabase(status, params.database.c_str(),

@@ -143,7 +143,7 @@ using TValue = std::variant<std::monostate, std::int64_t, double, std::string>;
 inline bool IsNull(const TValue& value) { return std::holds_alternative<std::monostate>(value); }
 // Null gives the empty text; numbers are written with "." and shortest form.
 std::string AsString(const TValue& value);
-// Null or a text that is not a number gives nothing.
+// Null or a text that is not a number gives nothing; AsInteger rounds a double.
 std::optional<double> AsDouble(const TValue& value);
 std::optional<std::int64_t> AsInteger(const TValue& value);
 
