@@ -1,0 +1,3 @@
+dt_add_test(InserterTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/InserterTest.cpp LIBS dt_services LABELS db)
+dt_add_test(InserterRaceTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/InserterRaceTest.cpp LIBS dt_services
+  LABELS db tsan)
