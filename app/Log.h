@@ -1,0 +1,62 @@
+// The writer of the program's text logs ("application.log", "errors.log",
+// "commands.log", ..., "invalid.txt", the day files). Each write opens the
+// file, appends and closes it again, so a deleted or moved file comes back on
+// the next write.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// Sleeps between attempts of the retry rule; tests replace it.
+using TLogSleep = std::function<void(std::chrono::milliseconds)>;
+
+// Thread-safe. Writes from any number of TLog objects and threads to one file
+// go one at a time (a lock per file, keyed by its absolute path), so a line is
+// never mixed with another write's text. Lines end with "\r\n"; text is
+// written as bytes without conversion.
+//
+// Failures never throw: Write returns false. Opening, creating and closing
+// are tried up to five times, sleeping 200, 300, 400, 500 and 600 ms after the
+// failures; the failure text ("Error opening file.\r\nDisk full or
+// write-protected?" or "Error closing file.") stays pending and is written
+// between "***" marks before the next text that gets through.
+class TLog {
+ public:
+  // Nothing is opened yet. timeStamps: lines start with "yyyy-mm-dd hh:nn:ss ".
+  TLog(std::string fileName, bool timeStamps, TLogSleep sleep = {});
+
+  // Only when it differs from the current name; the next write starts a line.
+  void SetFileName(std::string fileName);
+  std::string FileName() const;
+
+  // Appends text and, when endLine, the line end. A write without line end
+  // makes the next text continue the same line without a time stamp. A file
+  // that does not exist is first created with a "<time stamp> Log created"
+  // line (stamped even when time stamps are off). Returns whether the text
+  // reached the file and the file was closed.
+  bool Write(std::string_view text, bool endLine = true);
+
+ private:
+  enum class TStep { kCreate, kAppend };
+  bool WriteLocked(std::string_view text, bool endLine);
+  int OpenWithRetry(TStep step);
+  bool CloseWithRetry(int fd);
+  bool WriteAll(int fd, std::string_view bytes);
+
+  // Guards this object's state; taken before the file's lock.
+  mutable std::mutex mutex_;
+  std::string fileName_;
+  std::shared_ptr<std::mutex> fileLock_;  // the lock of fileName_, shared by every TLog of it
+  bool timeStamps_;
+  bool newLine_ = true;
+  std::string pendingFailure_;
+  TLogSleep sleep_;
+};
+
+}  // namespace app

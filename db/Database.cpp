@@ -1,0 +1,731 @@
+#include "db/Database.h"
+
+#include <firebird/Interface.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include "db/EmbeddedEngine.h"
+
+namespace db {
+
+namespace fb = Firebird;
+
+namespace {
+
+constexpr unsigned kDialect = 3;
+constexpr unsigned kUtf8CharSet = 4;
+constexpr unsigned kMaxVarchar = 32765;
+// Day number of 1858-11-17, the origin of Firebird's dates.
+constexpr double kFirebirdDateOrigin = -15018.0;
+
+fb::IMaster* Master() {
+  static fb::IMaster* master = fb::fb_get_master_interface();
+  return master;
+}
+
+// One status object per call; disposed on every path.
+class TStatus {
+ public:
+  TStatus() : status_(Master()->getStatus()), wrapper_(status_) {}
+  ~TStatus() { status_->dispose(); }
+  TStatus(const TStatus&) = delete;
+  TStatus& operator=(const TStatus&) = delete;
+  fb::ThrowStatusWrapper* operator&() { return &wrapper_; }
+
+ private:
+  fb::IStatus* status_;
+  fb::ThrowStatusWrapper wrapper_;
+};
+
+TDbError ToError(const fb::FbException& exception) {
+  fb::IStatus* status = exception.getStatus();
+  char text[2048] = {};
+  Master()->getUtilInterface()->formatStatus(text, sizeof text - 1, status);
+  std::vector<std::intptr_t> codes;
+  const std::intptr_t* vector = status->getErrors();
+  while (vector && *vector != isc_arg_end) {
+    const std::intptr_t kind = *vector++;
+    const std::intptr_t value = *vector++;
+    if (kind == isc_arg_gds) codes.push_back(value);
+    // isc_arg_cstring carries a length before its pointer.
+    if (kind == isc_arg_cstring) ++vector;
+  }
+  std::string message = text;
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  return TDbError(message, std::move(codes));
+}
+
+// Runs f(status), turning Firebird's exception into ours.
+template <typename F>
+auto Call(F&& f) {
+  TStatus status;
+  try {
+    return f(&status);
+  } catch (const fb::FbException& exception) {
+    throw ToError(exception);
+  }
+}
+
+// Ends the client library's use of a database before the first local one.
+void EnsureEngine(const std::string& database) {
+  static std::once_flag prepared;
+  if (IsLocalDatabase(database)) std::call_once(prepared, [] { PrepareEmbeddedEngine(); });
+}
+
+std::vector<unsigned char> ConnectionBlock(const TConnectParams& params, bool create) {
+  return Call([&](fb::ThrowStatusWrapper* status) {
+    fb::IXpbBuilder* dpb =
+        Master()->getUtilInterface()->getXpbBuilder(status, fb::IXpbBuilder::DPB, nullptr, 0);
+    try {
+      dpb->insertInt(status, isc_dpb_sql_dialect, kDialect);
+      if (!params.userName.empty()) dpb->insertString(status, isc_dpb_user_name, params.userName.c_str());
+      if (!params.password.empty()) dpb->insertString(status, isc_dpb_password, params.password.c_str());
+      dpb->insertString(status, isc_dpb_lc_ctype, "UTF8");
+      if (create) {
+        dpb->insertInt(status, isc_dpb_page_size, 8192);
+        dpb->insertString(status, isc_dpb_set_db_charset, "UTF8");
+      }
+      const unsigned char* buffer = dpb->getBuffer(status);
+      std::vector<unsigned char> block(buffer, buffer + dpb->getBufferLength(status));
+      dpb->dispose();
+      return block;
+    } catch (...) {
+      dpb->dispose();
+      throw;
+    }
+  });
+}
+
+std::string FormatDouble(double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string ToUpper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return result;
+}
+
+bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsNamePart(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+}
+
+template <typename T>
+T Load(const unsigned char* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+template <typename T>
+void Store(unsigned char* at, T value) {
+  std::memcpy(at, &value, sizeof value);
+}
+
+std::string ReadBlob(fb::IAttachment* attachment, fb::ITransaction* transaction, ISC_QUAD id) {
+  return Call([&](fb::ThrowStatusWrapper* status) {
+    fb::IBlob* blob = attachment->openBlob(status, transaction, &id, 0, nullptr);
+    std::string text;
+    try {
+      char chunk[16384];
+      for (;;) {
+        unsigned length = 0;
+        const int result = blob->getSegment(status, sizeof chunk, chunk, &length);
+        if (result == fb::IStatus::RESULT_NO_DATA) break;
+        text.append(chunk, length);
+      }
+      blob->close(status);
+    } catch (...) {
+      blob->release();
+      throw;
+    }
+    return text;
+  });
+}
+
+ISC_QUAD WriteBlob(fb::IAttachment* attachment, fb::ITransaction* transaction,
+                   std::string_view text) {
+  return Call([&](fb::ThrowStatusWrapper* status) {
+    ISC_QUAD id{};
+    fb::IBlob* blob = attachment->createBlob(status, transaction, &id, 0, nullptr);
+    try {
+      constexpr std::size_t kSegment = 32768;
+      for (std::size_t at = 0; at < text.size(); at += kSegment) {
+        const std::size_t length = std::min(kSegment, text.size() - at);
+        blob->putSegment(status, static_cast<unsigned>(length), text.data() + at);
+      }
+      blob->close(status);
+    } catch (...) {
+      blob->release();
+      throw;
+    }
+    return id;
+  });
+}
+
+double ScaledValue(std::int64_t raw, int scale) { return static_cast<double>(raw) * std::pow(10.0, scale); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- errors
+
+TDbError::TDbError(const std::string& message, std::vector<std::intptr_t> codes)
+    : std::runtime_error(message), codes_(std::move(codes)) {}
+
+bool TDbError::Has(std::intptr_t code) const {
+  return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+}
+
+bool TDbError::IsUpdateConflict() const {
+  return Has(isc_lock_conflict) || Has(isc_update_conflict) || Has(isc_deadlock);
+}
+
+// ---------------------------------------------------------------- values
+
+std::string AsString(const TValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return *text;
+  if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
+  if (const auto* real = std::get_if<double>(&value)) return FormatDouble(*real);
+  return {};
+}
+
+std::optional<double> AsDouble(const TValue& value) {
+  if (const auto* real = std::get_if<double>(&value)) return *real;
+  if (const auto* integer = std::get_if<std::int64_t>(&value)) return static_cast<double>(*integer);
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    double result = 0;
+    const char* end = text->data() + text->size();
+    const auto parsed = std::from_chars(text->data(), end, result);
+    if (parsed.ec == std::errc() && parsed.ptr == end && !text->empty()) return result;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> AsInteger(const TValue& value) {
+  if (const auto* integer = std::get_if<std::int64_t>(&value)) return *integer;
+  if (const auto* real = std::get_if<double>(&value)) {
+    if (std::isfinite(*real)) return static_cast<std::int64_t>(std::llround(*real));
+    return std::nullopt;
+  }
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    std::int64_t result = 0;
+    const char* end = text->data() + text->size();
+    const auto parsed = std::from_chars(text->data(), end, result);
+    if (parsed.ec == std::errc() && parsed.ptr == end && !text->empty()) return result;
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------- named parameters
+
+TNamedSql TranslateNamedParams(std::string_view sql) {
+  TNamedSql result;
+  result.text.reserve(sql.size());
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"') {
+      // A doubled quote inside stays inside.
+      std::size_t end = i + 1;
+      while (end < sql.size()) {
+        if (sql[end] == c) {
+          if (end + 1 < sql.size() && sql[end + 1] == c) {
+            end += 2;
+            continue;
+          }
+          break;
+        }
+        ++end;
+      }
+      end = std::min(end + 1, sql.size());
+      result.text.append(sql.substr(i, end - i));
+      i = end;
+    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      const std::size_t end = std::min(sql.find('\n', i), sql.size());
+      result.text.append(sql.substr(i, end - i));
+      i = end;
+    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+      const std::size_t close = sql.find("*/", i + 2);
+      const std::size_t end = close == std::string_view::npos ? sql.size() : close + 2;
+      result.text.append(sql.substr(i, end - i));
+      i = end;
+    } else if (c == ':' && i + 1 < sql.size() && IsNameStart(sql[i + 1])) {
+      std::size_t end = i + 1;
+      while (end < sql.size() && IsNamePart(sql[end])) ++end;
+      result.names.push_back(ToUpper(sql.substr(i + 1, end - i - 1)));
+      result.text.push_back('?');
+      i = end;
+    } else {
+      result.text.push_back(c);
+      ++i;
+    }
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- database
+
+bool IsLocalDatabase(std::string_view database) {
+  const std::size_t colon = database.find(':');
+  if (colon == std::string_view::npos) return true;
+  // "/data/a:b.fdb" is a path; "server:/data/a.fdb" names a host.
+  return database.find('/') < colon;
+}
+
+TDatabase::TDatabase(TConnectParams params) : params_(std::move(params)) {
+  EnsureEngine(params_.database);
+  const std::vector<unsigned char> block = ConnectionBlock(params_, false);
+  attachment_ = Call([&](fb::ThrowStatusWrapper* status) {
+    return Master()->getDispatcher()->attachDatabase(status, params_.database.c_str(),
+                                                    static_cast<unsigned>(block.size()),
+                                                    block.data());
+  });
+}
+
+TDatabase TDatabase::Create(TConnectParams params) {
+  EnsureEngine(params.database);
+  const std::vector<unsigned char> block = ConnectionBlock(params, true);
+  TDatabase database;
+  database.attachment_ = Call([&](fb::ThrowStatusWrapper* status) {
+    return Master()->getDispatcher()->createDatabase(status, params.database.c_str(),
+                                                    static_cast<unsigned>(block.size()),
+                                                    block.data());
+  });
+  database.params_ = std::move(params);
+  return database;
+}
+
+TDatabase::~TDatabase() {
+  if (attachment_) {
+    try {
+      Close();
+    } catch (...) {
+      // A destructor never throws; the attachment is released below.
+    }
+    if (attachment_) attachment_->release();
+  }
+}
+
+TDatabase::TDatabase(TDatabase&& other) noexcept
+    : params_(std::move(other.params_)), attachment_(std::exchange(other.attachment_, nullptr)) {}
+
+TDatabase& TDatabase::operator=(TDatabase&& other) noexcept {
+  if (this != &other) {
+    TDatabase old(std::move(*this));
+    params_ = std::move(other.params_);
+    attachment_ = std::exchange(other.attachment_, nullptr);
+  }
+  return *this;
+}
+
+void TDatabase::Close() {
+  if (!attachment_) return;
+  // detach() releases the interface only when it succeeds.
+  Call([&](fb::ThrowStatusWrapper* status) { attachment_->detach(status); });
+  attachment_ = nullptr;
+}
+
+// ---------------------------------------------------------------- transactions
+
+TTransaction::TTransaction(TDatabase& database, const TTransactionParams& params, bool start)
+    : database_(&database), params_(params) {
+  if (start) Start();
+}
+
+TTransaction::~TTransaction() {
+  if (transaction_) {
+    try {
+      Rollback();
+    } catch (...) {
+      // The engine rolls back a transaction whose handle is lost.
+    }
+    if (transaction_) transaction_->release();
+  }
+}
+
+TTransaction::TTransaction(TTransaction&& other) noexcept
+    : database_(other.database_),
+      params_(other.params_),
+      transaction_(std::exchange(other.transaction_, nullptr)) {}
+
+TTransaction& TTransaction::operator=(TTransaction&& other) noexcept {
+  if (this != &other) {
+    TTransaction old(std::move(*this));
+    database_ = other.database_;
+    params_ = other.params_;
+    transaction_ = std::exchange(other.transaction_, nullptr);
+  }
+  return *this;
+}
+
+void TTransaction::Start() {
+  if (transaction_) return;
+  if (!database_->IsOpen()) throw TDbError("The database is not open.");
+  transaction_ = Call([&](fb::ThrowStatusWrapper* status) {
+    fb::IXpbBuilder* tpb =
+        Master()->getUtilInterface()->getXpbBuilder(status, fb::IXpbBuilder::TPB, nullptr, 0);
+    try {
+      if (params_.isolation == TTransactionParams::TIsolation::kReadCommitted) {
+        tpb->insertTag(status, isc_tpb_read_committed);
+        tpb->insertTag(status, params_.recVersion ? isc_tpb_rec_version : isc_tpb_no_rec_version);
+      } else {
+        tpb->insertTag(status, isc_tpb_concurrency);
+      }
+      tpb->insertTag(status, params_.wait ? isc_tpb_wait : isc_tpb_nowait);
+      tpb->insertTag(status, params_.readOnly ? isc_tpb_read : isc_tpb_write);
+      fb::ITransaction* started = database_->Handle()->startTransaction(
+          status, tpb->getBufferLength(status), tpb->getBuffer(status));
+      tpb->dispose();
+      return started;
+    } catch (...) {
+      tpb->dispose();
+      throw;
+    }
+  });
+}
+
+void TTransaction::Commit() {
+  if (!transaction_) throw TDbError("The transaction is not active.");
+  Call([&](fb::ThrowStatusWrapper* status) { transaction_->commit(status); });
+  transaction_ = nullptr;
+}
+
+void TTransaction::CommitRetaining() {
+  if (!transaction_) throw TDbError("The transaction is not active.");
+  Call([&](fb::ThrowStatusWrapper* status) { transaction_->commitRetaining(status); });
+}
+
+void TTransaction::Rollback() {
+  if (!transaction_) return;
+  Call([&](fb::ThrowStatusWrapper* status) { transaction_->rollback(status); });
+  transaction_ = nullptr;
+}
+
+void ExecuteImmediate(TTransaction& transaction, std::string_view sql) {
+  if (!transaction.IsActive()) throw TDbError("The transaction is not active.");
+  const std::string text(sql);
+  Call([&](fb::ThrowStatusWrapper* status) {
+    transaction.Database().Handle()->execute(status, transaction.Handle(), 0, text.c_str(),
+                                             kDialect, nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+// ---------------------------------------------------------------- statements
+
+TStatement::TStatement(TTransaction& transaction, std::string_view sql)
+    : transaction_(&transaction), named_(TranslateNamedParams(sql)) {
+  params_.resize(named_.names.size());
+}
+
+TStatement::~TStatement() { Release(); }
+
+TStatement::TStatement(TStatement&& other) noexcept
+    : transaction_(other.transaction_),
+      named_(std::move(other.named_)),
+      params_(std::move(other.params_)),
+      statement_(std::exchange(other.statement_, nullptr)),
+      outMeta_(std::exchange(other.outMeta_, nullptr)),
+      cursor_(std::exchange(other.cursor_, nullptr)),
+      statementType_(other.statementType_),
+      outBuffer_(std::move(other.outBuffer_)),
+      fieldNames_(std::move(other.fieldNames_)),
+      row_(std::move(other.row_)) {}
+
+TStatement& TStatement::operator=(TStatement&& other) noexcept {
+  if (this != &other) {
+    Release();
+    transaction_ = other.transaction_;
+    named_ = std::move(other.named_);
+    params_ = std::move(other.params_);
+    statement_ = std::exchange(other.statement_, nullptr);
+    outMeta_ = std::exchange(other.outMeta_, nullptr);
+    cursor_ = std::exchange(other.cursor_, nullptr);
+    statementType_ = other.statementType_;
+    outBuffer_ = std::move(other.outBuffer_);
+    fieldNames_ = std::move(other.fieldNames_);
+    row_ = std::move(other.row_);
+  }
+  return *this;
+}
+
+void TStatement::Release() noexcept {
+  if (cursor_) {
+    try {
+      Close();
+    } catch (...) {
+    }
+    if (cursor_) cursor_->release();
+    cursor_ = nullptr;
+  }
+  if (outMeta_) outMeta_->release();
+  outMeta_ = nullptr;
+  if (statement_) statement_->release();
+  statement_ = nullptr;
+}
+
+void TStatement::SetTransaction(TTransaction& transaction) {
+  if (&transaction.Database() != &transaction_->Database()) {
+    // A prepared statement belongs to its attachment.
+    Release();
+  }
+  Close();
+  transaction_ = &transaction;
+}
+
+void TStatement::Prepare() {
+  if (statement_) return;
+  if (!transaction_->IsActive()) throw TDbError("The transaction is not active.");
+  Call([&](fb::ThrowStatusWrapper* status) {
+    statement_ = transaction_->Database().Handle()->prepare(
+        status, transaction_->Handle(), 0, named_.text.c_str(), kDialect,
+        fb::IStatement::PREPARE_PREFETCH_METADATA);
+    statementType_ = statement_->getType(status);
+    outMeta_ = statement_->getOutputMetadata(status);
+    outBuffer_.assign(outMeta_->getMessageLength(status), 0);
+    const unsigned count = outMeta_->getCount(status);
+    fieldNames_.clear();
+    for (unsigned i = 0; i < count; ++i) {
+      const char* alias = outMeta_->getAlias(status, i);
+      fieldNames_.push_back(alias && *alias ? alias : outMeta_->getField(status, i));
+    }
+    row_.assign(count, TValue());
+  });
+}
+
+TStatement& TStatement::Set(std::string_view name, TValue value) {
+  const std::string key = ToUpper(name);
+  bool found = false;
+  for (std::size_t i = 0; i < named_.names.size(); ++i) {
+    if (named_.names[i] == key) {
+      params_[i] = value;
+      found = true;
+    }
+  }
+  if (!found) throw std::invalid_argument("The statement has no parameter " + key + ".");
+  return *this;
+}
+
+void TStatement::ClearParams() { std::fill(params_.begin(), params_.end(), TValue()); }
+
+void TStatement::Execute() {
+  Prepare();
+  Close();
+  if (!transaction_->IsActive()) throw TDbError("The transaction is not active.");
+  fb::IAttachment* attachment = transaction_->Database().Handle();
+  fb::ITransaction* transaction = transaction_->Handle();
+  Call([&](fb::ThrowStatusWrapper* status) {
+    fb::IMessageMetadata* serverIn = statement_->getInputMetadata(status);
+    fb::IMessageMetadata* inMeta = nullptr;
+    std::vector<unsigned char> inBuffer;
+    try {
+      const unsigned count = serverIn->getCount(status);
+      if (count != params_.size()) {
+        throw TDbError("The statement's parameters do not match its text.");
+      }
+      if (count > 0) {
+        // Each value travels in its own type; the server converts it to the
+        // column's (a number into a text column, a text into a number).
+        fb::IMetadataBuilder* builder = serverIn->getBuilder(status);
+        try {
+          for (unsigned i = 0; i < count; ++i) {
+            const unsigned serverType = serverIn->getType(status, i) & ~1u;
+            const TValue& value = params_[i];
+            if (const auto* text = std::get_if<std::string>(&value)) {
+              if (serverType != SQL_BLOB) {
+                if (text->size() > kMaxVarchar) throw TDbError("A text parameter is too long.");
+                builder->setType(status, i, SQL_VARYING);
+                builder->setLength(status, i, static_cast<unsigned>(std::max<std::size_t>(1, text->size())));
+                builder->setCharSet(status, i, kUtf8CharSet);
+                builder->setSubType(status, i, 0);
+                builder->setScale(status, i, 0);
+              }
+            } else if (std::holds_alternative<std::int64_t>(value)) {
+              builder->setType(status, i, SQL_INT64);
+              builder->setLength(status, i, sizeof(std::int64_t));
+              builder->setSubType(status, i, 0);
+              builder->setScale(status, i, 0);
+            } else if (std::holds_alternative<double>(value)) {
+              builder->setType(status, i, SQL_DOUBLE);
+              builder->setLength(status, i, sizeof(double));
+              builder->setSubType(status, i, 0);
+              builder->setScale(status, i, 0);
+            }
+          }
+          inMeta = builder->getMetadata(status);
+          builder->release();
+        } catch (...) {
+          builder->release();
+          throw;
+        }
+        inBuffer.assign(inMeta->getMessageLength(status), 0);
+        for (unsigned i = 0; i < count; ++i) {
+          unsigned char* data = inBuffer.data() + inMeta->getOffset(status, i);
+          Store<short>(inBuffer.data() + inMeta->getNullOffset(status, i),
+                       IsNull(params_[i]) ? -1 : 0);
+          const TValue& value = params_[i];
+          if (const auto* text = std::get_if<std::string>(&value)) {
+            if ((inMeta->getType(status, i) & ~1u) == SQL_BLOB) {
+              Store<ISC_QUAD>(data, WriteBlob(attachment, transaction, *text));
+            } else {
+              Store<unsigned short>(data, static_cast<unsigned short>(text->size()));
+              std::memcpy(data + sizeof(unsigned short), text->data(), text->size());
+            }
+          } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+            Store<std::int64_t>(data, *integer);
+          } else if (const auto* real = std::get_if<double>(&value)) {
+            Store<double>(data, *real);
+          }
+        }
+      }
+      void* in = inBuffer.empty() ? nullptr : inBuffer.data();
+      if (statementType_ == isc_info_sql_stmt_select ||
+          statementType_ == isc_info_sql_stmt_select_for_upd) {
+        cursor_ = statement_->openCursor(status, transaction, inMeta, in, outMeta_, 0);
+        std::fill(row_.begin(), row_.end(), TValue());
+      } else {
+        const bool hasOutput = !fieldNames_.empty();
+        statement_->execute(status, transaction, inMeta, in, hasOutput ? outMeta_ : nullptr,
+                            hasOutput ? outBuffer_.data() : nullptr);
+        if (hasOutput) ReadRow(outBuffer_.data());
+      }
+    } catch (...) {
+      if (inMeta) inMeta->release();
+      serverIn->release();
+      throw;
+    }
+    if (inMeta) inMeta->release();
+    serverIn->release();
+  });
+}
+
+bool TStatement::Fetch() {
+  if (!cursor_) return false;
+  const int result = Call([&](fb::ThrowStatusWrapper* status) {
+    return cursor_->fetchNext(status, outBuffer_.data());
+  });
+  if (result != fb::IStatus::RESULT_OK) {
+    Close();
+    std::fill(row_.begin(), row_.end(), TValue());
+    return false;
+  }
+  ReadRow(outBuffer_.data());
+  return true;
+}
+
+void TStatement::Close() {
+  if (!cursor_) return;
+  fb::IResultSet* cursor = std::exchange(cursor_, nullptr);
+  // A cursor whose transaction has ended is already closed on the server.
+  try {
+    Call([&](fb::ThrowStatusWrapper* status) { cursor->close(status); });
+  } catch (...) {
+    cursor->release();
+    if (transaction_->IsActive()) throw;
+  }
+}
+
+std::int64_t TStatement::RowsAffected() {
+  if (!statement_) return 0;
+  return static_cast<std::int64_t>(
+      Call([&](fb::ThrowStatusWrapper* status) { return statement_->getAffectedRecords(status); }));
+}
+
+const TValue& TStatement::Field(std::string_view name) const {
+  const std::string key = ToUpper(name);
+  for (std::size_t i = 0; i < fieldNames_.size(); ++i) {
+    if (ToUpper(fieldNames_[i]) == key) return row_[i];
+  }
+  throw std::invalid_argument("The statement has no field " + key + ".");
+}
+
+std::string TStatement::Plan() {
+  Prepare();
+  std::string plan = Call([&](fb::ThrowStatusWrapper* status) {
+    const char* text = statement_->getPlan(status, false);
+    return std::string(text ? text : "");
+  });
+  const auto first = plan.find_first_not_of(" \r\n\t");
+  const auto last = plan.find_last_not_of(" \r\n\t");
+  return first == std::string::npos ? std::string() : plan.substr(first, last - first + 1);
+}
+
+void TStatement::ReadRow(const unsigned char* buffer) {
+  fb::IAttachment* attachment = transaction_->Database().Handle();
+  fb::ITransaction* transaction = transaction_->Handle();
+  Call([&](fb::ThrowStatusWrapper* status) {
+    for (unsigned i = 0; i < row_.size(); ++i) {
+      if (Load<short>(buffer + outMeta_->getNullOffset(status, i)) != 0) {
+        row_[i] = TValue();
+        continue;
+      }
+      const unsigned char* data = buffer + outMeta_->getOffset(status, i);
+      const unsigned type = outMeta_->getType(status, i) & ~1u;
+      const int scale = outMeta_->getScale(status, i);
+      switch (type) {
+        case SQL_TEXT: {
+          std::string text(reinterpret_cast<const char*>(data), outMeta_->getLength(status, i));
+          // Fixed-width texts come padded with blanks.
+          text.erase(text.find_last_not_of(' ') + 1);
+          row_[i] = std::move(text);
+          break;
+        }
+        case SQL_VARYING:
+          row_[i] = std::string(reinterpret_cast<const char*>(data) + sizeof(unsigned short),
+                                Load<unsigned short>(data));
+          break;
+        case SQL_SHORT:
+          row_[i] = scale == 0 ? TValue(std::int64_t{Load<short>(data)})
+                               : TValue(ScaledValue(Load<short>(data), scale));
+          break;
+        case SQL_LONG:
+          row_[i] = scale == 0 ? TValue(std::int64_t{Load<ISC_LONG>(data)})
+                               : TValue(ScaledValue(Load<ISC_LONG>(data), scale));
+          break;
+        case SQL_INT64:
+          row_[i] = scale == 0 ? TValue(std::int64_t{Load<ISC_INT64>(data)})
+                               : TValue(ScaledValue(Load<ISC_INT64>(data), scale));
+          break;
+        case SQL_FLOAT:
+          row_[i] = static_cast<double>(Load<float>(data));
+          break;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+          row_[i] = Load<double>(data);
+          break;
+        case SQL_BOOLEAN:
+          row_[i] = std::int64_t{Load<unsigned char>(data) != 0};
+          break;
+        case SQL_TYPE_DATE:
+          row_[i] = Load<ISC_DATE>(data) + kFirebirdDateOrigin;
+          break;
+        case SQL_TYPE_TIME:
+          row_[i] = Load<ISC_TIME>(data) / (86400.0 * ISC_TIME_SECONDS_PRECISION);
+          break;
+        case SQL_TIMESTAMP: {
+          const ISC_TIMESTAMP stamp = Load<ISC_TIMESTAMP>(data);
+          row_[i] = stamp.timestamp_date + kFirebirdDateOrigin +
+                    stamp.timestamp_time / (86400.0 * ISC_TIME_SECONDS_PRECISION);
+          break;
+        }
+        case SQL_BLOB:
+          row_[i] = ReadBlob(attachment, transaction, Load<ISC_QUAD>(data));
+          break;
+        default:
+          row_[i] = TValue();
+          break;
+      }
+    }
+  });
+}
+
+}  // namespace db

@@ -1,0 +1,227 @@
+// Our thin layer over Firebird's client library: attachments, transactions,
+// statements with named parameters, and one exception family.
+//
+// Ownership: every type is move-only and releases its handle in its
+// destructor, which never throws. A statement refers to its transaction and a
+// transaction to its database: destroy (or close) them in the opposite order
+// of creation and do not move an object that others refer to.
+//
+// Failures: every database failure throws TDbError carrying the server's
+// message text. "No row" is a value (Fetch returns false), not an error.
+//
+// Threads: an object is used by one thread at a time; different attachments
+// may be used from different threads.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+}  // namespace Firebird
+
+namespace db {
+
+class TDbError : public std::runtime_error {
+ public:
+  explicit TDbError(const std::string& message, std::vector<std::intptr_t> codes = {});
+  // The Firebird error codes (isc_...) of the failure, outermost first.
+  const std::vector<std::intptr_t>& Codes() const { return codes_; }
+  bool Has(std::intptr_t code) const;
+  // Another transaction holds a conflicting change of the same row.
+  bool IsUpdateConflict() const;
+
+ private:
+  std::vector<std::intptr_t> codes_;
+};
+
+struct TConnectParams {
+  std::string database;  // a local file path (embedded engine), or host:path (a server)
+  std::string userName;
+  std::string password;
+};
+
+// True when the name has no host part, so the embedded engine opens it.
+bool IsLocalDatabase(std::string_view database);
+
+// An attachment in dialect 3 with the UTF8 connection character set.
+class TDatabase {
+ public:
+  TDatabase() = default;
+  // Attaches; throws TDbError.
+  explicit TDatabase(TConnectParams params);
+  // Creates a new, empty database file (UTF8 by default, 8 KB pages) and
+  // attaches to it; the user becomes its owner.
+  static TDatabase Create(TConnectParams params);
+  ~TDatabase();
+  TDatabase(TDatabase&& other) noexcept;
+  TDatabase& operator=(TDatabase&& other) noexcept;
+  TDatabase(const TDatabase&) = delete;
+  TDatabase& operator=(const TDatabase&) = delete;
+
+  bool IsOpen() const { return attachment_ != nullptr; }
+  // Detaches; throws TDbError (for example while transactions are active).
+  void Close();
+  const TConnectParams& Params() const { return params_; }
+  Firebird::IAttachment* Handle() const { return attachment_; }
+
+ private:
+  TConnectParams params_;
+  Firebird::IAttachment* attachment_ = nullptr;
+};
+
+struct TTransactionParams {
+  enum class TIsolation { kSnapshot, kReadCommitted };
+  TIsolation isolation = TIsolation::kSnapshot;
+  bool recVersion = false;  // read committed only: read the last committed version
+  bool wait = true;         // wait for a conflicting lock instead of failing at once
+  bool readOnly = false;
+};
+
+// "read_committed", "rec_version", "nowait": the program's usual transaction.
+inline constexpr TTransactionParams kReadCommitted{TTransactionParams::TIsolation::kReadCommitted,
+                                                   true, false, false};
+// The server's default: snapshot, waiting on locks, read-write.
+inline constexpr TTransactionParams kSnapshot{};
+
+// Rolls back when destroyed while active. Start/Commit/Rollback can repeat:
+// one object serves a module's successive transactions.
+class TTransaction {
+ public:
+  explicit TTransaction(TDatabase& database, const TTransactionParams& params = kSnapshot,
+                        bool start = true);
+  ~TTransaction();
+  TTransaction(TTransaction&& other) noexcept;
+  TTransaction& operator=(TTransaction&& other) noexcept;
+  TTransaction(const TTransaction&) = delete;
+  TTransaction& operator=(const TTransaction&) = delete;
+
+  // Starts unless active.
+  void Start();
+  bool IsActive() const { return transaction_ != nullptr; }
+  void Commit();
+  // Commits and goes on in a new transaction with the same context.
+  void CommitRetaining();
+  void Rollback();
+
+  TDatabase& Database() const { return *database_; }
+  const TTransactionParams& Params() const { return params_; }
+  Firebird::ITransaction* Handle() const { return transaction_; }
+
+ private:
+  TDatabase* database_;
+  TTransactionParams params_;
+  Firebird::ITransaction* transaction_ = nullptr;
+};
+
+// Runs one statement without parameters or results (DDL, a fixed update).
+void ExecuteImmediate(TTransaction& transaction, std::string_view sql);
+
+// A parameter or column value. Integers of any width, and exact numerics
+// without a scale, arrive as int64; other numbers as double; texts and text
+// blobs as UTF-8 strings; timestamps as day numbers.
+using TValue = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+inline bool IsNull(const TValue& value) { return std::holds_alternative<std::monostate>(value); }
+// Null gives the empty text; numbers are written with "." and shortest form.
+std::string AsString(const TValue& value);
+// Null or a text that is not a number gives nothing.
+std::optional<double> AsDouble(const TValue& value);
+std::optional<std::int64_t> AsInteger(const TValue& value);
+
+// A statement text with :NAME parameters turned into positional ones.
+struct TNamedSql {
+  std::string text;                // with "?" in place of each :NAME
+  std::vector<std::string> names;  // upper case, one per position (a name may repeat)
+};
+// Quoted texts, quoted identifiers and comments are left alone.
+TNamedSql TranslateNamedParams(std::string_view sql);
+
+// A prepared statement with :NAME parameters (names compare without regard
+// to case). Parameter values stay set between executions; an unset one is null.
+class TStatement {
+ public:
+  TStatement(TTransaction& transaction, std::string_view sql);
+  ~TStatement();
+  TStatement(TStatement&& other) noexcept;
+  TStatement& operator=(TStatement&& other) noexcept;
+  TStatement(const TStatement&) = delete;
+  TStatement& operator=(const TStatement&) = delete;
+
+  // Later executions run in this transaction (same database).
+  void SetTransaction(TTransaction& transaction);
+  TTransaction& Transaction() const { return *transaction_; }
+  // Prepares now; otherwise the first Execute or Plan does. Needs an active transaction.
+  void Prepare();
+
+  // Throws std::invalid_argument for a name the statement does not have.
+  TStatement& Set(std::string_view name, TValue value);
+  TStatement& Set(std::string_view name, int value) { return Set(name, TValue(std::int64_t{value})); }
+  TStatement& Set(std::string_view name, long value) { return Set(name, TValue(std::int64_t{value})); }
+  TStatement& Set(std::string_view name, long long value) {
+    return Set(name, TValue(static_cast<std::int64_t>(value)));
+  }
+  TStatement& Set(std::string_view name, double value) { return Set(name, TValue(value)); }
+  TStatement& Set(std::string_view name, std::string_view value) {
+    return Set(name, TValue(std::string(value)));
+  }
+  TStatement& Set(std::string_view name, const std::string& value) {
+    return Set(name, TValue(value));
+  }
+  TStatement& Set(std::string_view name, const char* value) {
+    return Set(name, TValue(std::string(value)));
+  }
+  template <typename T>
+  TStatement& Set(std::string_view name, const std::optional<T>& value) {
+    return value ? Set(name, *value) : SetNull(name);
+  }
+  TStatement& SetNull(std::string_view name) { return Set(name, TValue()); }
+  void ClearParams();
+  const std::vector<std::string>& ParamNames() const { return named_.names; }
+
+  // Runs the statement. A select opens its cursor: read its rows with Fetch.
+  // Other statements end at once; the outputs of "execute procedure" become
+  // the current row.
+  void Execute();
+  // Moves to the next row of the open cursor; false (and the cursor closed) at the end.
+  bool Fetch();
+  // Closes an open cursor early.
+  void Close();
+  // Rows changed by the last insert, update or delete.
+  std::int64_t RowsAffected();
+
+  int FieldCount() const { return static_cast<int>(fieldNames_.size()); }
+  const std::string& FieldName(int index) const { return fieldNames_.at(index); }
+  // The current row's values. Throws std::invalid_argument for an unknown name.
+  const TValue& Field(std::string_view name) const;
+  const TValue& Field(int index) const { return row_.at(index); }
+
+  // The server's plan text, for example "PLAN (CALL INDEX (IX_CALL_DATETIME))".
+  std::string Plan();
+
+ private:
+  void Release() noexcept;
+  void ReadRow(const unsigned char* buffer);
+
+  TTransaction* transaction_;
+  TNamedSql named_;
+  std::vector<TValue> params_;
+  Firebird::IStatement* statement_ = nullptr;
+  Firebird::IMessageMetadata* outMeta_ = nullptr;
+  Firebird::IResultSet* cursor_ = nullptr;
+  unsigned statementType_ = 0;
+  std::vector<unsigned char> outBuffer_;
+  std::vector<std::string> fieldNames_;
+  std::vector<TValue> row_;
+};
+
+}  // namespace db

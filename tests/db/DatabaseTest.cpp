@@ -1,0 +1,196 @@
+// Our Firebird layer against real database files.
+#include "db/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "db/Script.h"
+#include "tests/db/TempDatabase.h"
+
+namespace {
+
+using db::TStatement;
+using db::TTransaction;
+using db::TValue;
+
+TEST(NamedParams, TranslatesNamesOutsideQuotesAndComments) {
+  struct TCase {
+    const char* sql;
+    const char* text;
+    std::vector<std::string> names;
+  };
+  const TCase cases[] = {
+      {"insert into T (A, B) values (:A, :b_2)", "insert into T (A, B) values (?, ?)", {"A", "B_2"}},
+      {"select ':NOT' from T where X = :X", "select ':NOT' from T where X = ?", {"X"}},
+      {"select 'it''s :NOT' from T where \"Q:NOT\" = :Y", "select 'it''s :NOT' from T where \"Q:NOT\" = ?", {"Y"}},
+      {"select 1 -- :NOT\nfrom T /* :NOT */ where A=:A or B=:a", "select 1 -- :NOT\nfrom T /* :NOT */ where A=? or B=?", {"A", "A"}},
+      {"select 1 from T where A = :", "select 1 from T where A = :", {}},
+  };
+  for (const TCase& c : cases) {
+    const db::TNamedSql named = db::TranslateNamedParams(c.sql);
+    EXPECT_EQ(named.text, c.text) << c.sql;
+    EXPECT_EQ(named.names, c.names) << c.sql;
+  }
+}
+
+TEST(Script, SplitsAtTheTerminatorSetTermChanges) {
+  const char* script =
+      "/* header ; */\nCREATE TABLE A (X INT);\n"
+      "INSERT INTO A VALUES (';');\n"
+      "SET TERM ^ ;\n"
+      "CREATE PROCEDURE P AS BEGIN EXIT; END^\n"
+      "SET TERM ; ^\n"
+      "COMMIT;\n"
+      "SELECT 1 FROM A";
+  const std::vector<db::TScriptStatement> statements = db::SplitScript(script);
+  ASSERT_EQ(statements.size(), 5u);
+  EXPECT_EQ(statements[0].text, "CREATE TABLE A (X INT)");
+  EXPECT_EQ(statements[0].line, 2);
+  EXPECT_EQ(statements[1].text, "INSERT INTO A VALUES (';')");
+  EXPECT_EQ(statements[2].text, "CREATE PROCEDURE P AS BEGIN EXIT; END");
+  EXPECT_EQ(statements[2].line, 5);
+  EXPECT_EQ(statements[3].text, "COMMIT");
+  EXPECT_EQ(statements[4].text, "SELECT 1 FROM A");
+}
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  dbtest::TTempDatabase temp_;
+  db::TDatabase db_ = temp_.Connect();
+};
+
+TEST_F(DatabaseTest, ValuesRoundTripThroughParametersAndColumns) {
+  TTransaction tr(db_, db::kReadCommitted);
+  db::ExecuteImmediate(tr,
+                       "create table V (I integer, B bigint, D double precision, N numeric(9,2), "
+                       "S varchar(20), C char(5), T blob sub_type text)");
+  tr.Commit();
+  tr.Start();
+  const std::string longText(100000, 'x');
+  struct TCase {
+    TValue i, b, d, n, s, c, t;
+  };
+  const TCase cases[] = {
+      {TValue(std::int64_t{-7}), TValue(std::int64_t{1} << 40), TValue(0.5), TValue(12.34),
+       TValue(std::string("Ключ ü")), TValue(std::string("ab")), TValue(longText)},
+      {TValue(), TValue(), TValue(), TValue(), TValue(), TValue(), TValue()},
+      // The server converts texts to numbers and numbers to texts.
+      {TValue(std::string("42")), TValue(std::int64_t{0}), TValue(std::string("2.25")),
+       TValue(std::int64_t{3}), TValue(std::int64_t{15}), TValue(std::string("")),
+       TValue(std::string(""))},
+  };
+  const TCase expected[] = {
+      cases[0],
+      cases[1],
+      {TValue(std::int64_t{42}), TValue(std::int64_t{0}), TValue(2.25), TValue(3.0),
+       TValue(std::string("15")), TValue(std::string("")), TValue(std::string(""))},
+  };
+  TStatement insert(tr, "insert into V values (:I, :B, :D, :N, :S, :C, :T)");
+  TStatement select(tr, "select I, B, D, N, S, C, T from V where I is not distinct from :I");
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const TCase& c = cases[k];
+    insert.Set("I", c.i).Set("B", c.b).Set("D", c.d).Set("N", c.n).Set("S", c.s).Set("C", c.c).Set(
+        "T", c.t);
+    insert.Execute();
+    EXPECT_EQ(insert.RowsAffected(), 1);
+    select.Set("I", c.i);
+    select.Execute();
+    ASSERT_TRUE(select.Fetch()) << k;
+    const TCase& e = expected[k];
+    EXPECT_EQ(select.Field("I"), e.i) << k;
+    EXPECT_EQ(select.Field("b"), e.b) << k;
+    EXPECT_EQ(select.Field("D"), e.d) << k;
+    EXPECT_EQ(select.Field("N"), e.n) << k;
+    EXPECT_EQ(select.Field("S"), e.s) << k;
+    EXPECT_EQ(select.Field("C"), e.c) << k;
+    EXPECT_EQ(select.Field("T"), e.t) << k;
+    EXPECT_FALSE(select.Fetch()) << k;
+  }
+  EXPECT_THROW(insert.Set("NOPE", 1), std::invalid_argument);
+}
+
+TEST_F(DatabaseTest, ProcedureOutputsAndRowFetching) {
+  TTransaction tr(db_, db::kReadCommitted);
+  TStatement force(tr,
+                   "execute procedure FORCE_EXTENSION(:ACODE, :ANAME, :AGROUP, :AMONEY_LEFT, "
+                   ":AMONEY_LIMIT, :ARESET_INTERVAL, :ALAST_RESET)");
+  for (const char* code : {"103", "101", "102"}) {
+    force.Set("ACODE", code).Set("ANAME", "N").Set("AGROUP", "G").Set("AMONEY_LEFT", 5.0);
+    force.Set("AMONEY_LIMIT", 10.0).Set("ARESET_INTERVAL", 7.0).Set("ALAST_RESET", 46000.0);
+    force.Execute();
+  }
+  TStatement charge(tr, "execute procedure CHARGE_EXTENSION(:ACODE, :AAMOUNT)");
+  charge.Set("ACODE", "101").Set("AAMOUNT", 5.0).Execute();
+  ASSERT_EQ(charge.FieldCount(), 1);
+  EXPECT_EQ(charge.FieldName(0), "RBLOCK");
+  EXPECT_EQ(charge.Field("RBLOCK"), TValue(std::int64_t{1}));
+
+  TStatement list(tr, "select CODE, MONEY_LEFT from EXTENSION order by CODE");
+  list.Execute();
+  std::vector<std::string> codes;
+  std::vector<double> left;
+  while (list.Fetch()) {
+    codes.push_back(db::AsString(list.Field(0)));
+    left.push_back(*db::AsDouble(list.Field("MONEY_LEFT")));
+  }
+  EXPECT_EQ(codes, (std::vector<std::string>{"101", "102", "103"}));
+  EXPECT_EQ(left, (std::vector<double>{0, 5, 5}));
+}
+
+TEST_F(DatabaseTest, TransactionsRollBackUnlessCommittedAndIsolateAsAsked) {
+  db::TDatabase other = temp_.Connect();
+  auto count = [](TTransaction& tr) {
+    TStatement s(tr, "select count(*) from COMMAND");
+    s.Execute();
+    EXPECT_TRUE(s.Fetch());
+    return *db::AsInteger(s.Field(0));
+  };
+  {
+    TTransaction tr(db_, db::kReadCommitted);
+    db::ExecuteImmediate(tr, "insert into COMMAND values ('lost')");
+  }  // destroyed without a commit
+  TTransaction snapshot(other, db::kSnapshot);
+  TTransaction readCommitted(other, db::kReadCommitted);
+  EXPECT_EQ(count(snapshot), 0);
+
+  TTransaction writer(db_, db::kReadCommitted);
+  TStatement insert(writer, "insert into COMMAND (COMMAND) values (:COMMAND)");
+  insert.Set("COMMAND", "a101").Execute();
+  writer.CommitRetaining();
+  insert.Set("COMMAND", "b101").Execute();  // the same transaction object goes on
+  writer.Commit();
+  EXPECT_FALSE(writer.IsActive());
+
+  EXPECT_EQ(count(readCommitted), 2);
+  EXPECT_EQ(count(snapshot), 0);  // a snapshot keeps its view
+}
+
+TEST_F(DatabaseTest, ErrorsCarryTheServersText) {
+  TTransaction tr(db_, db::kReadCommitted);
+  try {
+    TStatement s(tr, "select NOPE from CALL");
+    s.Execute();
+    FAIL() << "no error";
+  } catch (const db::TDbError& error) {
+    EXPECT_NE(std::string(error.what()).find("Column unknown"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("NOPE"), std::string::npos) << error.what();
+  }
+  EXPECT_THROW(db::TDatabase({(temp_.Folder() / "missing.fdb").string(), "DIALTROVE", ""}),
+               db::TDbError);
+  EXPECT_THROW(db::TDatabase::Create(temp_.Params()), db::TDbError);  // exists already
+}
+
+TEST_F(DatabaseTest, PlanShowsTheIndexServingDateRanges) {
+  TTransaction tr(db_, db::kReadCommitted);
+  const char* columns[] = {"DATETIME", "START_DATETIME"};
+  const char* indexes[] = {"IX_CALL_DATETIME", "IX_CALL_START_DATETIME"};
+  for (int k = 0; k < 2; ++k) {
+    TStatement s(tr, std::string("select * from CALL where ") + columns[k] +
+                         " between 46000.25 and 46001.75");
+    EXPECT_EQ(s.Plan(), std::string("PLAN (CALL INDEX (") + indexes[k] + "))");
+  }
+}
+
+}  // namespace
