@@ -16,6 +16,7 @@ namespace app {
 namespace {
 
 constexpr int kAttempts = 5;
+constexpr int kExists = -2;  // OpenWithRetry: the file to create exists
 constexpr std::string_view kOpenFailure = "Error opening file.\r\nDisk full or write-protected?";
 constexpr std::string_view kCloseFailure = "Error closing file.";
 constexpr std::string_view kLineEnd = "\r\n";
@@ -70,11 +71,14 @@ bool TLog::Write(std::string_view text, bool endLine) {
 }
 
 int TLog::OpenWithRetry(TStep step) {
-  const int flags = step == TStep::kCreate ? O_WRONLY | O_CREAT | O_TRUNC
+  // Creating never truncates: a file that another process made meanwhile is
+  // appended to instead.
+  const int flags = step == TStep::kCreate ? O_WRONLY | O_CREAT | O_EXCL
                                            : O_WRONLY | O_CREAT | O_APPEND;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     const int fd = open(fileName_.c_str(), flags | O_CLOEXEC, 0644);
     if (fd >= 0) return fd;
+    if (step == TStep::kCreate && errno == EEXIST) return kExists;
     pendingFailure_ = kOpenFailure;
     sleep_(std::chrono::milliseconds(100 * (attempt + 1)));
   }
@@ -105,6 +109,7 @@ bool TLog::WriteLocked(std::string_view text, bool endLine) {
   struct stat info {};
   if (stat(fileName_.c_str(), &info) != 0) {
     const int fd = OpenWithRetry(TStep::kCreate);
+    if (fd == kExists) return AppendLocked(text, endLine);
     if (fd < 0) return false;
     std::string created = TimeStamp();
     created += " Log created";
@@ -113,7 +118,10 @@ bool TLog::WriteLocked(std::string_view text, bool endLine) {
     if (!CloseWithRetry(fd) || !written) return false;
     newLine_ = true;
   }
+  return AppendLocked(text, endLine);
+}
 
+bool TLog::AppendLocked(std::string_view text, bool endLine) {
   const int fd = OpenWithRetry(TStep::kAppend);
   if (fd < 0) return false;
   // One write call for the whole text, so readers never see half of it.

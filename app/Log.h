@@ -45,6 +45,7 @@ class TLog {
  private:
   enum class TStep { kCreate, kAppend };
   bool WriteLocked(std::string_view text, bool endLine);
+  bool AppendLocked(std::string_view text, bool endLine);
   int OpenWithRetry(TStep step);
   bool CloseWithRetry(int fd);
   bool WriteAll(int fd, std::string_view bytes);

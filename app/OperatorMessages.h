@@ -23,8 +23,9 @@ inline constexpr std::string_view kUnexpectedConditionText =
     "Unexpected condition! Please, isolate and report this bug.";
 
 // A display of the operator messages. Calls come from any thread, one at a
-// time (the service serialises them); a sink that touches windows queues the
-// work to the main thread and returns, never waits for it.
+// time (the service serialises them under its lock); a sink that touches
+// windows queues the work to the main thread and returns, never waits for it,
+// and never calls back into the service.
 class IOperatorSink {
  public:
   virtual ~IOperatorSink() = default;

@@ -45,7 +45,14 @@ function(dt_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   dt_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "DIALTROVE_TEST_SOURCE=${PROJECT_SOURCE_DIR}")
+    TEST_LIST ${name}_TESTS
+    PROPERTIES ENVIRONMENT "DIALTROVE_TEST_SOURCE=${PROJECT_SOURCE_DIR}")
+  # Labels are set once the tests are discovered: passed through PROPERTIES,
+  # every label after the first would be lost.
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${labels_file}
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
 
 # dt_add_fuzzer(NAME SOURCES a.cpp ... LIBS lib ...)

@@ -1,9 +1,15 @@
 #include "runtime/Executor.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QThread>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
 
 #include <condition_variable>
 #include <deque>
@@ -40,17 +46,38 @@ struct TRequest {
 
 }  // namespace
 
-// Lives on the main thread and runs the requests posted to it.
+// Lives on the main thread and runs the requests queued to it. Requests pass
+// through our own locked queue; an eventfd watched by the event loop only says
+// "look at the queue". That keeps every hand-over between threads on a lock
+// we own (and ThreadSanitizer can see), not inside Qt's event posting.
 class TExecutorObject final : public QObject {
  public:
-  explicit TExecutorObject(app::TOperatorMessages* messages) : messages_(messages) {}
+  explicit TExecutorObject(app::TOperatorMessages* messages)
+      : messages_(messages), wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    if (wakeFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+    notifier_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, this);
+    QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] {
+      std::uint64_t count = 0;
+      while (read(wakeFd_, &count, sizeof count) < 0 && errno == EINTR) {
+      }
+      Drain();
+    });
+  }
+
+  ~TExecutorObject() override {
+    delete notifier_;
+    close(wakeFd_);
+  }
 
   void Enqueue(std::shared_ptr<TRequest> request) {
     {
       std::lock_guard lock(queueMutex_);
       queue_.push_back(std::move(request));
     }
-    QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+    const std::uint64_t one = 1;
+    // Only fails when the counter would overflow: it is already signalled.
+    while (write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
   }
 
   // Runs requests one at a time, so a request that itself drains (a stop
@@ -94,6 +121,8 @@ class TExecutorObject final : public QObject {
   }
 
   app::TOperatorMessages* messages_;
+  int wakeFd_;
+  QSocketNotifier* notifier_ = nullptr;  // child of this object
   std::mutex queueMutex_;  // guards queue_, filled by any thread, emptied by the main thread
   std::deque<std::shared_ptr<TRequest>> queue_;
 };

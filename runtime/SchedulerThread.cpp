@@ -60,6 +60,9 @@ void TSchedulerThread::Schedule(std::string_view name, TCancelMode mode, common:
     std::lock_guard lock(listMutex_);
     bool any = false;
     CancelLocked(name, mode, due, any);
+    // Done events go at once, so frequent replacing cannot grow the list
+    // between passes.
+    std::erase_if(events_, [](const auto& e) { return e->done; });
     events_.push_back(std::move(event));
     recheck_ = true;
   }

@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
-#include <atomic>
+#include <stdexcept>
+#include <system_error>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "db/Database.h"
@@ -20,11 +22,36 @@ inline std::filesystem::path MakeTempFolder() {
   return pattern;
 }
 
+// Building the schema takes seconds (each statement commits its metadata),
+// and every test runs in a process of its own, so the built schema is kept
+// in the temporary folder under a name that changes with the scripts, and
+// every test starts from a copy of that file.
+inline std::filesystem::path SchemaTemplate() {
+  static const std::filesystem::path path = [] {
+    std::string scripts;
+    for (const db::TSchemaScript& script : db::SchemaScripts()) scripts += script.text;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("dialtrove-schema-" + std::to_string(getuid()) + "-" +
+         std::to_string(std::hash<std::string>{}(scripts)) + ".fdb");
+    if (!std::filesystem::exists(file)) {
+      // Built under a name of its own and renamed, so a concurrent test never copies half a file.
+      const std::filesystem::path folder = MakeTempFolder();
+      const std::filesystem::path built = folder / "TEMPLATE.FDB";
+      db::CreateSchemaDatabase({built.string(), "DIALTROVE", "test"}).Close();
+      std::filesystem::rename(built, file);
+      std::filesystem::remove_all(folder);
+    }
+    return file;
+  }();
+  return path;
+}
+
 class TTempDatabase {
  public:
   TTempDatabase() : folder_(MakeTempFolder()) {
     params_ = {(folder_ / "DIALTROVE.FDB").string(), "DIALTROVE", "test"};
-    db::CreateSchemaDatabase(params_).Close();
+    std::filesystem::copy_file(SchemaTemplate(), params_.database);
   }
   ~TTempDatabase() {
     std::error_code ignored;
