@@ -1,0 +1,5 @@
+dt_add_test(DelaunchTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/DelaunchTest.cpp LIBS dt_logic LABELS delaunch)
+if(TARGET DelaunchTest AND TARGET delaunch)
+  add_dependencies(DelaunchTest delaunch)
+  target_compile_definitions(DelaunchTest PRIVATE DELAUNCH_PROGRAM="$<TARGET_FILE:delaunch>")
+endif()

@@ -1,0 +1,5 @@
+dt_add_test(SchemliftTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/SchemliftTest.cpp LIBS dt_logic LABELS schemlift)
+if(TARGET SchemliftTest AND TARGET schemlift)
+  add_dependencies(SchemliftTest schemlift)
+  target_compile_definitions(SchemliftTest PRIVATE SCHEMLIFT_PROGRAM="$<TARGET_FILE:schemlift>")
+endif()
