@@ -1,0 +1,1 @@
+dt_add_bench(CallStringBench SOURCES ${CMAKE_CURRENT_LIST_DIR}/CallStringBench.cpp LIBS dt_logic)

@@ -1,0 +1,401 @@
+#include "calls/CallStreamProcessor.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <utility>
+
+#include "app/OperatorMessages.h"
+#include "app/OperatorQuestions.h"
+#include "common/Clock.h"
+#include "runtime/GuardianEvents.h"
+
+namespace calls {
+
+namespace {
+
+constexpr std::string_view kErrorPrefix = "TCallStreamProcessor.Execute: ";
+
+std::string DayFileName(common::TDateTime day) {
+  const common::TDateTimeParts p = common::DecodeDateTime(day);
+  char name[32];
+  std::snprintf(name, sizeof name, "%04d_%02d_%02d.txt", p.year, p.month, p.day);
+  return name;
+}
+
+}  // namespace
+
+std::string TimeSpanText(long long seconds) {
+  if (seconds <= 0) return "0s";
+  struct TUnit {
+    long long seconds;
+    char letter;
+  };
+  constexpr TUnit kUnits[] = {{86400, 'd'}, {3600, 'h'}, {60, 'm'}, {1, 's'}};
+  std::string text;
+  long long rest = seconds;
+  for (const TUnit& unit : kUnits) {
+    const long long count = rest / unit.seconds;
+    rest %= unit.seconds;
+    if (count == 0) continue;
+    if (!text.empty()) text += ',';
+    text += std::to_string(count);
+    text += unit.letter;
+  }
+  return text;
+}
+
+// The processor as its scheduler callbacks and queued main-thread work see
+// it: owner is cleared (under mutex, which each scheduler callback holds while
+// it runs) before the processor goes.
+struct TCallStreamProcessor::TLife {
+  explicit TLife(TCallStreamProcessor* processor) : owner(processor) {}
+  std::mutex mutex;
+  std::atomic<TCallStreamProcessor*> owner;
+};
+
+TCallStreamProcessor::TCallStreamProcessor(TCallStreamProcessorLinks links,
+                                           TCallStreamProcessorSettings settings)
+    : links_(std::move(links)),
+      dumpFolder_(std::move(settings.dumpFolder)),
+      buffer_(links_.monitor.PauseThreshold()),
+      requestedCapacity_(std::max<std::size_t>(links_.monitor.PauseThreshold(), 1)),
+      rawLog_(std::string(), false),
+      invalidLog_((std::filesystem::path(dumpFolder_) / "invalid.txt").string(), true),
+      restartSeconds_(settings.restartSeconds),
+      syncSystemTime_(settings.syncSystemTime),
+      life_(std::make_shared<TLife>(this)) {
+  std::error_code ignored;  // a missing folder shows up as failed log writes
+  std::filesystem::create_directories(dumpFolder_, ignored);
+  {
+    std::lock_guard lock(schemaMutex_);
+    schema_.LoadSchema(kDefaultCallStringSchema);
+    recordLength_.store(schema_.RecordLength());
+  }
+  links_.monitor.SetResizeCallback([this](std::size_t capacity) {
+    requestedCapacity_.store(std::max<std::size_t>(capacity, 1));
+  });
+  ArmRestartTimer();
+}
+
+TCallStreamProcessor::~TCallStreamProcessor() {
+  Stop();
+  links_.monitor.SetResizeCallback({});
+  {
+    std::lock_guard lock(life_->mutex);  // waits for a running timer callback
+    life_->owner.store(nullptr);
+  }
+  links_.scheduler.Cancel(kPauseReceiverEvent);
+  links_.scheduler.Cancel(kResumeReceiverEvent);
+}
+
+void TCallStreamProcessor::Push(std::string_view chunk) {
+  if (chunk.empty()) return;
+  {
+    std::lock_guard lock(dayMutex_);
+    SwitchDayFileLocked();
+    rawLog_.Write(chunk, false);
+  }
+  TStreamBuffer::TPushResult result;
+  std::size_t level = 0;
+  {
+    std::lock_guard lock(bufferMutex_);
+    result = buffer_.Push(chunk);
+    level = buffer_.FillLevel();
+  }
+  if (result.wasFull) {
+    links_.messages.UnexpectedCondition("Push while buffer full. Receiver should have been paused.");
+  }
+  if (result.overflowHadData) {
+    links_.messages.UnexpectedCondition("Overflow buffer already contains data.");
+  }
+  links_.monitor.ReportFill(level);
+  {
+    std::lock_guard lock(wakeMutex_);
+    pushed_ = true;
+  }
+  wake_.notify_one();
+  links_.messages.RawData(chunk);
+}
+
+bool TCallStreamProcessor::SetSchema(std::string_view text, bool store) {
+  std::string canonical;
+  bool loaded = false;
+  {
+    std::lock_guard lock(schemaMutex_);
+    TCallString candidate;
+    if (candidate.LoadSchema(text) && candidate.RecordLength() > 0) {
+      schema_ = std::move(candidate);
+      recordLength_.store(schema_.RecordLength());
+      canonical = schema_.SchemaText();
+      loaded = true;
+    }
+  }
+  if (!loaded) {
+    if (links_.questions) links_.questions->Error(kInvalidSchemaText);
+    return false;
+  }
+  if (store && links_.storeSchemaText) links_.storeSchemaText(canonical);
+  return true;
+}
+
+void TCallStreamProcessor::LoadStoredSchema(std::string_view storedText) {
+  if (!storedText.empty()) SetSchema(storedText, false);
+}
+
+std::string TCallStreamProcessor::GetSchemaText() const {
+  std::lock_guard lock(schemaMutex_);
+  return schema_.SchemaText();
+}
+
+std::size_t TCallStreamProcessor::RecordLength() const { return recordLength_.load(); }
+
+void TCallStreamProcessor::LogInvalidCall(const TCallData& call) {
+  invalidLog_.Write(call.RawString, false);
+}
+
+void TCallStreamProcessor::SetRestartInterval(int seconds) {
+  restartSeconds_.store(seconds);
+  ArmRestartTimer();
+}
+
+std::size_t TCallStreamProcessor::Capacity() const {
+  std::lock_guard lock(bufferMutex_);
+  return buffer_.Capacity();
+}
+
+std::size_t TCallStreamProcessor::FillLevel() const {
+  std::lock_guard lock(bufferMutex_);
+  return buffer_.FillLevel();
+}
+
+void TCallStreamProcessor::ProcessPass() {
+  std::string failure;
+  try {
+    RunPass();
+    return;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "unknown error";
+  }
+  links_.messages.UnexpectedCondition(std::string(kErrorPrefix) + failure);
+  // The step that failed had consumed its bytes: what follows them must not
+  // wait for the next chunk.
+  std::lock_guard lock(wakeMutex_);
+  pushed_ = true;
+}
+
+void TCallStreamProcessor::RunPass() {
+  std::string invalid;
+  {
+    // Cleared before the buffer is read, so a chunk pushed during the pass
+    // wakes another one.
+    std::lock_guard lock(wakeMutex_);
+    pushed_ = false;
+  }
+  {
+    std::lock_guard lock(bufferMutex_);
+    ApplyResizeLocked();
+  }
+  try {
+    for (;;) {
+      const std::size_t recordLength = recordLength_.load();
+      bool callReady = false;
+      bool stampReady = false;
+      {
+        std::lock_guard lock(bufferMutex_);
+        callReady = recordLength > 0 && buffer_.CallAvailable() >= recordLength;
+        stampReady = buffer_.StampAvailable() >= kPBXStampLength;
+      }
+      if (!callReady && !stampReady) break;
+
+      bool matched = false;
+      if (callReady) {
+        const TScan scan = TryCall(invalid);
+        callReady = scan != TScan::kNotReady;  // a new schema may need more bytes
+        matched = scan == TScan::kMatched;
+      }
+      if (stampReady && !matched) matched = TryStamp(invalid) == TScan::kMatched;
+
+      std::size_t level = 0;
+      {
+        std::lock_guard lock(bufferMutex_);
+        const std::size_t released = std::min(buffer_.CallOffset(), buffer_.StampOffset());
+        // Both scanners passed over this byte: it is neither a call nor a stamp.
+        if (!matched && callReady && stampReady && released > 0) {
+          buffer_.AppendRange(released - 1, released, invalid);
+        }
+        buffer_.Release();
+        ApplyResizeLocked();
+        buffer_.MoveOverflow();
+        level = buffer_.FillLevel();
+      }
+      links_.monitor.ReportFill(level);
+      Alive();
+    }
+  } catch (...) {
+    if (!invalid.empty()) invalidLog_.Write(invalid, true);
+    throw;
+  }
+  if (!invalid.empty()) invalidLog_.Write(invalid, true);
+}
+
+TCallStreamProcessor::TScan TCallStreamProcessor::TryCall(std::string& invalid) {
+  std::size_t start = 0;
+  std::size_t consumed = 0;
+  bool parsed = false;
+  {
+    std::lock_guard schemaLock(schemaMutex_);
+    const std::size_t recordLength = schema_.RecordLength();
+    {
+      std::lock_guard lock(bufferMutex_);
+      if (recordLength == 0 || buffer_.CallAvailable() < recordLength) return TScan::kNotReady;
+      start = buffer_.CallOffset();
+      buffer_.Copy(start, recordLength, callWork_);
+    }
+    std::size_t position = 1;
+    parsed = schema_.Parse(callWork_, position, call_);
+    consumed = parsed ? recordLength : 0;
+  }
+  {
+    std::lock_guard lock(bufferMutex_);
+    if (!parsed) {
+      buffer_.SetCallOffset(start + 1);
+      return TScan::kFailed;
+    }
+    // Everything still held before the call is released with it: noise.
+    buffer_.AppendRange(0, start, invalid);
+    buffer_.SetCallOffset(start + consumed);
+    buffer_.SetStampOffset(start + consumed);
+  }
+  try {
+    links_.consumer.Append(call_);
+  } catch (const std::exception& e) {
+    links_.messages.UnexpectedCondition(std::string(kErrorPrefix) + e.what());
+  }
+  callsReceived_.store(true);
+  ArmRestartTimer();
+  return TScan::kMatched;
+}
+
+TCallStreamProcessor::TScan TCallStreamProcessor::TryStamp(std::string& invalid) {
+  std::size_t start = 0;
+  {
+    std::lock_guard lock(bufferMutex_);
+    if (buffer_.StampAvailable() < kPBXStampLength) return TScan::kNotReady;
+    start = buffer_.StampOffset();
+    buffer_.Copy(start, kPBXStampLength, stampWork_);
+  }
+  std::size_t position = 1;
+  const bool parsed = stamp_.ParseStamp(stampWork_, position);
+  {
+    std::lock_guard lock(bufferMutex_);
+    if (!parsed) {
+      buffer_.SetStampOffset(start + 1);
+      return TScan::kFailed;
+    }
+    // From the read position, not from the call scanner: a call attempt that
+    // failed in this same step has already moved past its byte.
+    buffer_.AppendRange(0, start, invalid);
+    buffer_.SetStampOffset(start + kPBXStampLength);
+    buffer_.SetCallOffset(start + kPBXStampLength);
+  }
+  SynchroniseSystemTime(stamp_.StampTime);
+  return TScan::kMatched;
+}
+
+void TCallStreamProcessor::SynchroniseSystemTime(common::TDateTime stamp) {
+  if (!syncSystemTime_.load()) return;
+  if (links_.applicationLog) {
+    links_.applicationLog->Write("System time changing to " + common::FormatDateTime(stamp) + ".");
+  }
+  if (auto error = links_.systemTime.SetLocal(stamp)) {
+    links_.messages.LiveLog("System time could not be changed: " + *error);
+  }
+  std::lock_guard lock(dayMutex_);
+  SwitchDayFileLocked();
+}
+
+void TCallStreamProcessor::ApplyResizeLocked() {
+  const std::size_t requested = requestedCapacity_.load();
+  // A smaller buffer waits until the bytes held fit into it: shrinking step
+  // by step as the pass releases bytes would copy the whole ring each time.
+  if (requested != buffer_.Capacity() && requested >= buffer_.Used()) buffer_.Resize(requested);
+}
+
+void TCallStreamProcessor::SwitchDayFileLocked() {
+  const common::TDateTime today = common::Today();
+  if (today == rawDay_) return;
+  rawDay_ = today;
+  rawLog_.SetFileName((std::filesystem::path(dumpFolder_) / DayFileName(today)).string());
+}
+
+void TCallStreamProcessor::Alive() {
+  if (links_.guardian) links_.guardian->Set(runtime::TGuardianEvent::kCallStream);
+}
+
+void TCallStreamProcessor::Execute() {
+  while (!Terminated()) {
+    ProcessPass();
+    Alive();
+    std::unique_lock lock(wakeMutex_);
+    while (!pushed_ && !Terminated()) {
+      wake_.wait_for(lock, std::chrono::milliseconds(100));
+      Alive();
+    }
+  }
+}
+
+void TCallStreamProcessor::WaitHook() {
+  if (links_.serveWhileStopping) links_.serveWhileStopping();
+}
+
+void TCallStreamProcessor::TerminateHook() {
+  { std::lock_guard lock(wakeMutex_); }
+  wake_.notify_all();
+}
+
+void TCallStreamProcessor::ArmRestartTimer() {
+  std::shared_ptr<TLife> life = life_;
+  links_.scheduler.ScheduleIn(kPauseReceiverEvent,
+                              static_cast<std::int64_t>(restartSeconds_.load()) * 1000, [life] {
+                                std::lock_guard lock(life->mutex);
+                                if (TCallStreamProcessor* owner = life->owner.load()) {
+                                  owner->OnPauseReceiver();
+                                }
+                              });
+}
+
+void TCallStreamProcessor::OnPauseReceiver() {
+  if (callsReceived_.load() && links_.receivers.IsConnected()) {
+    links_.messages.LiveLog("No calls last " + TimeSpanText(restartSeconds_.load()) + ".");
+    callsReceived_.store(false);
+  }
+  PostPause(true);
+  std::shared_ptr<TLife> life = life_;
+  links_.scheduler.ScheduleIn(kResumeReceiverEvent, kReceiverRestartPauseMs, [life] {
+    std::lock_guard lock(life->mutex);
+    if (TCallStreamProcessor* owner = life->owner.load()) owner->OnResumeReceiver();
+  });
+}
+
+void TCallStreamProcessor::OnResumeReceiver() {
+  PostPause(false);
+  ArmRestartTimer();
+}
+
+void TCallStreamProcessor::PostPause(bool pause) {
+  std::weak_ptr<TLife> weak = life_;
+  IReceiverControl* receivers = &links_.receivers;
+  const void* requester = this;
+  links_.postToMain([weak, receivers, requester, pause] {
+    // Runs on the main thread, where the processor is destroyed.
+    std::shared_ptr<TLife> life = weak.lock();
+    if (life && life->owner.load()) receivers->PauseReceivers(pause, requester);
+  });
+}
+
+}  // namespace calls

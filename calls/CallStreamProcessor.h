@@ -1,0 +1,182 @@
+// The worker thread between the receivers and the call inserter. Receivers
+// push every chunk the PBX sends; the processor keeps it in its input buffer
+// (flow control by the input buffer monitor), writes the raw stream to one
+// file per day, and scans the buffer for call strings of the schema in force
+// (handed to the call consumer) and PBX clock stamps (which may set the
+// computer's clock). Bytes that are neither go to "invalid.txt". It also owns
+// the receiver restart timer ("pause_receiver" / "resume_receiver").
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "app/Log.h"
+#include "calls/CallConsumer.h"
+#include "calls/CallData.h"
+#include "calls/CallStreamLinks.h"
+#include "calls/CallString.h"
+#include "calls/InputBufferMonitor.h"
+#include "calls/PBXDateTime.h"
+#include "calls/ReceiverControl.h"
+#include "calls/StreamBuffer.h"
+#include "calls/SystemTime.h"
+#include "common/DateTime.h"
+#include "runtime/BetterThread.h"
+
+namespace app {
+class IOperatorQuestions;
+class TOperatorMessages;
+}  // namespace app
+
+namespace runtime {
+class TGuardianEvents;
+}
+
+namespace calls {
+
+inline constexpr std::string_view kInvalidSchemaText = "Invalid call string schema.";
+inline constexpr std::string_view kPauseReceiverEvent = "pause_receiver";
+inline constexpr std::string_view kResumeReceiverEvent = "resume_receiver";
+inline constexpr std::int64_t kReceiverRestartPauseMs = 2000;
+
+// "0s", "1h", "1h,1m,1s", "1d,1h": the largest unit that fits, then every
+// smaller one that is not zero.
+std::string TimeSpanText(long long seconds);
+
+// Everything the processor uses and does not own; all must outlive it.
+struct TCallStreamProcessorLinks {
+  TInputBufferMonitor& monitor;
+  IReceiverControl& receivers;
+  ICallConsumer& consumer;
+  IEventScheduler& scheduler;
+  ISystemTime& systemTime;
+  app::TOperatorMessages& messages;
+  TPostToMain postToMain;
+  app::TLog* applicationLog = nullptr;            // "System time changing to ..."
+  runtime::TGuardianEvents* guardian = nullptr;   // "DialtroveCallStream"
+  app::IOperatorQuestions* questions = nullptr;   // shows kInvalidSchemaText
+  // Writes "Receiver"/"schema_text" and commits the settings store.
+  std::function<void(const std::string& schemaText)> storeSchemaText;
+  // Run by the thread that stops the processor while it waits; the program's
+  // serves the main thread's pending requests (runtime::RunPendingInMain).
+  std::function<void()> serveWhileStopping;
+};
+
+// The stored settings "Receiver"/"restart_receiver" and "sync_system_time",
+// and the folder of the day files and "invalid.txt".
+struct TCallStreamProcessorSettings {
+  std::string dumpFolder = "dump";
+  int restartSeconds = 3600;
+  bool syncSystemTime = false;
+};
+
+// Created with the thread not started and the default schema in force; the
+// restart timer is armed at creation. Start() after the stored schema is set.
+//
+// Threads: Push runs on the main thread (where receivers get their data), the
+// passes on the processor thread; SetSchema and the setters from any thread.
+// The restart timer's callbacks run on the scheduler thread and carry out
+// pause and resume on the main thread.
+class TCallStreamProcessor final : public runtime::TBetterThread {
+ public:
+  TCallStreamProcessor(TCallStreamProcessorLinks links, TCallStreamProcessorSettings settings);
+  ~TCallStreamProcessor() override;
+
+  // One chunk as a receiver got it. An empty chunk is ignored.
+  void Push(std::string_view chunk);
+
+  // Loads a schema; a refused one (invalid or of record length 0) leaves the
+  // schema in force, shows kInvalidSchemaText and returns false. With store,
+  // the canonical text is written to the settings.
+  bool SetSchema(std::string_view text, bool store);
+  // The stored "schema_text": set without storing when not empty.
+  void LoadStoredSchema(std::string_view storedText);
+  std::string GetSchemaText() const;
+  std::size_t RecordLength() const;
+
+  // Appends the call's RawString (it carries its own line end) to "invalid.txt".
+  void LogInvalidCall(const TCallData& call);
+
+  // Stores the interval and re-arms the restart timer.
+  void SetRestartInterval(int seconds);
+  int RestartInterval() const { return restartSeconds_.load(); }
+  void SetSyncSystemTime(bool on) { syncSystemTime_.store(on); }
+  bool SyncSystemTime() const { return syncSystemTime_.load(); }
+
+  // One processing pass on the calling thread, reporting what escapes it as
+  // an unexpected condition. The processor thread runs these itself; the
+  // tool, tests and benchmarks call it while the thread is not started.
+  void ProcessPass();
+
+  // Current buffer capacity (bytes) and fill level (ring plus overflow).
+  std::size_t Capacity() const;
+  std::size_t FillLevel() const;
+
+ protected:
+  void Execute() override;
+  void WaitHook() override;
+  void TerminateHook() override;
+
+ private:
+  struct TLife;
+  enum class TScan { kNotReady, kMatched, kFailed };
+
+  void RunPass();
+  TScan TryCall(std::string& invalid);
+  TScan TryStamp(std::string& invalid);
+  void SynchroniseSystemTime(common::TDateTime stamp);
+  void ApplyResizeLocked();
+  void SwitchDayFileLocked();
+  void Alive();
+  void ArmRestartTimer();
+  void OnPauseReceiver();
+  void OnResumeReceiver();
+  void PostPause(bool pause);
+
+  TCallStreamProcessorLinks links_;
+  const std::string dumpFolder_;
+
+  // The buffer lock: guards buffer_ (ring, overflow, scanner offsets). Taken
+  // by Push and by each step of a pass; after schemaMutex_ when both are held.
+  mutable std::mutex bufferMutex_;
+  TStreamBuffer buffer_;
+  std::atomic<std::size_t> requestedCapacity_;
+
+  // The schema lock: guards schema_ and callWork_; held while a call is parsed
+  // and while a schema loads.
+  mutable std::mutex schemaMutex_;
+  TCallString schema_;
+  std::string callWork_;
+  std::atomic<std::size_t> recordLength_{0};
+
+  // Processor thread only.
+  TCallData call_;
+  TPBXDateTime stamp_;
+  std::string stampWork_;
+
+  // Wakes the thread: pushed_ is set by Push and cleared when a pass starts.
+  std::mutex wakeMutex_;
+  std::condition_variable wake_;
+  bool pushed_ = false;
+
+  // Guards the raw log's day (Push, and the clock change on the thread).
+  std::mutex dayMutex_;
+  common::TDateTime rawDay_ = -1;
+  app::TLog rawLog_;
+  app::TLog invalidLog_;
+
+  std::atomic<bool> callsReceived_{false};
+  std::atomic<int> restartSeconds_;
+  std::atomic<bool> syncSystemTime_;
+  // Shared with the scheduler callbacks and the queued main-thread work, which
+  // do nothing once the processor has gone.
+  std::shared_ptr<TLife> life_;
+};
+
+}  // namespace calls

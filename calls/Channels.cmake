@@ -1,0 +1,5 @@
+if(TARGET dt_services)
+  target_sources(dt_services PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/SerialChannel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TcpChannel.cpp)
+endif()

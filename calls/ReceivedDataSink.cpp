@@ -1,0 +1,9 @@
+#include "calls/ReceivedDataSink.h"
+
+#include "calls/CallStreamProcessor.h"
+
+namespace calls {
+
+void TCallStreamSink::Push(std::string_view bytes) { processor_.Push(bytes); }
+
+}  // namespace calls

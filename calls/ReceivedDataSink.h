@@ -1,0 +1,29 @@
+// Where the receivers put every chunk of bytes the PBX sends: the call stream
+// processor in the program.
+#pragma once
+
+#include <string_view>
+
+namespace calls {
+
+class IReceivedDataSink {
+ public:
+  virtual ~IReceivedDataSink() = default;
+  // Called on the main thread, once per received chunk, in arrival order; the
+  // bytes are valid only during the call.
+  virtual void Push(std::string_view bytes) = 0;
+};
+
+class TCallStreamProcessor;
+
+// Hands the chunks to the call stream processor (borrowed, must outlive it).
+class TCallStreamSink final : public IReceivedDataSink {
+ public:
+  explicit TCallStreamSink(TCallStreamProcessor& processor) : processor_(processor) {}
+  void Push(std::string_view bytes) override;
+
+ private:
+  TCallStreamProcessor& processor_;
+};
+
+}  // namespace calls

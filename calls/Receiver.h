@@ -1,0 +1,56 @@
+// What the serial-port and the TCP/IP receivers share: the user's on/off
+// switch and the pauses that other parts of the program request on top of it.
+//
+// A receiver is off (not active, no requesters), on (active) or paused (not
+// active, requesters present). Switch moves between off and on and forgets
+// the requesters; a pause moves on to paused; the last resume moves paused
+// back to on.
+//
+// Main-thread object: Switch, PauseFor, Open and Close run there. Active(),
+// Paused() and IsConnected() may be read from any thread.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+namespace calls {
+
+class TReceiver {
+ public:
+  TReceiver() = default;
+  virtual ~TReceiver() = default;
+  TReceiver(const TReceiver&) = delete;
+  TReceiver& operator=(const TReceiver&) = delete;
+
+  // The user's switch: forgets the requesters, opens or closes, and stores
+  // the on/off setting (on when active or paused).
+  void Switch(bool on);
+  // Pause: an active receiver closes; an active or paused one records the
+  // requester (once); an off one ignores it.
+  // Resume: removes the requester; when it was the last one, reopens.
+  void PauseFor(bool pause, const void* requester);
+
+  bool Active() const { return active_.load(); }
+  bool Paused() const { return requesterCount_.load() != 0; }
+  // Whether a PBX is connected.
+  virtual bool IsConnected() const = 0;
+
+ protected:
+  // Open sets active when the role permits receiving; Close clears it.
+  virtual void Open() = 0;
+  virtual void Close() = 0;
+  // Writes the on/off setting and commits the store.
+  virtual void StoreSwitchState() = 0;
+
+  void SetActive(bool active) { active_.store(active); }
+  // On for the stored on/off setting: active or paused.
+  bool SwitchedOn() const { return Active() || Paused(); }
+
+ private:
+  std::atomic<bool> active_{false};
+  std::vector<const void*> requesters_;  // main thread only
+  std::atomic<std::size_t> requesterCount_{0};
+};
+
+}  // namespace calls

@@ -1,0 +1,46 @@
+// The "then" part of one tariff rule: fields of the call record set from
+// formulas.
+//
+// The action list is fixed when it is built; only its calculator changes
+// while Apply runs, so one thread at a time. Parsing never fails: an action
+// whose target is unknown or whose formula fails for a call with every field
+// empty is dropped.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "calls/CallData.h"
+#include "tariff/Calcul.h"
+
+namespace tariff {
+
+struct TActionEntry {
+  std::string Target;      // rawcharge, duration or pulses
+  std::string Expression;  // calculator formula over duration and pulses
+  bool operator==(const TActionEntry&) const = default;
+};
+
+class TCallAction {
+ public:
+  explicit TCallAction(std::string_view text);
+
+  // Runs the actions in order and stops at the first that fails (changes made
+  // so far stay on the record). True when all succeeded; an empty list does.
+  bool Apply(calls::TCallData& call);
+  std::string CanonicalText() const { return WriteText(entries_); }
+  const std::vector<TActionEntry>& Entries() const { return entries_; }
+
+  // "  target = expression;\r\n" per action.
+  static std::string WriteText(const std::vector<TActionEntry>& entries);
+
+ private:
+  bool ApplyOne(const TActionEntry& entry, calls::TCallData& call);
+
+  std::vector<TActionEntry> entries_;
+  TCalcul calcul_;
+};
+
+}  // namespace tariff
