@@ -209,11 +209,11 @@ void TApplication::CreateModules() {
   m.scheduler->Start();
   m.schedulerEvents = std::make_unique<calls::TSchedulerEvents>(*m.scheduler);
 
-  // Its Append hands calls to the processor's log of invalid calls, which
-  // exists only later: the link is set once the processor is made.
-  m.inserter = std::make_unique<calls::TIDM>(calls::TIDMLinks{
-      m.gdm->ConnectParams(), store, messages_, *m.schedulerEvents, nullptr,
-      [this] { return modules_->gdm->Vat(); }, paths_.Dump().string()});
+  calls::TInserterLinks inserterLinks{m.gdm->Database(), *m.schedulerEvents, messages_};
+  inserterLinks.settings = &store;
+  inserterLinks.dumpFolder = paths_.Dump().string();
+  m.inserter = std::make_unique<calls::TIDM>(std::move(inserterLinks));
+  m.inserter->SetVatPerMille(m.gdm->Vat());
 
   const int receiverText = messages_.AddProgress("Initializing receiver...");
   m.monitor = std::make_unique<calls::TInputBufferMonitor>(
@@ -236,7 +236,6 @@ void TApplication::CreateModules() {
   links.serveWhileStopping = [] { runtime::RunPendingInMain(); };
   m.processor = std::make_unique<calls::TCallStreamProcessor>(std::move(links), settings);
   m.processor->LoadStoredSchema(store.ReadString(kReceiver, "schema_text", ""));
-  m.inserter->SetInvalidCallLog(m.processor.get());
   m.processor->Start();
 
   m.sink = std::make_unique<calls::TCallStreamSink>(*m.processor);
