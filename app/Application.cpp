@@ -225,15 +225,21 @@ void TApplication::CreateModules() {
   settings.dumpFolder = paths_.Dump().string();
   settings.restartSeconds = store.ReadInteger(kReceiver, "restart_receiver", 3600);
   settings.syncSystemTime = store.ReadBool(kReceiver, "sync_system_time", false);
-  calls::TCallStreamProcessorLinks links{*m.monitor, m.receivers, *m.inserter, *m.schedulerEvents,
-                                         m.systemTime, messages_, calls::MainThreadPoster()};
-  links.applicationLog = &applicationLog_;
-  links.guardian = m.events.get();
-  links.questions = &questions_;
-  links.storeSchemaText = [this](const std::string& text) {
-    modules_->gdm->Settings().WriteString(kReceiver, "schema_text", text);
-  };
-  links.serveWhileStopping = [] { runtime::RunPendingInMain(); };
+  calls::TCallStreamProcessorLinks links{
+      *m.monitor,
+      m.receivers,
+      *m.inserter,
+      *m.schedulerEvents,
+      m.systemTime,
+      messages_,
+      calls::MainThreadPoster(),
+      &applicationLog_,
+      m.events.get(),
+      &questions_,
+      [this](const std::string& text) {
+        modules_->gdm->Settings().WriteString(kReceiver, "schema_text", text);
+      },
+      [] { runtime::RunPendingInMain(); }};
   m.processor = std::make_unique<calls::TCallStreamProcessor>(std::move(links), settings);
   m.processor->LoadStoredSchema(store.ReadString(kReceiver, "schema_text", ""));
   m.processor->Start();

@@ -52,7 +52,7 @@ TEST_F(ProgramRoleTest, NewDatabaseIsAnEmptyReceiver) {
 TEST_F(ProgramRoleTest, EmptinessIgnoresArchivesMadeHere) {
   TProgramRoleDM role(database_, settings_, questions_, hooks_);
   Execute("insert into ARCHIVE (CREATED, COMMENT, CHECKSUM, FILE_SIZE, FROM_DATE, TO_DATE, "
-          "CALL_COUNT, DURATION) values (1, 'a', 'ABCDEFGHJKMNPQRSTVWXYZ0123', 1, 1, 2, 0, 0)");
+          "CALL_COUNT, DURATION) values (1, 'a', 'ABCDEFGHJKMNPQRSTVWXYZ012', 1, 1, 2, 0, 0)");
   EXPECT_TRUE(role.IsDatabaseEmpty());
   Execute("update ARCHIVE set IMPORTED = 3");
   EXPECT_FALSE(role.IsDatabaseEmpty());
