@@ -158,7 +158,7 @@ TEST_F(HeadlessProgramTest, CapturesEveryCallFromATcpPbxAndShutsDownOnSigterm) {
     call.Phone = "08" + std::to_string(10000000 + i);
     call.Extension = std::to_string(200 + i % 37);
     call.CallType = "1";
-    totalDuration += *call.Duration;
+    totalDuration += *call.Duration / 6 * 6;  // the format keeps seconds in tens of six
     stream += schema.Render(call);
     if (i % 97 == 0) {
       const std::string garbage = "#noise " + std::to_string(i) + "#";
@@ -188,7 +188,11 @@ TEST_F(HeadlessProgramTest, CapturesEveryCallFromATcpPbxAndShutsDownOnSigterm) {
     std::this_thread::sleep_for(100ms);
   }
   ASSERT_FALSE(dayFile.empty());
-  EXPECT_EQ(ReadFile(dayFile), stream);
+  // The day file is the stream as received, after the log writer's first line.
+  const std::string received = ReadFile(dayFile);
+  const size_t header = received.find("Log created\r\n");
+  ASSERT_NE(header, std::string::npos);
+  EXPECT_EQ(received.substr(header + 13), stream);
 
   ::kill(pid_, SIGTERM);
   EXPECT_EQ(WaitFor(pid_, 60s), 0) << ReadFile(home_ / "stderr.txt");
