@@ -269,4 +269,28 @@ TEST_F(HeadlessProgramTest, UnknownDatabaseVersionIsReportedAndStartUpGoesOn) {
   pid_ = -1;
 }
 
+TEST_F(HeadlessProgramTest, WatchdogIsStartedAndToldThePid) {
+  const fs::path guardian = home_ / "guardian";
+  fs::create_directories(guardian);
+  {
+    std::ofstream script(guardian / "DialtroveGuardian");
+    script << "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n";
+  }
+  fs::permissions(guardian / "DialtroveGuardian", fs::perms::owner_all);
+  pid_ = Start();
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (ReadFile(home_ / "logs" / "application.log").find("done") == std::string::npos &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(100ms);
+  }
+  const std::string ini = ReadFile(guardian / "DialtroveGuardian.ini");
+  EXPECT_NE(ini.find("[Application]"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("process_id=" + std::to_string(pid_)), std::string::npos) << ini;
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(WaitFor(pid_, 60s), 0);
+  pid_ = -1;
+  EXPECT_TRUE(fs::exists(guardian / "started"));
+  EXPECT_EQ(ReadFile(guardian / "DialtroveGuardian.ini").find("process_id"), std::string::npos);
+}
+
 }  // namespace
