@@ -82,11 +82,18 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     app::TApplication application(paths, commandLine, messages, questions, applicationLog);
-    if (application.Start()) {
-      qapp.exec();
+    try {
+      if (application.Start()) {
+        qapp.exec();
+        application.Shutdown();
+        applicationLog.Write("done");
+      } else {
+        status = 1;
+      }
+    } catch (const std::exception& error) {
+      // A module that cannot start: say why, then free what was made.
+      messages.LiveLog(std::string("Start-up failed: ") + error.what());
       application.Shutdown();
-      applicationLog.Write("done");
-    } else {
       status = 1;
     }
   }
