@@ -1,0 +1,307 @@
+#include "app/Application.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/GDM.h"
+#include "app/InstallConfig.h"
+#include "app/Log.h"
+#include "app/OperatorMessages.h"
+#include "app/OperatorQuestions.h"
+#include "app/ProgramRoleDM.h"
+#include "calls/CallStreamLinks.h"
+#include "calls/CallStreamProcessor.h"
+#include "calls/InputBufferMonitor.h"
+#include "calls/Inserter.h"
+#include "calls/LineStatusThread.h"
+#include "calls/RDM.h"
+#include "calls/ReceivedDataSink.h"
+#include "calls/Receivers.h"
+#include "calls/SocketReceiverDM.h"
+#include "calls/SystemTime.h"
+#include "common/ExecExtern.h"
+#include "runtime/Executor.h"
+#include "runtime/GuardianEvents.h"
+#include "runtime/GuardianThread.h"
+#include "runtime/IniFile.h"
+#include "runtime/SchedulerThread.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kReceiver = "Receiver";
+
+// Sets (or, with an empty value, removes) one key of a classic ini file,
+// keeping everything else. Used for the watchdog's "process_id".
+void WriteIniValue(const fs::path& file, const std::string& section, const std::string& key,
+                   const std::string* value) {
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+  }
+  const std::string header = "[" + section + "]";
+  std::vector<std::string> out;
+  bool inSection = false;
+  bool done = false;
+  for (const std::string& line : lines) {
+    if (!line.empty() && line.front() == '[') {
+      if (inSection && !done && value) {
+        out.push_back(key + "=" + *value);
+        done = true;
+      }
+      inSection = line == header;
+    } else if (inSection && line.rfind(key + "=", 0) == 0) {
+      if (value && !done) out.push_back(key + "=" + *value);
+      done = true;
+      continue;
+    }
+    out.push_back(line);
+  }
+  if (!done && value) {
+    if (!inSection) out.push_back(header);
+    out.push_back(key + "=" + *value);
+  }
+  std::ofstream write(file, std::ios::trunc);
+  for (const std::string& line : out) write << line << "\r\n";
+}
+
+// The program role as the receivers ask for it.
+class TRoleView final : public calls::IProgramRole {
+ public:
+  bool IsReceiver() const override { return role && role->IsReceiver(); }
+  TProgramRoleDM* role = nullptr;
+};
+
+}  // namespace
+
+// Declared in creation order; freed explicitly in mirror order by Shutdown.
+struct TApplication::TModules {
+  std::unique_ptr<runtime::TGuardianEvents> events;
+  std::unique_ptr<runtime::TGuardianThread> guardianThread;
+  TInstallConfig config;
+  std::unique_ptr<TGDM> gdm;
+  TRoleView roleView;
+  std::unique_ptr<TProgramRoleDM> role;
+  std::unique_ptr<runtime::TSchedulerThread> scheduler;
+  std::unique_ptr<calls::TSchedulerEvents> schedulerEvents;
+  std::unique_ptr<calls::TIDM> inserter;
+  calls::TReceivers receivers;
+  calls::TSystemTime systemTime;
+  std::unique_ptr<calls::TInputBufferMonitor> monitor;
+  std::unique_ptr<calls::TCallStreamProcessor> processor;
+  std::unique_ptr<calls::TCallStreamSink> sink;
+  std::unique_ptr<calls::TRDM> serial;
+  std::unique_ptr<calls::TSocketReceiverDM> socket;
+  std::unique_ptr<calls::TLineStatusThread> lineStatus;
+};
+
+TApplication::TApplication(const TAppPaths& paths, const TCommandLine& commandLine,
+                           TOperatorMessages& messages, IOperatorQuestions& questions,
+                           TLog& applicationLog)
+    : paths_(paths),
+      commandLine_(commandLine),
+      messages_(messages),
+      questions_(questions),
+      applicationLog_(applicationLog),
+      modules_(std::make_unique<TModules>()) {}
+
+TApplication::~TApplication() { Shutdown(); }
+
+void TApplication::StartWatchdog() {
+  if (!fs::exists(paths_.GuardianProgram()) || !modules_->events) return;
+  const std::string pid = std::to_string(::getpid());
+  WriteIniValue(paths_.GuardianIni(), "Application", "process_id", &pid);
+  try {
+    common::ShellOpen(paths_.GuardianProgram().string(), common::TShowMode::kHidden);
+  } catch (const common::TExecError& error) {
+    messages_.LiveLog("DialtroveGuardian: " + std::string(error.what()));
+  }
+  modules_->events->Reset(runtime::TGuardianEvent::kShutdown);
+  modules_->events->Set(runtime::TGuardianEvent::kStartup);
+  modules_->guardianThread->Start();
+  watchdog_ = true;
+}
+
+void TApplication::StopWatchdog() {
+  if (modules_->guardianThread) modules_->guardianThread->StopAndJoin();
+  if (!fs::exists(paths_.GuardianProgram()) || !modules_->events) return;
+  WriteIniValue(paths_.GuardianIni(), "Application", "process_id", nullptr);
+  modules_->events->Reset(runtime::TGuardianEvent::kStartup);
+  modules_->events->Set(runtime::TGuardianEvent::kShutdown);
+}
+
+void TApplication::CountDown(int seconds) {
+  for (int left = seconds; left >= 1; --left) {
+    const int token = messages_.AddProgress(std::to_string(left));
+    for (int i = 0; i < 20; ++i) {
+      QCoreApplication::processEvents();
+      QThread::msleep(50);
+    }
+    messages_.RemoveProgress(token);
+  }
+}
+
+bool TApplication::Start() {
+  TModules& m = *modules_;
+  try {
+    m.events = std::make_unique<runtime::TGuardianEvents>();
+    m.guardianThread = std::make_unique<runtime::TGuardianThread>(*m.events);
+  } catch (const std::exception& error) {
+    // Without the named events the watchdog cannot watch; the program still works.
+    messages_.LiveLog(std::string("Watchdog events unavailable: ") + error.what());
+  }
+  runtime::SetBusyTargets(m.events.get(), &messages_);
+  StartWatchdog();
+
+  runtime::TBusySection busy;
+  const int initializing = messages_.AddProgress("Initializing...");
+  for (const std::string& warning : commandLine_.Warnings) questions_.Warning(warning);
+
+  try {
+    m.config = LoadInstallConfig(paths_.ConfigFile());
+  } catch (const std::exception& error) {
+    questions_.Error(error.what());
+    messages_.RemoveProgress(initializing);
+    return false;
+  }
+  m.gdm = std::make_unique<TGDM>(paths_, m.config, commandLine_, messages_, questions_);
+  if (commandLine_.Delay > 0) CountDown(commandLine_.Delay);
+  if (!m.gdm->Open()) {
+    m.gdm.reset();
+    messages_.RemoveProgress(initializing);
+    return false;
+  }
+  CreateModules();
+  messages_.RemoveProgress(initializing);
+  applicationLog_.Write("done");
+  return true;
+}
+
+void TApplication::CreateModules() {
+  TModules& m = *modules_;
+  runtime::TIBIniFile& store = m.gdm->Settings();
+
+  m.role = std::make_unique<TProgramRoleDM>(
+      m.gdm->Database(), store, questions_,
+      TProgramRoleDM::THooks{[this] {
+                               if (modules_->serial) modules_->serial->Switch(false);
+                               if (modules_->socket) modules_->socket->Switch(false);
+                             },
+                             {}});
+  m.roleView.role = m.role.get();
+
+  m.scheduler = std::make_unique<runtime::TSchedulerThread>(
+      [this](std::string_view name, std::string_view text) {
+        messages_.LiveLog(std::string(name) + ": " + std::string(text));
+      });
+  m.scheduler->Start();
+  m.schedulerEvents = std::make_unique<calls::TSchedulerEvents>(*m.scheduler);
+
+  calls::TInserterLinks inserterLinks{m.gdm->Database(), *m.schedulerEvents, messages_};
+  inserterLinks.settings = &store;
+  inserterLinks.dumpFolder = paths_.Dump().string();
+  m.inserter = std::make_unique<calls::TIDM>(std::move(inserterLinks));
+  m.inserter->SetVatPerMille(m.gdm->Vat());
+
+  const int receiverText = messages_.AddProgress("Initializing receiver...");
+  m.monitor = std::make_unique<calls::TInputBufferMonitor>(
+      store.ReadInteger(kReceiver, "pause_buffer_KB", 64),
+      store.ReadInteger(kReceiver, "resume_buffer_KB", 32), m.receivers,
+      calls::MainThreadPoster());
+
+  calls::TCallStreamProcessorSettings settings;
+  settings.dumpFolder = paths_.Dump().string();
+  settings.restartSeconds = store.ReadInteger(kReceiver, "restart_receiver", 3600);
+  settings.syncSystemTime = store.ReadBool(kReceiver, "sync_system_time", false);
+  calls::TCallStreamProcessorLinks links{
+      *m.monitor,
+      m.receivers,
+      *m.inserter,
+      *m.schedulerEvents,
+      m.systemTime,
+      messages_,
+      calls::MainThreadPoster(),
+      &applicationLog_,
+      m.events.get(),
+      &questions_,
+      [this](const std::string& text) {
+        modules_->gdm->Settings().WriteString(kReceiver, "schema_text", text);
+      },
+      [] { runtime::RunPendingInMain(); }};
+  m.processor = std::make_unique<calls::TCallStreamProcessor>(std::move(links), settings);
+  m.processor->LoadStoredSchema(store.ReadString(kReceiver, "schema_text", ""));
+  m.processor->Start();
+
+  m.sink = std::make_unique<calls::TCallStreamSink>(*m.processor);
+  m.serial = std::make_unique<calls::TRDM>(store, messages_, *m.sink, m.roleView);
+  m.receivers.SetSerial(m.serial.get());
+  m.socket = std::make_unique<calls::TSocketReceiverDM>(store, messages_, *m.sink, m.roleView);
+  m.receivers.SetSocket(m.socket.get());
+  m.lineStatus = std::make_unique<calls::TLineStatusThread>(m.receivers, messages_);
+  m.lineStatus->Start();
+  messages_.RemoveProgress(receiverText);
+}
+
+void TApplication::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  TModules& m = *modules_;
+  if (m.gdm) {
+    runtime::TBusySection busy;
+    applicationLog_.Write("Application shutting down... ", false);
+    std::vector<int> tokens{messages_.AddProgress("Exiting. . .")};
+    auto dot = [&] { tokens.push_back(messages_.AddProgress(".")); };
+    try {
+      m.lineStatus.reset();
+      dot();
+      m.receivers.SetSocket(nullptr);
+      m.socket.reset();
+      dot();
+      m.receivers.SetSerial(nullptr);
+      m.serial.reset();
+      dot();
+      if (m.processor) {
+        runtime::TIBIniFile& store = m.gdm->Settings();
+        store.SetAutoUpdate(false);
+        store.WriteInteger(kReceiver, "restart_receiver", m.processor->RestartInterval());
+        store.WriteBool(kReceiver, "sync_system_time", m.processor->SyncSystemTime());
+        store.WriteInteger(kReceiver, "pause_buffer_KB", m.monitor->GetPauseKB());
+        store.WriteInteger(kReceiver, "resume_buffer_KB", m.monitor->GetResumeKB());
+        store.SetAutoUpdate(true);
+      }
+      m.sink.reset();
+      // The inserter writes what is still pending on its way out; the calls
+      // the processor holds are handed over when it stops.
+      m.processor.reset();
+      m.monitor.reset();
+      dot();
+      m.inserter.reset();
+      dot();
+      if (m.scheduler) m.scheduler->StopAndJoin();
+      m.schedulerEvents.reset();
+      m.scheduler.reset();
+      m.roleView.role = nullptr;
+      m.role.reset();
+      m.gdm.reset();
+    } catch (const std::exception& error) {
+      messages_.LiveLog(std::string("Shut-down: ") + error.what());
+    }
+    for (int token : tokens) messages_.RemoveProgress(token);
+  }
+  StopWatchdog();
+  runtime::SetBusyTargets(nullptr, nullptr);
+}
+
+}  // namespace app

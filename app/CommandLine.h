@@ -1,0 +1,23 @@
+// The main program's command line: switches "delay", "db" and "host", each
+// starting with "-" or "/" and taking the next argument as its value.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct TCommandLine {
+  int Delay = 0;                    // seconds to count down before opening the database
+  std::optional<std::string> Database;
+  std::optional<std::string> Host;
+  bool Headless = false;            // --headless: no window even with a display
+  std::vector<std::string> Warnings;  // shown to the operator, in order
+};
+
+// Never fails: a bad argument becomes a warning and parsing goes on with the
+// next one.
+TCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace app

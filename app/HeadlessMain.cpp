@@ -1,0 +1,102 @@
+// dialtrove: the main program. Without a display (or with --headless) it runs
+// as a service: operator messages go to standard error and "errors.log",
+// questions take their documented default, SIGINT and SIGTERM shut it down.
+#include <fcntl.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "app/AppPaths.h"
+#include "app/Application.h"
+#include "app/CommandLine.h"
+#include "app/Log.h"
+#include "app/OperatorMessages.h"
+#include "app/OperatorQuestions.h"
+#include "app/SingleInstance.h"
+#include "runtime/Executor.h"
+
+int main(int argc, char** argv) {
+  // SIGINT and SIGTERM stay blocked in every thread and are read from a
+  // signalfd on the event loop, so shut-down runs on the main thread like
+  // closing the window would. Blocking them before any thread starts also
+  // keeps the database engine's own handlers (which cut every connection)
+  // from ever running: pending calls are still written on the way out.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  const int signalFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (signalFd < 0) {
+    std::perror("signalfd");
+    return 1;
+  }
+
+  const app::TCommandLine commandLine =
+      app::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  QCoreApplication qapp(argc, argv);
+  QCoreApplication::setApplicationName("Dialtrove");
+
+  const app::TAppPaths paths = app::LocateInstallation();
+  try {
+    paths.CreateWritableFolders();
+  } catch (const std::exception& error) {
+    std::cerr << error.what() << "\n";
+    return 1;
+  }
+  app::TLog applicationLog((paths.Logs() / "application.log").string(), true);
+  applicationLog.Write("Application starting... ", false);
+
+  std::unique_ptr<app::TSingleInstance> instance;
+  try {
+    instance = std::make_unique<app::TSingleInstance>(paths.Logs() / "dialtrove.lock");
+  } catch (const std::exception& error) {
+    std::cerr << error.what() << "\n";
+    return 1;
+  }
+  if (!instance->Acquired()) {
+    applicationLog.Write("Dialtrove is already active. ", false);
+    return 0;
+  }
+
+  app::TOperatorMessages messages((paths.Logs() / "errors.log").string());
+  app::TConsoleSink console(std::cerr, std::getenv("DIALTROVE_SHOW_PROGRESS") != nullptr);
+  messages.AddSink(&console);
+  runtime::TExecutor executor(&messages);
+  app::THeadlessQuestions questions(messages);
+
+  QSocketNotifier notifier(signalFd, QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, &qapp, [signalFd] {
+    signalfd_siginfo info{};
+    while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    }
+    QCoreApplication::quit();
+  });
+
+  int status = 0;
+  {
+    app::TApplication application(paths, commandLine, messages, questions, applicationLog);
+    try {
+      if (application.Start()) {
+        qapp.exec();
+        application.Shutdown();
+        applicationLog.Write("done");
+      } else {
+        status = 1;
+      }
+    } catch (const std::exception& error) {
+      // A module that cannot start: say why, then free what was made.
+      messages.LiveLog(std::string("Start-up failed: ") + error.what());
+      application.Shutdown();
+      status = 1;
+    }
+  }
+  messages.RemoveSink(&console);
+  return status;
+}

@@ -1,0 +1,36 @@
+// dialtrove.conf beside the program: the database account and passwords of the
+// installation and how a local database is opened. Secrets live only here
+// (mode 0600), never in code or logs.
+//
+//   # comment
+//   user = DIALTROVE
+//   password = ...
+//   admin_password = ...      (the server administrator SYSDBA's, for registering the account)
+//   engine = embedded         (or "server": a local path goes through the local server)
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct TInstallConfig {
+  std::string User = "DIALTROVE";
+  std::string Password;
+  std::string AdminUser = "SYSDBA";
+  std::string AdminPassword;
+  bool UseServer = false;
+};
+
+// Reads the file. A missing file gives the defaults with a newly generated
+// account password, written back with mode 0600. Unknown keys are kept out of
+// the result but not an error; a malformed line is an error (thrown as
+// std::runtime_error with the line number), since a half-read password would
+// lock the program out silently.
+TInstallConfig LoadInstallConfig(const std::filesystem::path& file);
+
+// Writes the file with mode 0600 (created or replaced). Throws std::runtime_error.
+void SaveInstallConfig(const std::filesystem::path& file, const TInstallConfig& config);
+
+}  // namespace app
