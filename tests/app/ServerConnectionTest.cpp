@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <utility>
+#include <variant>
 #include <thread>
 
 #include "app/DatabaseServerControl.h"
@@ -22,6 +24,7 @@
 #include "app/OperatorQuestions.h"
 #include "common/ExecExtern.h"
 #include "db/Database.h"
+#include "db/EmbeddedEngine.h"
 #include "db/Services.h"
 #include "tests/db/TempDatabase.h"
 
@@ -334,6 +337,134 @@ INSTANTIATE_TEST_SUITE_P(
         TRecoveryCase{"WrongAdminPasswordYes", true, false, "wrong-pw", {true, true},
                       {kAccountQuestion, kAdminQuestion}, false}),
     [](const testing::TestParamInfo<TRecoveryCase>& param) { return param.param.name; });
+
+// The start sequence against a stand-in control program that logs its calls
+// and says "running" from its n-th such question on (0: never).
+struct TStartCase {
+  const char* name;
+  bool programInPlace;
+  int installed;    // exit code of "installed"
+  int runningFrom;  // 0: never runs
+  std::vector<app::TScriptedQuestions::TAnswer> answers;
+  std::vector<std::string> calls;  // "<folder>" stands for the system's Firebird folder
+  std::vector<std::pair<TQuestionKind, std::string>> questions;
+  bool runs;
+};
+
+void PrintTo(const TStartCase& c, std::ostream* out) { *out << c.name; }
+
+class ServerStartSequenceTest : public testing::TestWithParam<TStartCase> {};
+
+constexpr const char* kFolderQuestion =
+    "Не успях да пусна InterBase сървъра!\r\nЗнаете ли в коя директория е инсталиран?";
+constexpr const char* kFolderTitle = "Посочете къде е инсталиран InterBase или Firebird";
+constexpr const char* kProgramTitle = "Моля, посочете къде се намира fbcontrol";
+constexpr const char* kElsewhere = "<elsewhere>";
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+std::vector<std::string> Running(int times) { return std::vector<std::string>(times, "running"); }
+
+TEST_P(ServerStartSequenceTest, CallsTheControlProgramAndAsks) {
+  const TStartCase& c = GetParam();
+  const fs::path home = dbtest::MakeTempFolder();
+  app::TAppPaths paths;
+  paths.Home = home;
+  fs::create_directories(paths.Tools());
+  const fs::path elsewhere = home / "elsewhere" / "fbcontrol";
+  fs::create_directories(elsewhere.parent_path());
+  const fs::path script = c.programInPlace ? paths.Tools() / "fbcontrol" : elsewhere;
+  std::ofstream(script) << "#!/bin/sh\n"
+                           "log=\"" << (home / "calls.log").string() << "\"\n"
+                           "echo \"$*\" >> \"$log\"\n"
+                           "case \"$1\" in\n"
+                           "  running)\n"
+                           "    n=$(grep -c '^running' \"$log\")\n"
+                           "    [ " << c.runningFrom << " -gt 0 ] && [ \"$n\" -ge " << c.runningFrom
+                        << " ] && exit 1\n"
+                           "    exit 0 ;;\n"
+                           "  installed) exit " << c.installed << " ;;\n"
+                           "esac\n"
+                           "exit 0\n";
+  fs::permissions(script, fs::perms::owner_all);
+
+  app::TOperatorMessages messages;
+  app::TScriptedQuestions questions;
+  for (const auto& answer : c.answers) {
+    const auto* path = std::get_if<std::optional<std::string>>(&answer);
+    questions.Push(path && *path == kElsewhere ? app::TScriptedQuestions::TAnswer(
+                                                     std::optional<std::string>(elsewhere.string()))
+                                               : answer);
+  }
+  app::TDatabaseServerControl control(paths, app::TInstallConfig{}, messages, questions);
+  control.SetPollInterval(std::chrono::milliseconds(1));
+
+  EXPECT_EQ(control.StartServer(), c.runs);
+
+  std::vector<std::string> expectedCalls = c.calls;
+  for (std::string& call : expectedCalls) {
+    if (call == "reginstall <folder>") call = "reginstall " + db::SystemFirebirdFolder().string();
+  }
+  std::vector<std::string> calls;
+  std::ifstream log(home / "calls.log");
+  for (std::string line; std::getline(log, line);) calls.push_back(line);
+  EXPECT_EQ(calls, expectedCalls);
+
+  std::vector<std::pair<TQuestionKind, std::string>> asked;
+  for (const auto& question : questions.Asked()) {
+    asked.emplace_back(question.kind, question.text);
+    if (question.kind == TQuestionKind::kChooseFolder) {
+      EXPECT_EQ(question.file.initialFolder, db::SystemFirebirdFolder().string());
+    }
+  }
+  EXPECT_EQ(asked, c.questions);
+  EXPECT_EQ(questions.Mismatches(), c.answers.empty() ? static_cast<int>(c.questions.size()) : 0);
+  fs::remove_all(home);
+}
+
+const std::vector<std::string> kStartedNeverRuns =
+    Join({{"running", "installed", "start"}, Running(6)});
+const std::vector<std::string> kReinstall = {"uninstall", "reguninstall", "reginstall <folder>",
+                                             "install", "start"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerStartSequenceTest,
+    testing::Values(
+        TStartCase{"AlreadyRunning", true, 1, 1, {}, {"running"}, {}, true},
+        TStartCase{"RunsAtTheThirdQuestion", true, 1, 3, {},
+                   {"running", "installed", "start", "running", "running"}, {}, true},
+        TStartCase{"InstalledFirst", true, 0, 2, {},
+                   {"running", "installed", "install", "start", "running"}, {}, true},
+        TStartCase{"SevenQuestionsThenNo", true, 1, 0, {false}, kStartedNeverRuns,
+                   {{TQuestionKind::kYesNo, kFolderQuestion}}, false},
+        TStartCase{"FolderCancelled", true, 1, 0, {true, std::optional<std::string>()},
+                   kStartedNeverRuns,
+                   {{TQuestionKind::kYesNo, kFolderQuestion},
+                    {TQuestionKind::kChooseFolder, kFolderTitle}},
+                   false},
+        TStartCase{"RunsAfterReinstallFromTheFolder", true, 1, 8,
+                   {true, std::optional<std::string>(db::SystemFirebirdFolder().string())},
+                   Join({kStartedNeverRuns, kReinstall, Running(1)}),
+                   {{TQuestionKind::kYesNo, kFolderQuestion},
+                    {TQuestionKind::kChooseFolder, kFolderTitle}},
+                   true},
+        // Headless: yes and the preselected folder once, then no.
+        TStartCase{"HeadlessTriesTheFolderOnce", true, 1, 0, {},
+                   Join({kStartedNeverRuns, kReinstall, Running(6)}),
+                   {{TQuestionKind::kYesNo, kFolderQuestion},
+                    {TQuestionKind::kChooseFolder, kFolderTitle},
+                    {TQuestionKind::kYesNo, kFolderQuestion}},
+                   false},
+        TStartCase{"ProgramMissingCancelled", false, 1, 1, {std::optional<std::string>()}, {},
+                   {{TQuestionKind::kOpenFile, kProgramTitle}}, false},
+        TStartCase{"ProgramChosenElsewhere", false, 1, 1,
+                   {std::optional<std::string>(kElsewhere)}, {"running"},
+                   {{TQuestionKind::kOpenFile, kProgramTitle}}, true}),
+    [](const testing::TestParamInfo<TStartCase>& param) { return param.param.name; });
 
 TEST(AdminPasswordFileTest, ReadsTheLastAssignment) {
   struct TCase {
