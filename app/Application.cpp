@@ -209,11 +209,11 @@ void TApplication::CreateModules() {
   m.scheduler->Start();
   m.schedulerEvents = std::make_unique<calls::TSchedulerEvents>(*m.scheduler);
 
-  // Its Append hands calls to the processor's log of invalid calls, which
-  // exists only later: the link is set once the processor is made.
-  m.inserter = std::make_unique<calls::TIDM>(calls::TIDMLinks{
-      m.gdm->ConnectParams(), store, messages_, *m.schedulerEvents, nullptr,
-      [this] { return modules_->gdm->Vat(); }, paths_.Dump().string()});
+  calls::TInserterLinks inserterLinks{m.gdm->Database(), *m.schedulerEvents, messages_};
+  inserterLinks.settings = &store;
+  inserterLinks.dumpFolder = paths_.Dump().string();
+  m.inserter = std::make_unique<calls::TIDM>(std::move(inserterLinks));
+  m.inserter->SetVatPerMille(m.gdm->Vat());
 
   const int receiverText = messages_.AddProgress("Initializing receiver...");
   m.monitor = std::make_unique<calls::TInputBufferMonitor>(
@@ -225,18 +225,23 @@ void TApplication::CreateModules() {
   settings.dumpFolder = paths_.Dump().string();
   settings.restartSeconds = store.ReadInteger(kReceiver, "restart_receiver", 3600);
   settings.syncSystemTime = store.ReadBool(kReceiver, "sync_system_time", false);
-  calls::TCallStreamProcessorLinks links{*m.monitor, m.receivers, *m.inserter, *m.schedulerEvents,
-                                         m.systemTime, messages_, calls::MainThreadPoster()};
-  links.applicationLog = &applicationLog_;
-  links.guardian = m.events.get();
-  links.questions = &questions_;
-  links.storeSchemaText = [this](const std::string& text) {
-    modules_->gdm->Settings().WriteString(kReceiver, "schema_text", text);
-  };
-  links.serveWhileStopping = [] { runtime::RunPendingInMain(); };
+  calls::TCallStreamProcessorLinks links{
+      *m.monitor,
+      m.receivers,
+      *m.inserter,
+      *m.schedulerEvents,
+      m.systemTime,
+      messages_,
+      calls::MainThreadPoster(),
+      &applicationLog_,
+      m.events.get(),
+      &questions_,
+      [this](const std::string& text) {
+        modules_->gdm->Settings().WriteString(kReceiver, "schema_text", text);
+      },
+      [] { runtime::RunPendingInMain(); }};
   m.processor = std::make_unique<calls::TCallStreamProcessor>(std::move(links), settings);
   m.processor->LoadStoredSchema(store.ReadString(kReceiver, "schema_text", ""));
-  m.inserter->SetInvalidCallLog(m.processor.get());
   m.processor->Start();
 
   m.sink = std::make_unique<calls::TCallStreamSink>(*m.processor);

@@ -81,7 +81,8 @@ bool TGDM::CheckDatabaseFile() {
   if (commandLine_.Host) return true;
   std::error_code ec;
   if (fs::exists(databasePath_, ec)) return true;
-  const fs::path fresh = fs::path(databasePath_).replace_extension(".NEW");
+  // A new installation ships its database as DIALTROVE.FDB.NEW beside the name it gets.
+  const fs::path fresh = databasePath_ + ".NEW";
   if (commandLine_.Database || !fs::exists(fresh, ec)) {
     questions_.Error("Database not found.");
     return false;

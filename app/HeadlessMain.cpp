@@ -2,12 +2,13 @@
 // as a service: operator messages go to standard error and "errors.log",
 // questions take their documented default, SIGINT and SIGTERM shut it down.
 #include <fcntl.h>
-#include <sys/socket.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -20,18 +21,23 @@
 #include "app/SingleInstance.h"
 #include "runtime/Executor.h"
 
-namespace {
-
-int gSignalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+  // SIGINT and SIGTERM stay blocked in every thread and are read from a
+  // signalfd on the event loop, so shut-down runs on the main thread like
+  // closing the window would. Blocking them before any thread starts also
+  // keeps the database engine's own handlers (which cut every connection)
+  // from ever running: pending calls are still written on the way out.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  const int signalFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (signalFd < 0) {
+    std::perror("signalfd");
+    return 1;
+  }
+
   const app::TCommandLine commandLine =
       app::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   QCoreApplication qapp(argc, argv);
@@ -65,33 +71,29 @@ int main(int argc, char** argv) {
   runtime::TExecutor executor(&messages);
   app::THeadlessQuestions questions(messages);
 
-  // Signals become a byte on a socket the event loop watches, so shut-down
-  // runs on the main thread like closing the window would.
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0) {
-    std::cerr << "socketpair failed\n";
-    return 1;
-  }
-  QSocketNotifier notifier(gSignalPipe[0], QSocketNotifier::Read);
-  QObject::connect(&notifier, &QSocketNotifier::activated, &qapp, [] {
-    char byte;
-    [[maybe_unused]] const ssize_t got = ::read(gSignalPipe[0], &byte, 1);
+  QSocketNotifier notifier(signalFd, QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, &qapp, [signalFd] {
+    signalfd_siginfo info{};
+    while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    }
     QCoreApplication::quit();
   });
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
 
   int status = 0;
   {
     app::TApplication application(paths, commandLine, messages, questions, applicationLog);
-    if (application.Start()) {
-      qapp.exec();
+    try {
+      if (application.Start()) {
+        qapp.exec();
+        application.Shutdown();
+        applicationLog.Write("done");
+      } else {
+        status = 1;
+      }
+    } catch (const std::exception& error) {
+      // A module that cannot start: say why, then free what was made.
+      messages.LiveLog(std::string("Start-up failed: ") + error.what());
       application.Shutdown();
-      applicationLog.Write("done");
-    } else {
       status = 1;
     }
   }

@@ -347,6 +347,9 @@ void TCallStreamProcessor::Execute() {
       Alive();
     }
   }
+  // The receivers close before the processor stops: what they delivered last
+  // is still cut into calls and handed on, so a shut-down loses no call.
+  ProcessPass();
 }
 
 void TCallStreamProcessor::WaitHook() {

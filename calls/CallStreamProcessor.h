@@ -80,7 +80,8 @@ struct TCallStreamProcessorSettings {
 // restart timer is armed at creation. Start() after the stored schema is set.
 //
 // Threads: Push runs on the main thread (where receivers get their data), the
-// passes on the processor thread; SetSchema and the setters from any thread.
+// passes on the processor thread; SetSchema on the main thread (it may show an
+// error), the other setters from any thread.
 // The restart timer's callbacks run on the scheduler thread and carry out
 // pause and resume on the main thread.
 class TCallStreamProcessor final : public runtime::TBetterThread {

@@ -23,7 +23,7 @@ void TCallStringMatch::ReadToday() {
 void TCallStringMatch::Settle() {
   if (shift_ == 0) return;
   const double shift = shift_;
-  shift_ = 0;
+  shift_ = 0;  // first, so the reads of today's components below do not settle again
   common::TDateTimeParts parts = parts_;
   parts.year = Year();
   parts.month = Month();

@@ -18,8 +18,6 @@ class TDBIniFile;
 
 namespace calls {
 
-inline constexpr const char* kReceiverSection = "Receiver";
-
 // Created on the main thread after the processor; loads "com_port_info" and
 // opens itself when "com_port_active" is stored true. Destruction stores both
 // settings and closes the port. Everything it is given is borrowed and must

@@ -16,6 +16,9 @@
 
 namespace calls {
 
+// The settings section of the receivers.
+inline constexpr const char* kReceiverSection = "Receiver";
+
 class TReceiver {
  public:
   TReceiver() = default;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/OperatorMessages.h"
-#include "calls/RDM.h"
 #include "calls/TcpChannel.h"
 #include "runtime/IniFile.h"
 

@@ -65,7 +65,7 @@ bool TTcpChannel::Open() {
   socket_.connectToHost(QString::fromStdString(address_), static_cast<quint16>(port_));
   // The connection or the error may already be known (a bad address).
   if (errorCode_ == -1 && socket_.state() != QAbstractSocket::ConnectedState) {
-    limit.start(kConnectWaitMs);
+    limit.start(connectWaitMs_);
     wait.exec();
   }
   if (errorCode_ == -1) {

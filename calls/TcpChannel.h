@@ -13,7 +13,7 @@ class TTcpChannel final : public TCustomChannel {
   TTcpChannel(runtime::TDBIniFile& store, TReceiveCallback onReceive, std::string section, std::string key);
 
   // Connects and waits, with the event loop running, for the connection or
-  // the error, at most kConnectWaitMs; a wait that runs out counts as a
+  // the error, at most ConnectWaitMs; a wait that runs out counts as a
   // connect error (a time-out). True when connected.
   bool Open() override;
   void Close() override;
@@ -31,14 +31,16 @@ class TTcpChannel final : public TCustomChannel {
   void SetPort(int port) { port_ = port; }
   // Last socket error code (SocketErrorCode), 0 none, -1 connect pending.
   int ErrorCode() const { return errorCode_; }
-
-  static constexpr int kConnectWaitMs = 10000;
+  // The longest Open waits, 10 s unless set.
+  int ConnectWaitMs() const { return connectWaitMs_; }
+  void SetConnectWaitMs(int ms) { connectWaitMs_ = ms; }
 
  private:
   QTcpSocket socket_;
   std::string address_ = "192.168.0.1";
   int port_ = 23;
   int errorCode_ = 0;
+  int connectWaitMs_ = 10000;
 };
 
 // Host and port of a "host:port" text; fallbackHost and fallbackPort when

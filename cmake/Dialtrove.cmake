@@ -5,6 +5,12 @@ if(DIALTROVE_SANITIZE)
   add_link_options(-fsanitize=${DIALTROVE_SANITIZE})
 endif()
 
+# libFuzzer is guided by the coverage of the code under test, not only of the
+# fuzz target, so everything is instrumented (the sanitizer runtime links it).
+if(DIALTROVE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 function(dt_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)

@@ -73,13 +73,16 @@ auto Call(F&& f) {
   }
 }
 
-// Ends the client library's use of a database before the first local one.
-void EnsureEngine(const std::string& database) {
+// The client library reads its configuration once, at the first attachment
+// of the process, so the embedded engine's folder is set up before that one
+// whatever it names: a local file may follow a server's.
+void EnsureEngine() {
   static std::once_flag prepared;
-  if (IsLocalDatabase(database)) std::call_once(prepared, [] { PrepareEmbeddedEngine(); });
+  std::call_once(prepared, [] { PrepareEmbeddedEngine(); });
 }
 
-std::vector<unsigned char> ConnectionBlock(const TConnectParams& params, bool create) {
+std::vector<unsigned char> ConnectionBlock(const TConnectParams& params, bool create,
+                                           std::optional<bool> forcedWrites = std::nullopt) {
   return Call([&](fb::ThrowStatusWrapper* status) {
     fb::IXpbBuilder* dpb =
         Master()->getUtilInterface()->getXpbBuilder(status, fb::IXpbBuilder::DPB, nullptr, 0);
@@ -92,6 +95,7 @@ std::vector<unsigned char> ConnectionBlock(const TConnectParams& params, bool cr
         dpb->insertInt(status, isc_dpb_page_size, 8192);
         dpb->insertString(status, isc_dpb_set_db_charset, "UTF8");
       }
+      if (forcedWrites) dpb->insertInt(status, isc_dpb_force_write, *forcedWrites ? 1 : 0);
       const unsigned char* buffer = dpb->getBuffer(status);
       std::vector<unsigned char> block(buffer, buffer + dpb->getBufferLength(status));
       dpb->dispose();
@@ -283,7 +287,7 @@ bool IsLocalDatabase(std::string_view database) {
 }
 
 TDatabase::TDatabase(TConnectParams params) : params_(std::move(params)) {
-  EnsureEngine(params_.database);
+  EnsureEngine();
   const std::vector<unsigned char> block = ConnectionBlock(params_, false);
   attachment_ = Call([&](fb::ThrowStatusWrapper* status) {
     return Master()->getDispatcher()->attachDatabase(status, params_.database.c_str(),
@@ -292,9 +296,9 @@ TDatabase::TDatabase(TConnectParams params) : params_(std::move(params)) {
   });
 }
 
-TDatabase TDatabase::Create(TConnectParams params) {
-  EnsureEngine(params.database);
-  const std::vector<unsigned char> block = ConnectionBlock(params, true);
+TDatabase TDatabase::Create(TConnectParams params, bool forcedWrites) {
+  EnsureEngine();
+  const std::vector<unsigned char> block = ConnectionBlock(params, true, forcedWrites);
   TDatabase database;
   database.attachment_ = Call([&](fb::ThrowStatusWrapper* status) {
     return Master()->getDispatcher()->createDatabase(status, params.database.c_str(),
@@ -303,6 +307,17 @@ TDatabase TDatabase::Create(TConnectParams params) {
   });
   database.params_ = std::move(params);
   return database;
+}
+
+void SetForcedWrites(const TConnectParams& params, bool on) {
+  EnsureEngine();
+  const std::vector<unsigned char> block = ConnectionBlock(params, false, on);
+  fb::IAttachment* attachment = Call([&](fb::ThrowStatusWrapper* status) {
+    return Master()->getDispatcher()->attachDatabase(status, params.database.c_str(),
+                                                    static_cast<unsigned>(block.size()),
+                                                    block.data());
+  });
+  Call([&](fb::ThrowStatusWrapper* status) { attachment->detach(status); });
 }
 
 TDatabase::~TDatabase() {
@@ -356,7 +371,8 @@ TTransaction::~TTransaction() {
 TTransaction::TTransaction(TTransaction&& other) noexcept
     : database_(other.database_),
       params_(other.params_),
-      transaction_(std::exchange(other.transaction_, nullptr)) {}
+      transaction_(std::exchange(other.transaction_, nullptr)),
+      generation_(other.generation_) {}
 
 TTransaction& TTransaction::operator=(TTransaction&& other) noexcept {
   if (this != &other) {
@@ -364,6 +380,7 @@ TTransaction& TTransaction::operator=(TTransaction&& other) noexcept {
     database_ = other.database_;
     params_ = other.params_;
     transaction_ = std::exchange(other.transaction_, nullptr);
+    generation_ = other.generation_;
   }
   return *this;
 }
@@ -383,6 +400,7 @@ void TTransaction::Start() {
       }
       tpb->insertTag(status, params_.wait ? isc_tpb_wait : isc_tpb_nowait);
       tpb->insertTag(status, params_.readOnly ? isc_tpb_read : isc_tpb_write);
+      ++generation_;
       fb::ITransaction* started = database_->Handle()->startTransaction(
           status, tpb->getBufferLength(status), tpb->getBuffer(status));
       tpb->dispose();
@@ -436,6 +454,7 @@ TStatement::TStatement(TStatement&& other) noexcept
       statement_(std::exchange(other.statement_, nullptr)),
       outMeta_(std::exchange(other.outMeta_, nullptr)),
       cursor_(std::exchange(other.cursor_, nullptr)),
+      cursorGeneration_(other.cursorGeneration_),
       statementType_(other.statementType_),
       outBuffer_(std::move(other.outBuffer_)),
       fieldNames_(std::move(other.fieldNames_)),
@@ -450,6 +469,7 @@ TStatement& TStatement::operator=(TStatement&& other) noexcept {
     statement_ = std::exchange(other.statement_, nullptr);
     outMeta_ = std::exchange(other.outMeta_, nullptr);
     cursor_ = std::exchange(other.cursor_, nullptr);
+    cursorGeneration_ = other.cursorGeneration_;
     statementType_ = other.statementType_;
     outBuffer_ = std::move(other.outBuffer_);
     fieldNames_ = std::move(other.fieldNames_);
@@ -591,6 +611,7 @@ void TStatement::Execute() {
       if (statementType_ == isc_info_sql_stmt_select ||
           statementType_ == isc_info_sql_stmt_select_for_upd) {
         cursor_ = statement_->openCursor(status, transaction, inMeta, in, outMeta_, 0);
+        cursorGeneration_ = transaction_->Generation();
         std::fill(row_.begin(), row_.end(), TValue());
       } else {
         const bool hasOutput = !fieldNames_.empty();
@@ -610,6 +631,10 @@ void TStatement::Execute() {
 
 bool TStatement::Fetch() {
   if (!cursor_) return false;
+  if (!transaction_->IsActive() || transaction_->Generation() != cursorGeneration_) {
+    Close();
+    throw TDbError("The cursor's transaction has ended.");
+  }
   const int result = Call([&](fb::ThrowStatusWrapper* status) {
     return cursor_->fetchNext(status, outBuffer_.data());
   });
@@ -625,12 +650,17 @@ bool TStatement::Fetch() {
 void TStatement::Close() {
   if (!cursor_) return;
   fb::IResultSet* cursor = std::exchange(cursor_, nullptr);
-  // A cursor whose transaction has ended is already closed on the server.
+  // The end of its transaction has closed the cursor already; closing it
+  // again, possibly after the attachment is gone, upsets the client library.
+  if (!transaction_->IsActive() || transaction_->Generation() != cursorGeneration_) {
+    cursor->release();
+    return;
+  }
   try {
     Call([&](fb::ThrowStatusWrapper* status) { cursor->close(status); });
   } catch (...) {
     cursor->release();
-    if (transaction_->IsActive()) throw;
+    throw;
   }
 }
 

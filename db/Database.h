@@ -53,6 +53,10 @@ struct TConnectParams {
 // True when the name has no host part, so the embedded engine opens it.
 bool IsLocalDatabase(std::string_view database);
 
+// Switches the database's forced writes (every page written through to the
+// disk at commit); only its owner may. Throws TDbError.
+void SetForcedWrites(const TConnectParams& params, bool on);
+
 // An attachment in dialect 3 with the UTF8 connection character set.
 class TDatabase {
  public:
@@ -60,8 +64,10 @@ class TDatabase {
   // Attaches; throws TDbError.
   explicit TDatabase(TConnectParams params);
   // Creates a new, empty database file (UTF8 by default, 8 KB pages) and
-  // attaches to it; the user becomes its owner.
-  static TDatabase Create(TConnectParams params);
+  // attaches to it; the user becomes its owner. Without forced writes the
+  // file is quick to fill but a crash may lose committed work: switch them on
+  // (SetForcedWrites) before the database goes to use.
+  static TDatabase Create(TConnectParams params, bool forcedWrites = true);
   ~TDatabase();
   TDatabase(TDatabase&& other) noexcept;
   TDatabase& operator=(TDatabase&& other) noexcept;
@@ -115,12 +121,15 @@ class TTransaction {
 
   TDatabase& Database() const { return *database_; }
   const TTransactionParams& Params() const { return params_; }
+  // Changes with every Start: tells a cursor whether its transaction still runs.
+  unsigned Generation() const { return generation_; }
   Firebird::ITransaction* Handle() const { return transaction_; }
 
  private:
   TDatabase* database_;
   TTransactionParams params_;
   Firebird::ITransaction* transaction_ = nullptr;
+  unsigned generation_ = 0;
 };
 
 // Runs one statement without parameters or results (DDL, a fixed update).
@@ -134,7 +143,7 @@ using TValue = std::variant<std::monostate, std::int64_t, double, std::string>;
 inline bool IsNull(const TValue& value) { return std::holds_alternative<std::monostate>(value); }
 // Null gives the empty text; numbers are written with "." and shortest form.
 std::string AsString(const TValue& value);
-// Null or a text that is not a number gives nothing.
+// Null or a text that is not a number gives nothing; AsInteger rounds a double.
 std::optional<double> AsDouble(const TValue& value);
 std::optional<std::int64_t> AsInteger(const TValue& value);
 
@@ -218,6 +227,7 @@ class TStatement {
   Firebird::IStatement* statement_ = nullptr;
   Firebird::IMessageMetadata* outMeta_ = nullptr;
   Firebird::IResultSet* cursor_ = nullptr;
+  unsigned cursorGeneration_ = 0;  // of the transaction that opened the cursor
   unsigned statementType_ = 0;
   std::vector<unsigned char> outBuffer_;
   std::vector<std::string> fieldNames_;

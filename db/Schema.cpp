@@ -8,11 +8,16 @@
 namespace db {
 
 TDatabase CreateSchemaDatabase(const TConnectParams& params) {
-  TDatabase database = TDatabase::Create(params);
+  // Each statement commits metadata; without forced writes meanwhile the
+  // schema builds in a fraction of the time. They are on when the file is done.
+  TDatabase database = TDatabase::Create(params, false);
   try {
     for (const TSchemaScript& script : SchemaScripts()) {
       RunScript(database, script.text, script.name);
     }
+    database.Close();
+    SetForcedWrites(params, true);
+    database = TDatabase(params);
   } catch (...) {
     try {
       database.Close();

@@ -32,3 +32,5 @@ if(NOT DIALTROVE_LOGIC_ONLY)
   # Where the tests find the script files for isql-fb.
   set(DT_SCHEMA_DIR ${CMAKE_CURRENT_LIST_DIR}/schema)
 endif()
+# The installation's new database is made through the update tool's patch
+# chain (schemlift/schemlift.cmake).

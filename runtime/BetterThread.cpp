@@ -52,7 +52,14 @@ bool TBetterThread::Stop(int timeoutMs) {
     }
   }
   Terminate();
+  // The body stopping itself: it ends when it returns.
+  if (OnOwnThread()) return false;
   return WaitFinished(timeoutMs);
+}
+
+bool TBetterThread::OnOwnThread() {
+  std::lock_guard lock(threadMutex_);
+  return thread_.get_id() == std::this_thread::get_id();
 }
 
 bool TBetterThread::WaitFinished(int timeoutMs) {
@@ -70,6 +77,12 @@ bool TBetterThread::WaitFinished(int timeoutMs) {
 
 void TBetterThread::StopAndJoin() {
   Stop(-1);
+  if (OnOwnThread()) {
+    // Destroyed by its own body: nobody is left to join it.
+    std::lock_guard lock(threadMutex_);
+    thread_.detach();
+    return;
+  }
   WaitFinished(-1);
   std::lock_guard lock(threadMutex_);
   if (thread_.joinable()) thread_.join();

@@ -39,7 +39,7 @@ class TBetterThread {
   // sets kStopping, asks the body to end and, until it has ended or timeoutMs
   // has passed (negative = no limit), calls WaitHook about every millisecond.
   // Returns whether the body has ended. A thread that was never started is
-  // finished at once.
+  // finished at once; called by the body itself, it only asks and returns.
   bool Stop(int timeoutMs = -1);
 
   // Stop without limit, then waits (calling WaitHook) until the body has
@@ -73,6 +73,7 @@ class TBetterThread {
  private:
   void Body();
   bool WaitFinished(int timeoutMs);
+  bool OnOwnThread();
 
   std::atomic<TThreadState> state_{TThreadState::kCreated};
   std::atomic<bool> terminated_{false};

@@ -3,6 +3,7 @@
 # schema: an empty database (version 000) is registered and patched to 004 by
 # schemlift, and the result is registered as 004. The checksums depend on the
 # installed isql-fb, so they are computed here rather than written by hand.
+# The program's account DIALTROVE owns the database and every object in it.
 #   MakeNewDatabase.sh SCHEMLIFT STAGE SCHEMA.sql...
 # Leaves STAGE/tools/Patches/{patches.ini,004/000.sql} and
 # STAGE/data/DIALTROVE.FDB.NEW.
@@ -18,16 +19,16 @@ cat "$@" > "$stage/tools/Patches/004/000.sql"
 
 work="$stage/data/new.fdb"
 quoted=${work//\'/\'\'}
-printf "CREATE DATABASE '%s' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n" "$quoted" |
+printf "CREATE DATABASE '%s' USER 'DIALTROVE' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n" "$quoted" |
   isql-fb -q -bail
 
 tool="$stage/tools/schemlift"
-"$tool" -db "$work" -r 000 -t 004
-registered=$("$tool" -db "$work" -r 004)
+"$tool" -db "$work" -u DIALTROVE -r 000 -t 004
+registered=$("$tool" -db "$work" -u DIALTROVE -r 004)
 echo "$registered"
 if [[ $registered != "Registered new version 004" ]]; then
   echo "MakeNewDatabase.sh: version 004 does not differ from 000" >&2
   exit 1
 fi
-[[ $("$tool" -db "$work") == "Current version: 004" ]]
+[[ $("$tool" -db "$work" -u DIALTROVE) == "Current version: 004" ]]
 mv "$work" "$stage/data/DIALTROVE.FDB.NEW"

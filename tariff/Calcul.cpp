@@ -44,13 +44,19 @@ constexpr double kIntegerLimit = 9.0e18;
 // Positions and counts are clamped here; texts are far shorter.
 constexpr long long kPositionLimit = 1LL << 40;
 
-// Limits that keep any text from exhausting the stack, memory or time:
-// nesting levels (brackets, calls, operator chains and inner calculators
-// together), the length of one text value and the work of one evaluation.
+// Limits that keep any text from exhausting the stack, memory or time (a
+// tariff formula is priced under the inserter's lock): nesting levels
+// (brackets, calls, operator chains and inner calculators together), the
+// length of one text value and the work of one evaluation. Reaching one ends
+// the evaluation and every one around it with the generic error.
 constexpr int kMaxDepth = 1000;
 constexpr int kInnerCalculatorDepth = 8;
 constexpr size_t kMaxTextLength = 1 << 20;
-constexpr long long kMaxWork = 5'000'000;
+// Work units: one per node evaluated, one per kBytesPerWork bytes of text
+// made or copied, kInnerCalculatorWork for setting up an inner calculator.
+constexpr long long kMaxWork = 250'000;
+constexpr size_t kBytesPerWork = 64;
+constexpr long long kInnerCalculatorWork = 500;
 
 // Shared by the calculators running on one thread, so that eval( and
 // assignments inside each other count against the same limits.
@@ -671,7 +677,7 @@ std::string TCalcul::TEvaluation::Run() {
   text_.assign(expression, 0, end);
   SetPredefinedVariables();
   if (text_.find(',') != std::string::npos) text_ = EncloseArguments(text_);
-  if (!Charge(1 + static_cast<long long>(text_.size() / 16))) return {};
+  if (!Charge(1 + static_cast<long long>(text_.size() / kBytesPerWork))) return {};
 
   pos_ = 0;
   parens_ = 0;
@@ -1073,7 +1079,7 @@ std::string TCalcul::TEvaluation::Eval(TNode* node) {
     default:
       value = EvalBinary(node);
   }
-  if (!Charge(1 + static_cast<long long>(value.size() / 16))) return {};
+  if (!Charge(1 + static_cast<long long>(value.size() / kBytesPerWork))) return {};
   return value;
 }
 
@@ -1115,7 +1121,8 @@ std::string TCalcul::TEvaluation::EvalInner(const std::string& formula, TResultK
   }
   size_t bytes = 0;
   for (const std::string& line : calc_.variables_) bytes += line.size();
-  if (!Charge(static_cast<long long>(calc_.variables_.size() + (bytes + formula.size()) / 16))) {
+  const size_t copied = calc_.variables_.size() + (bytes + formula.size()) / kBytesPerWork;
+  if (!Charge(kInnerCalculatorWork + static_cast<long long>(copied))) {
     return {};
   }
   TCalcul inner;

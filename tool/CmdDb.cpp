@@ -1,17 +1,76 @@
 // Database commands: the embedded engine's folder, new databases, settings.
+//
+// A local path opens the file with the embedded engine; host:path goes
+// through a server. The account is --user NAME (else $ISC_USER, else
+// DIALTROVE); a password is never taken from the command line: the client
+// library reads $ISC_PASSWORD.
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
+#include "db/Database.h"
 #include "db/EmbeddedEngine.h"
+#include "db/Schema.h"
+#include "runtime/IniFile.h"
 #include "tool/ToolCommand.h"
 
 namespace tool {
 
 namespace {
 
+// Takes "--NAME VALUE" out of args; false when the option has no value.
+bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == name) {
+      if (i + 1 >= args.size()) return false;
+      value = args[i + 1];
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+      return true;
+    }
+  }
+  return true;
+}
+
+db::TConnectParams Params(const std::string& database, const std::string& user) {
+  std::string name = user;
+  if (name.empty()) {
+    const char* fromEnvironment = std::getenv("ISC_USER");
+    name = fromEnvironment && *fromEnvironment ? fromEnvironment : "DIALTROVE";
+  }
+  return {database, name, ""};
+}
+
+int RunFirebirdRoot(const std::vector<std::string>& args, TToolIo& io);
+int RunDbCreate(const std::vector<std::string>& args, TToolIo& io);
+int RunSetting(const std::vector<std::string>& args, TToolIo& io);
+
+const TToolCommandRegistrar kFirebirdRoot(
+    {"firebird-root", "firebird-root",
+     "Prepares the embedded engine's shared folder and prints it; a script runs "
+     "export FIREBIRD=$(dialtrove-tool firebird-root) before isql-fb.",
+     &RunFirebirdRoot});
+
+const TToolCommandRegistrar kDbCreate(
+    {"db-create", "db-create [--user NAME] PATH",
+     "Creates a new database file with schema version 004 (never over an existing file).",
+     &RunDbCreate});
+
+const TToolCommandRegistrar kSetting(
+    {"setting", "setting --db PATH [--user NAME] SECTION KEY [VALUE]",
+     "Prints the stored setting (an empty line when there is none), or stores VALUE.",
+     &RunSetting});
+
+const TToolCommand& Command(std::string_view name) {
+  for (const TToolCommand& command : ToolCommands()) {
+    if (command.name == name) return command;
+  }
+  std::abort();
+}
+
 int RunFirebirdRoot(const std::vector<std::string>& args, TToolIo& io) {
-  if (!args.empty()) return 2;
+  if (!args.empty()) return UsageError(Command("firebird-root"), io);
   try {
     io.out << db::PrepareEmbeddedEngine().string() << "\n";
     return 0;
@@ -21,11 +80,58 @@ int RunFirebirdRoot(const std::vector<std::string>& args, TToolIo& io) {
   }
 }
 
-const TToolCommandRegistrar kFirebirdRoot(
-    {"firebird-root", "firebird-root",
-     "Prepares the embedded engine's shared folder and prints it; a script runs "
-     "export FIREBIRD=$(dialtrove-tool firebird-root) before isql-fb.",
-     &RunFirebirdRoot});
+int RunDbCreate(const std::vector<std::string>& arguments, TToolIo& io) {
+  std::vector<std::string> args = arguments;
+  std::string user;
+  if (!TakeOption(args, "--user", user) || args.size() != 1) {
+    return UsageError(Command("db-create"), io);
+  }
+  const std::string& path = args[0];
+  if (db::IsLocalDatabase(path) && std::filesystem::exists(path)) {
+    io.err << "dialtrove-tool: " << path << " exists already\n";
+    return 1;
+  }
+  try {
+    db::CreateSchemaDatabase(Params(path, user)).Close();
+    return 0;
+  } catch (const std::exception& error) {
+    io.err << "Database error with message:\n" << error.what() << "\n";
+    return 1;
+  }
+}
+
+int RunSetting(const std::vector<std::string>& arguments, TToolIo& io) {
+  std::vector<std::string> args = arguments;
+  std::string path;
+  std::string user;
+  if (!TakeOption(args, "--db", path) || !TakeOption(args, "--user", user) || path.empty() ||
+      args.size() < 2 || args.size() > 3) {
+    return UsageError(Command("setting"), io);
+  }
+  try {
+    db::TDatabase database(Params(path, user));
+    int status = 0;
+    {
+      runtime::TIBIniFile ini(database);
+      if (args.size() == 2) {
+        io.out << ini.ReadString(args[0], args[1], "") << "\n";
+      } else {
+        // The store drops a failed write quietly; here the caller must know.
+        ini.SetWriteFailureSink([&](const std::string& message) {
+          io.err << "dialtrove-tool: " << message << "\n";
+          status = 1;
+        });
+        ini.WriteString(args[0], args[1], args[2]);
+        ini.UpdateFile();
+      }
+    }
+    database.Close();
+    return status;
+  } catch (const std::exception& error) {
+    io.err << "Database error with message:\n" << error.what() << "\n";
+    return 1;
+  }
+}
 
 }  // namespace
 

@@ -115,5 +115,17 @@ TEST(CallStreamProcessorThreadTest, RestartTimerFiresWhileCallsArrive) {
   for (const std::string& message : rig.sink.LiveLog()) EXPECT_EQ(message, "No calls last 1h.");
 }
 
+// Stopping right after the last chunk: what was received is still parsed.
+TEST(CallStreamProcessorThreadTest, StopParsesWhatIsAlreadyBuffered) {
+  TProcessorRig rig(/*runMainAtOnce=*/false);
+  const TStream stream = MakeStream(100);
+  rig.Make(64);
+  rig.processor->Push(stream.bytes);
+  rig.processor->Start();
+  rig.processor->Stop();
+  rig.mainQueue.RunPending();
+  EXPECT_EQ(rig.consumer.Calls().size(), static_cast<std::size_t>(stream.calls));
+}
+
 }  // namespace
 }  // namespace calls::test

@@ -3,6 +3,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <arpa/inet.h>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
 #include "calls/SerialChannel.h"
 #include "calls/TcpChannel.h"
 #include "runtime/IniFile.h"
@@ -116,6 +123,34 @@ TEST_F(ChannelsTest, RefusedTcpConnectionNamesTheSocketError) {
   EXPECT_FALSE(channel.Open());
   EXPECT_EQ(channel.ConnectErrorText(), "Could not open TCP connection.\r\nAsynchronous socket error 10061.");
   EXPECT_EQ(channel.SendErrorText(), "Cannot send TCP data on active connection.\r\nAsynchronous socket error 10061.");
+}
+
+TEST_F(ChannelsTest, ATcpConnectThatNeverCompletesEndsAsATimeOut) {
+  // A listener that accepts nothing and has no room left in its queue lets
+  // further connection attempts hang.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::vector<std::unique_ptr<QTcpSocket>> queued;
+  for (int i = 0; i < 2; ++i) {
+    queued.push_back(std::make_unique<QTcpSocket>());
+    queued.back()->connectToHost(QHostAddress::LocalHost, ntohs(address.sin_port));
+    queued.back()->waitForConnected(1000);
+  }
+
+  TTcpChannel channel(store_.Store(), nullptr, "Siemens", "terminal");
+  channel.SetAddress("127.0.0.1");
+  channel.SetPort(ntohs(address.sin_port));
+  channel.SetConnectWaitMs(300);
+  EXPECT_FALSE(channel.Open());
+  EXPECT_EQ(channel.ConnectErrorText(), "Could not open TCP connection.\r\nAsynchronous socket error 10060.");
+  ::close(listener);
 }
 
 }  // namespace

@@ -14,6 +14,15 @@
 #include "tests/calls/ReceiverTestSupport.h"
 #include "tests/calls/SettingsStore.h"
 
+// The settings store's database engine is not built for ThreadSanitizer; what
+// it reports about its own locks is not ours to judge.
+extern "C" const char* __tsan_default_suppressions() {
+  return "deadlock:libEngine12.so\n"
+         "deadlock:libfbclient.so\n"
+         "race:libEngine12.so\n"
+         "race:libfbclient.so\n";
+}
+
 namespace calls {
 namespace {
 

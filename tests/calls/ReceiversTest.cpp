@@ -219,6 +219,25 @@ TEST_F(ReceiversTest, AServerWhosePortIsTakenSaysSoOnceAndListensWhenItFrees) {
   EXPECT_TRUE(WaitFor([&] { return sink_.received == "listening again\r\n"; }));
 }
 
+TEST_F(ReceiversTest, ChangingTheModeOfAnActiveReceiverReopensItInTheNewMode) {
+  const quint16 port = FreeLoopbackPort();
+  StoreSocketSettings(port, true, 1, true);
+  auto socket = MakeSocket();
+  auto pbx = ConnectPbx(port);
+  ASSERT_TRUE(WaitFor([&] { return socket->ConnectionCount() == 1; }));
+
+  socket->SetServerMode(false);
+  EXPECT_TRUE(socket->Active());
+  EXPECT_TRUE(WaitFor([&] { return pbx->state() == QAbstractSocket::UnconnectedState; }));
+  // Now it is the receiver that calls; nobody answers until the PBX listens.
+  ASSERT_TRUE(WaitFor([&] { return liveLog_.Messages() == std::vector<std::string>{kSocketError10061}; }));
+  QTcpServer listeningPbx;
+  ASSERT_TRUE(listeningPbx.listen(QHostAddress::LocalHost, port));
+  EXPECT_TRUE(WaitFor([&] { return socket->IsConnected(); }));
+  EXPECT_TRUE(listeningPbx.hasPendingConnections());
+  EXPECT_EQ(socket->ConnectionCount(), 0);
+}
+
 TEST_F(ReceiversTest, SocketSettingsLoadWithDefaultsAndAreStoredOnDestruction) {
   struct {
     const char* info;

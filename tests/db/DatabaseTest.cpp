@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/DateTime.h"
 #include "db/Script.h"
 #include "tests/db/TempDatabase.h"
 
@@ -111,6 +112,20 @@ TEST_F(DatabaseTest, ValuesRoundTripThroughParametersAndColumns) {
   EXPECT_THROW(insert.Set("NOPE", 1), std::invalid_argument);
 }
 
+TEST_F(DatabaseTest, DatesAndTimesArriveAsDayNumbers) {
+  TTransaction tr(db_, db::kReadCommitted);
+  TStatement s(tr,
+               "select cast('2026-12-16 18:00:00' as timestamp), cast('1899-12-30' as date), "
+               "cast('06:00:00' as time), cast('1858-11-17' as date) from RDB$DATABASE");
+  s.Execute();
+  ASSERT_TRUE(s.Fetch());
+  const double expected = *common::EncodeDateTime({2026, 12, 16, 18, 0, 0, 0});
+  EXPECT_EQ(s.Field(0), TValue(expected));
+  EXPECT_EQ(s.Field(1), TValue(0.0));
+  EXPECT_EQ(s.Field(2), TValue(0.25));
+  EXPECT_EQ(s.Field(3), TValue(*common::EncodeDate(1858, 11, 17)));
+}
+
 TEST_F(DatabaseTest, ProcedureOutputsAndRowFetching) {
   TTransaction tr(db_, db::kReadCommitted);
   TStatement force(tr,
@@ -165,7 +180,33 @@ TEST_F(DatabaseTest, TransactionsRollBackUnlessCommittedAndIsolateAsAsked) {
 
   EXPECT_EQ(count(readCommitted), 2);
   EXPECT_EQ(count(snapshot), 0);  // a snapshot keeps its view
+
+  // A "nowait" transaction meets another's uncommitted change at once.
+  db::ExecuteImmediate(readCommitted, "update COMMAND set COMMAND = 'c101' where COMMAND = 'a101'");
+  TTransaction late(db_, db::kReadCommitted);
+  try {
+    db::ExecuteImmediate(late, "delete from COMMAND where COMMAND = 'a101'");
+    FAIL() << "no conflict";
+  } catch (const db::TDbError& error) {
+    EXPECT_TRUE(error.IsUpdateConflict()) << error.what();
+  }
 }
+
+TEST_F(DatabaseTest, ACursorOutlivingItsTransactionAndAttachmentIsHarmless) {
+  db::TDatabase other = temp_.Connect();
+  TTransaction tr(other, db::kReadCommitted);
+  TStatement s(tr, "select NAME from GROUPS union all select 'x' from RDB$DATABASE");
+  s.Execute();
+  ASSERT_TRUE(s.Fetch());
+  tr.Commit();
+  EXPECT_THROW(s.Fetch(), db::TDbError);
+  EXPECT_THROW(s.Execute(), db::TDbError);  // no transaction to run in
+  tr.Start();
+  s.Execute();
+  ASSERT_TRUE(s.Fetch());
+  tr.Commit();
+  other.Close();
+}  // s goes last
 
 TEST_F(DatabaseTest, ErrorsCarryTheServersText) {
   TTransaction tr(db_, db::kReadCommitted);

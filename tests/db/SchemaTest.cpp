@@ -210,7 +210,8 @@ TEST_F(NewDatabaseTest, NewPinCodesAreNotYetKnownToThePbx) {
   EXPECT_EQ(Row("select COR, OLDCOR, FULL_CODE from PIN_CODE where CODE = '5678'"), "-1|-1|");
 }
 
-TEST_F(NewDatabaseTest, StartsWithAnEmptyTariffScript) {
+TEST_F(NewDatabaseTest, StartsWithAnEmptyTariffScriptAndForcedWrites) {
+  EXPECT_EQ(Row("select MON$FORCED_WRITES, MON$SQL_DIALECT from MON$DATABASE"), "1|3");
   EXPECT_EQ(Row("select count(*), min(NAME), min(char_length(TEXT)) from SCRIPT"), "1|Tariff|0");
   EXPECT_EQ(Row("select count(*) from INI"), "0");
   EXPECT_EQ(Row("select count(*) from CALL"), "0");

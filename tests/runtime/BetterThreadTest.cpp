@@ -130,6 +130,21 @@ TEST(BetterThreadTest, StopServesTheWaitHookWhileWaiting) {
   EXPECT_TRUE(needsHook.served);
 }
 
+TEST(BetterThreadTest, ABodyMayStopItself) {
+  struct TSelfStopping final : TBetterThread {
+    std::atomic<bool> stopReturned{false};
+    ~TSelfStopping() override { StopAndJoin(); }
+    void Execute() override {
+      Stop(-1);  // must not wait for itself
+      stopReturned = true;
+    }
+  } thread;
+  thread.Start();
+  ASSERT_TRUE(Eventually([&] { return thread.State() == TThreadState::kFinished; }));
+  EXPECT_TRUE(thread.stopReturned);
+  EXPECT_TRUE(thread.Terminated());
+}
+
 TEST(BetterThreadTest, AnExceptionEndsTheBodyAndIsKept) {
   TThrowing thread;
   thread.Start();

@@ -1,0 +1,453 @@
+#include "calls/Inserter.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "app/OperatorMessages.h"
+#include "common/Clock.h"
+#include "runtime/Executor.h"
+#include "runtime/IniFile.h"
+#include "tariff/TariffManager.h"
+
+namespace calls {
+
+const char* const kInsertCallSql =
+    "insert into CALL (\n"
+    "DATETIME,\n"
+    "DURATION,\n"
+    "TEL_NUMBER,\n"
+    "RAW_CHARGE,\n"
+    "VAT,\n"
+    "EXT_CODE,\n"
+    "PIN_CODE,\n"
+    "PULSES,\n"
+    "CIRCUIT,\n"
+    "TRUNK,\n"
+    "CALL_TYPE\n"
+    ")\n"
+    "values (\n"
+    ":DATETIME,\n"
+    ":DURATION,\n"
+    ":TEL_NUMBER,\n"
+    ":RAW_CHARGE,\n"
+    ":VAT,\n"
+    ":EXT_CODE,\n"
+    ":PIN_CODE,\n"
+    ":PULSES,\n"
+    ":CIRCUIT,\n"
+    ":TRUNK,\n"
+    ":CALL_TYPE\n"
+    ")";
+
+const char* const kForceExtensionSql =
+    "execute procedure FORCE_EXTENSION :ACODE, :ANAME, :AGROUP, :AMONEY_LEFT, :AMONEY_LIMIT, "
+    ":ARESET_INTERVAL, :ALAST_RESET";
+const char* const kForcePinCodeSql =
+    "execute procedure FORCE_PIN_CODE :ACODE, :ANAME, :AGROUP, :AMONEY_LEFT, :AMONEY_LIMIT, "
+    ":ARESET_INTERVAL, :ALAST_RESET";
+const char* const kChargeExtensionSql = "execute procedure CHARGE_EXTENSION :ACODE, :AAMOUNT";
+const char* const kChargePinCodeSql = "execute procedure CHARGE_PIN_CODE :ACODE, :AAMOUNT";
+const char* const kLoadTariffScriptSql = "select TEXT from SCRIPT where NAME = 'Tariff'";
+
+namespace {
+
+// Only the 'Tariff' row: other named texts of SCRIPT stay as they are, and a
+// database that lacks the row gets it instead of silently keeping nothing.
+const char* const kSaveTariffScriptSql = "update SCRIPT set TEXT = :TEXT where NAME = 'Tariff'";
+const char* const kAddTariffScriptSql = "insert into SCRIPT (NAME, TEXT) values ('Tariff', :TEXT)";
+
+int Clamped(int value) { return std::clamp(value, kMinInserterValue, kMaxInserterValue); }
+
+std::optional<std::string> Utf8Of(const std::optional<std::string>& bytes) {
+  if (!bytes) return std::nullopt;
+  return Latin1ToUtf8(*bytes);
+}
+
+}  // namespace
+
+std::string Latin1ToUtf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      text += c;
+    } else {
+      text += static_cast<char>(0xC0 | (byte >> 6));
+      text += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return text;
+}
+
+TCallData DatabaseTextOf(const TCallData& call) {
+  TCallData text = call;
+  text.Phone = Utf8Of(call.Phone);
+  text.Extension = Utf8Of(call.Extension);
+  text.PinCode = Utf8Of(call.PinCode);
+  text.CallType = Utf8Of(call.CallType);
+  return text;
+}
+
+void BindCallParams(db::TStatement& insert, const TCallData& call) {
+  insert.Set("DATETIME", call.DateTime)
+      .Set("DURATION", call.Duration)
+      .Set("TEL_NUMBER", call.Phone)
+      .Set("RAW_CHARGE", call.RawCharge)
+      .Set("VAT", call.Vat)
+      .Set("EXT_CODE", call.Extension)
+      .Set("PIN_CODE", call.PinCode)
+      .Set("PULSES", call.Pulses)
+      .Set("CIRCUIT", call.Circuit)
+      .Set("TRUNK", call.Trunk)
+      .Set("CALL_TYPE", call.CallType);
+}
+
+void ForceCode(db::TStatement& procedure, const std::optional<std::string>& code,
+               std::string_view group, std::string_view name) {
+  if (!code || code->empty()) return;
+  procedure.Set("ACODE", *code);
+  if (name.empty()) {
+    procedure.SetNull("ANAME");
+  } else {
+    procedure.Set("ANAME", name);
+  }
+  procedure.Set("AGROUP", group)
+      .Set("AMONEY_LEFT", kNewCodeMoneyLeft)
+      .Set("AMONEY_LIMIT", kNewCodeMoneyLimit)
+      .Set("ARESET_INTERVAL", kNewCodeResetInterval)
+      .Set("ALAST_RESET", common::Now());
+  procedure.Execute();
+  procedure.Close();
+}
+
+TInserterSettings ReadInserterSettings(runtime::TDBIniFile& store) {
+  TInserterSettings settings;
+  settings.extensionCharging = store.ReadInteger("Inserter", "extension_charging", 1);
+  settings.codeCharging = store.ReadBool("Inserter", "code_charging", true);
+  settings.maxRecordCount = store.ReadInteger("Inserter", "max_record_count", 5);
+  settings.maxInterval = store.ReadInteger("Inserter", "max_interval", 5);
+  settings.vatPerMille = store.ReadInteger("Prices", "vat", tariff::kDefaultVatPerMille);
+  return settings;
+}
+
+void WriteInserterSettings(runtime::TDBIniFile& store, const TInserterSettings& settings) {
+  store.WriteInteger("Inserter", "extension_charging", settings.extensionCharging);
+  store.WriteBool("Inserter", "code_charging", settings.codeCharging);
+  store.WriteInteger("Inserter", "max_record_count", settings.maxRecordCount);
+  store.WriteInteger("Inserter", "max_interval", settings.maxInterval);
+}
+
+// The buffer lock. A flush run by another thread holds it while it waits for
+// the main thread to do the database work; if the main thread simply blocked
+// on the lock meanwhile, neither would ever go on. So the main thread takes it
+// by waiting for either the lock or a flush that waits for it, and serves the
+// flush's request (RunPendingInMain) until the lock is free. Other threads
+// lock plainly: they never do work the flush waits for.
+class TIDM::TBufferLock {
+ public:
+  void lock() {
+    if (!runtime::IsMainThread()) {
+      mutex_.lock();
+      return;
+    }
+    for (;;) {
+      std::uint64_t seen = 0;
+      {
+        std::lock_guard state(stateMutex_);
+        seen = releases_;
+      }
+      if (mutex_.try_lock()) return;
+      bool serve = false;
+      {
+        std::unique_lock state(stateMutex_);
+        stateChanged_.wait(state, [&] { return flushWaits_ > 0 || releases_ != seen; });
+        serve = flushWaits_ > 0;
+      }
+      if (serve) {
+        runtime::RunPendingInMain();
+        // The flush's request may not be queued yet, or it ran and the flush
+        // is about to let go: either lasts only moments.
+        std::this_thread::yield();
+      }
+    }
+  }
+
+  bool try_lock() { return mutex_.try_lock(); }
+
+  void unlock() {
+    mutex_.unlock();
+    {
+      std::lock_guard state(stateMutex_);
+      ++releases_;
+    }
+    stateChanged_.notify_all();
+  }
+
+  // Runs work on the main thread and waits for it; called with the lock held.
+  // Returns false when there is no executor to run it (work did not run).
+  bool RunOnMain(const std::function<void()>& work) {
+    if (runtime::IsMainThread()) {
+      work();
+      return true;
+    }
+    {
+      std::lock_guard state(stateMutex_);
+      ++flushWaits_;
+    }
+    stateChanged_.notify_all();
+    const bool ran = runtime::RunInMain(true, work);
+    {
+      std::lock_guard state(stateMutex_);
+      --flushWaits_;
+    }
+    return ran;
+  }
+
+ private:
+  std::mutex mutex_;  // the lock itself
+  // Guards releases_ and flushWaits_, which tell a main thread waiting for the
+  // lock that it was released or that a flush waits for the main thread.
+  std::mutex stateMutex_;
+  std::condition_variable stateChanged_;
+  std::uint64_t releases_ = 0;
+  int flushWaits_ = 0;
+};
+
+// Shared with the scheduled "flush_calls" callbacks, which may run while the
+// inserter goes away: they find owner null and do nothing.
+struct TIDM::TShared {
+  TBufferLock lock;
+  TIDM* owner = nullptr;  // guarded by lock
+};
+
+TIDM::TIDM(TInserterLinks links)
+    : links_(std::move(links)),
+      shared_(std::make_shared<TShared>()),
+      dbInsert_(links_.mainDatabase.Params()),
+      tranInsert_(dbInsert_, db::kReadCommitted, false),
+      forceExtension_(tranInsert_, kForceExtensionSql),
+      forcePinCode_(tranInsert_, kForcePinCodeSql),
+      insert_(tranInsert_, kInsertCallSql),
+      chargeExtension_(tranInsert_, kChargeExtensionSql),
+      chargePinCode_(tranInsert_, kChargePinCodeSql),
+      invalidLog_((std::filesystem::path(links_.dumpFolder) / "invalid.txt").string(), true) {
+  manager_ = std::make_unique<tariff::TTariffManager>(LoadTariffScript());
+  TInserterSettings settings;
+  if (links_.settings) settings = ReadInserterSettings(*links_.settings);
+  extensionCharging_.store(settings.extensionCharging);
+  codeCharging_.store(settings.codeCharging);
+  vatPerMille_.store(settings.vatPerMille);
+  {
+    std::lock_guard lock(shared_->lock);
+    shared_->owner = this;
+  }
+  SetCapacity(settings.maxRecordCount);
+  SetInterval(settings.maxInterval);
+}
+
+TIDM::~TIDM() {
+  links_.scheduler.Cancel(kFlushCallsEvent);
+  {
+    std::lock_guard lock(shared_->lock);
+    try {
+      FlushLocked();
+    } catch (const std::exception& error) {
+      links_.messages.UnexpectedCondition(error.what());
+    }
+    shared_->owner = nullptr;
+  }
+  try {
+    WriteSettings();
+  } catch (const std::exception& error) {
+    links_.messages.UnexpectedCondition(error.what());
+  }
+}
+
+void TIDM::Append(const TCallData& call) {
+  std::lock_guard lock(shared_->lock);
+  if (count_ >= pending_.size()) {
+    links_.messages.UnexpectedCondition(kBufferFullText);
+    LogInvalidCall(call);
+    return;
+  }
+  TCallData& slot = pending_[count_];
+  slot.Assign(call);
+  manager_->Price(slot, vatPerMille_.load());
+  ++count_;
+  if (count_ == pending_.size()) {
+    FlushLocked();
+  } else if (count_ == 1) {
+    links_.scheduler.ScheduleIn(kFlushCallsEvent, std::int64_t{interval_.load()} * 1000,
+                                [shared = shared_] {
+                                  std::lock_guard flushLock(shared->lock);
+                                  if (shared->owner) shared->owner->FlushLocked();
+                                });
+  }
+}
+
+void TIDM::Flush() {
+  std::lock_guard lock(shared_->lock);
+  FlushLocked();
+}
+
+void TIDM::FlushLocked() {
+  const std::size_t count = count_;
+  if (count == 0) return;
+  // Whatever happens, a batch is never written twice.
+  struct TReset {
+    std::size_t& count;
+    ~TReset() { count = 0; }
+  } reset{count_};
+  if (!shared_->lock.RunOnMain([this, count] { WriteBatch(count); })) WriteBatch(count);
+}
+
+void TIDM::WriteBatch(std::size_t count) {
+  std::vector<bool> stored(count, false);
+  bool started = false;
+  try {
+    tranInsert_.Start();
+    started = true;
+    for (std::size_t i = 0; i < count; ++i) stored[i] = StoreCall(pending_[i]);
+    tranInsert_.Commit();
+  } catch (const db::TDbError& error) {
+    // The transaction could not start or commit: none of the batch reached the
+    // database. The calls that failed on their own are in "invalid.txt"
+    // already; the others follow them there.
+    try {
+      if (tranInsert_.IsActive()) tranInsert_.Rollback();
+    } catch (const db::TDbError&) {
+    }
+    links_.messages.LiveLog(std::string(kDatabaseErrorText) + "\n" + error.what());
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!started || stored[i]) LogInvalidCall(pending_[i]);
+    }
+    return;
+  }
+  stored_.fetch_add(std::count(stored.begin(), stored.end(), true));
+}
+
+bool TIDM::StoreCall(const TCallData& pending) {
+  bool inserted = false;
+  try {
+    const TCallData call = DatabaseTextOf(pending);
+    ForceCode(forceExtension_, call.Extension, kNewCodeGroup, kNonameExtension);
+    ForceCode(forcePinCode_, call.PinCode, kNewCodeGroup, kNonamePinCode);
+    BindCallParams(insert_, call);
+    insert_.Execute();
+    inserted = true;
+    if (call.RawCharge) {
+      const std::string extension = call.Extension.value_or("");
+      const std::string pinCode = call.PinCode.value_or("");
+      const int mode = extensionCharging_.load();
+      if (!extension.empty() && (mode == 2 || (mode == 1 && pinCode.empty()))) {
+        chargeExtension_.Set("ACODE", extension).Set("AAMOUNT", *call.RawCharge).Execute();
+        const bool block = db::AsInteger(chargeExtension_.Field("RBLOCK")).value_or(0) != 0;
+        if (block && links_.blocker && links_.blocker->ExtensionBlockingOn()) {
+          links_.blocker->BlockExtension(extension);
+        }
+      }
+      if (!pinCode.empty() && codeCharging_.load()) {
+        chargePinCode_.Set("ACODE", pinCode).Set("AAMOUNT", *call.RawCharge).Execute();
+        const bool block = db::AsInteger(chargePinCode_.Field("RBLOCK")).value_or(0) != 0;
+        if (block && links_.blocker && links_.blocker->CodeBlockingOn()) {
+          links_.blocker->BlockPinCode(pinCode, false);
+        }
+      }
+    }
+    return true;
+  } catch (const db::TDbError& error) {
+    ReportDbError(error, pending.RawString);
+    LogInvalidCall(pending);
+    return false;
+  } catch (const std::exception& error) {
+    // Not the database's refusal (limit management failing, for one): reported,
+    // and the rest of the batch is still written. A call not yet inserted
+    // keeps its call string.
+    links_.messages.UnexpectedCondition(error.what());
+    if (!inserted) LogInvalidCall(pending);
+    return inserted;
+  }
+}
+
+void TIDM::ReportDbError(const db::TDbError& error, std::string_view rawString) {
+  links_.messages.LiveLog(std::string(kDatabaseErrorText) + "\n" + error.what() + "\n" +
+                          std::string(rawString));
+}
+
+void TIDM::LogInvalidCall(const TCallData& call) {
+  // The call string carries its own line end.
+  invalidLog_.Write(call.RawString, false);
+}
+
+void TIDM::SetCapacity(int count) {
+  std::lock_guard lock(shared_->lock);
+  FlushLocked();
+  pending_.resize(static_cast<std::size_t>(Clamped(count)));
+}
+
+void TIDM::SetInterval(int seconds) {
+  interval_.store(Clamped(seconds));
+  Flush();
+}
+
+int TIDM::Capacity() const {
+  std::lock_guard lock(shared_->lock);
+  return static_cast<int>(pending_.size());
+}
+
+int TIDM::PendingCount() const {
+  std::lock_guard lock(shared_->lock);
+  return static_cast<int>(count_);
+}
+
+TInserterSettings TIDM::Settings() const {
+  return {extensionCharging_.load(), codeCharging_.load(), Capacity(), interval_.load(),
+          vatPerMille_.load()};
+}
+
+void TIDM::WriteSettings() {
+  if (links_.settings) WriteInserterSettings(*links_.settings, Settings());
+}
+
+std::string TIDM::LoadTariffScript() {
+  db::TTransaction transaction(links_.mainDatabase, db::kReadCommitted);
+  db::TStatement load(transaction, kLoadTariffScriptSql);
+  load.Execute();
+  std::string script;
+  if (load.Fetch()) script = db::AsString(load.Field(0));
+  load.Close();
+  transaction.Commit();
+  return script;
+}
+
+void TIDM::UseTariffScript(std::string_view script) {
+  auto manager = std::make_unique<tariff::TTariffManager>(script);
+  std::lock_guard lock(shared_->lock);
+  manager_.swap(manager);
+}
+
+void TIDM::ApplyTariffScript(std::string_view script) {
+  UseTariffScript(script);
+  std::string canonical;
+  {
+    std::lock_guard lock(shared_->lock);
+    canonical = manager_->CanonicalText();
+  }
+  db::TTransaction transaction(links_.mainDatabase, db::kReadCommitted);
+  db::TStatement save(transaction, kSaveTariffScriptSql);
+  save.Set("TEXT", canonical).Execute();
+  if (save.RowsAffected() == 0) {
+    db::TStatement add(transaction, kAddTariffScriptSql);
+    add.Set("TEXT", canonical).Execute();
+  }
+  transaction.Commit();
+}
+
+}  // namespace calls

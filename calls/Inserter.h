@@ -1,0 +1,200 @@
+// The call inserter TIDM: prices every parsed call, keeps it in a small
+// pending buffer and writes the buffer in one transaction when it is full or
+// a few seconds after its first call. Writing a call registers unknown
+// extensions and PIN codes, inserts the CALL row and charges the price to the
+// extension and/or PIN code, which may ask limit management to block a code.
+// It also owns the tariff manager and loads and saves the tariff script.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Log.h"
+#include "calls/CallConsumer.h"
+#include "calls/CallData.h"
+#include "calls/CallStreamLinks.h"
+#include "calls/LimitBlocker.h"
+#include "db/Database.h"
+
+namespace app {
+class TOperatorMessages;
+}
+
+namespace runtime {
+class TDBIniFile;
+}
+
+namespace tariff {
+class TTariffManager;
+}
+
+namespace calls {
+
+inline constexpr std::string_view kFlushCallsEvent = "flush_calls";
+inline constexpr std::string_view kBufferFullText = "Cannot append call data -- buffer is full!";
+inline constexpr std::string_view kDatabaseErrorText = "Database error with message:";
+inline constexpr std::string_view kNewCodeGroup = "<New>";
+inline constexpr std::string_view kNonameExtension = "Noname extension";
+inline constexpr std::string_view kNonamePinCode = "Noname pin code";
+
+// A new code's money left, limit and reset interval (days).
+inline constexpr double kNewCodeMoneyLeft = 0;
+inline constexpr double kNewCodeMoneyLimit = 100;
+inline constexpr double kNewCodeResetInterval = 7;
+
+inline constexpr int kMinInserterValue = 1;      // capacity and interval
+inline constexpr int kMaxInserterValue = 32000;
+
+// The statements, one line per part: the insert binds a TCallData with
+// BindCallParams; the two registrations are ForceCode's procedures.
+extern const char* const kInsertCallSql;
+extern const char* const kForceExtensionSql;
+extern const char* const kForcePinCodeSql;
+extern const char* const kChargeExtensionSql;
+extern const char* const kChargePinCodeSql;
+extern const char* const kLoadTariffScriptSql;
+
+// Binds the eleven stored fields of the call to kInsertCallSql's parameters
+// (an empty field as null). Texts are bound as they are: database text.
+void BindCallParams(db::TStatement& insert, const TCallData& call);
+
+// Registers the code unless it exists: executes the caller's FORCE_EXTENSION
+// or FORCE_PIN_CODE statement (on the caller's transaction) with the new
+// code's defaults and the current date-time as its last reset; an empty name
+// goes as null. Nothing happens for an empty code. Throws db::TDbError.
+void ForceCode(db::TStatement& procedure, const std::optional<std::string>& code,
+               std::string_view group, std::string_view name);
+
+// The call's texts (number, extension, PIN code, call type) decoded from the
+// PBX's code page, ISO-8859-1, into the database's UTF-8; every byte a PBX
+// sends is a character, so no call is refused for its bytes.
+TCallData DatabaseTextOf(const TCallData& call);
+std::string Latin1ToUtf8(std::string_view bytes);
+
+// The four "Inserter" settings and the VAT rate "Prices"/"vat".
+struct TInserterSettings {
+  int extensionCharging = 1;  // 0 never, 1 calls without a PIN code, 2 always
+  bool codeCharging = true;
+  int maxRecordCount = 5;     // capacity of the pending buffer
+  int maxInterval = 5;        // seconds from the first pending call to the flush
+  int vatPerMille = 200;
+};
+TInserterSettings ReadInserterSettings(runtime::TDBIniFile& store);
+// The four "Inserter" keys ("Prices"/"vat" belongs to the global settings).
+void WriteInserterSettings(runtime::TDBIniFile& store, const TInserterSettings& settings);
+
+// What the inserter uses and does not own; all must outlive it.
+struct TInserterLinks {
+  // The main connection: its parameters open the inserter's own connection,
+  // and the tariff script is read and saved on it (main thread).
+  db::TDatabase& mainDatabase;
+  IEventScheduler& scheduler;
+  app::TOperatorMessages& messages;
+  // Read at creation and written back at destruction; null: the defaults,
+  // nothing written.
+  runtime::TDBIniFile* settings = nullptr;
+  ILimitBlocker* blocker = nullptr;  // null: nothing is blocked
+  // Where "invalid.txt" is written (the processor's dump folder).
+  std::string dumpFolder = "dump";
+};
+
+// Threads: Append runs on the processor thread, the "flush_calls" event on
+// the scheduler thread, the rest on the main thread. Every one of them takes
+// the buffer lock. A flush always does its database work on the main thread
+// (RunInMain, waiting) while the flushing thread holds the lock; the main
+// thread never blocks on the lock while such a flush waits for it, it serves
+// the flush instead, so settings changes, the tariff swap and destruction on
+// the main thread cannot deadlock against a flush. Without an executor the
+// work is done on the flushing thread.
+//
+// Failures: a database error while storing one call sends its call string to
+// "invalid.txt" and the message kDatabaseErrorText, the error and the call
+// string to the live log; the batch goes on and is committed. Other errors of
+// one call are reported as unexpected conditions and the batch goes on.
+class TIDM final : public ICallConsumer {
+ public:
+  // Opens the inserter's connection, loads the tariff script and reads the
+  // settings. Throws db::TDbError when the database cannot be used.
+  explicit TIDM(TInserterLinks links);
+  // Cancels "flush_calls", writes the calls still pending, then writes the
+  // settings back.
+  ~TIDM() override;
+  TIDM(const TIDM&) = delete;
+  TIDM& operator=(const TIDM&) = delete;
+
+  // Copies and prices the call into the pending buffer; writes the buffer
+  // when it is full, else schedules "flush_calls" for its first call. A call
+  // that finds the buffer full is refused: kBufferFullText as an unexpected
+  // condition and its call string in "invalid.txt".
+  void Append(const TCallData& call) override;
+  // Writes every pending call now.
+  void Flush();
+
+  // Both write the pending calls first. Values are kept within 1..32000.
+  void SetCapacity(int count);
+  void SetInterval(int seconds);
+  int Capacity() const;
+  int Interval() const { return interval_.load(); }
+  int PendingCount() const;
+
+  void SetExtensionCharging(int mode) { extensionCharging_.store(mode); }
+  int ExtensionCharging() const { return extensionCharging_.load(); }
+  void SetCodeCharging(bool on) { codeCharging_.store(on); }
+  bool CodeCharging() const { return codeCharging_.load(); }
+  // The global "Prices"/"vat", applied to calls priced from now on.
+  void SetVatPerMille(int vat) { vatPerMille_.store(vat); }
+  int VatPerMille() const { return vatPerMille_.load(); }
+
+  TInserterSettings Settings() const;
+  // Writes the four "Inserter" settings to the store (when there is one).
+  void WriteSettings();
+
+  // The stored tariff script (empty without its row). Main thread; throws db::TDbError.
+  std::string LoadTariffScript();
+  // Prices the calls appended from now on with the script, without storing it.
+  void UseTariffScript(std::string_view script);
+  // UseTariffScript, then stores the new manager's canonical text.
+  void ApplyTariffScript(std::string_view script);
+
+  // Calls written to CALL since creation (main thread's count).
+  std::int64_t StoredCount() const { return stored_.load(); }
+
+ private:
+  class TBufferLock;
+  struct TShared;
+
+  void FlushLocked();
+  void WriteBatch(std::size_t count);
+  bool StoreCall(const TCallData& call);
+  void ReportDbError(const db::TDbError& error, std::string_view rawString);
+  void LogInvalidCall(const TCallData& call);
+
+  TInserterLinks links_;
+  std::shared_ptr<TShared> shared_;  // the buffer lock; outlives us in scheduled callbacks
+
+  // The inserter's connection and its statements; used under the buffer lock
+  // only (by the main thread, or by the flushing thread without an executor).
+  db::TDatabase dbInsert_;
+  db::TTransaction tranInsert_;
+  db::TStatement forceExtension_, forcePinCode_, insert_, chargeExtension_, chargePinCode_;
+
+  // Guarded by the buffer lock.
+  std::vector<TCallData> pending_;
+  std::size_t count_ = 0;
+  std::unique_ptr<tariff::TTariffManager> manager_;
+
+  std::atomic<int> interval_{5};
+  std::atomic<int> extensionCharging_{0};
+  std::atomic<bool> codeCharging_{false};
+  std::atomic<int> vatPerMille_{200};
+  std::atomic<std::int64_t> stored_{0};
+
+  app::TLog invalidLog_;  // "invalid.txt"; thread-safe
+};
+
+}  // namespace calls

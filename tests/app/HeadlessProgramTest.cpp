@@ -1,0 +1,296 @@
+// The real dialtrove program, installed into a fresh folder and run headless:
+// a PBX on loopback TCP sends calls, noise and clock stamps; SIGTERM stops it.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "calls/CallString.h"
+#include "common/Clock.h"
+#include "common/ExecExtern.h"
+#include "db/Database.h"
+#include "db/EmbeddedEngine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+int ConnectWithin(int port, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    ::close(fd);
+    std::this_thread::sleep_for(100ms);
+  }
+  return -1;
+}
+
+// One installation per test, copied from one made by "cmake --install".
+class HeadlessProgramTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    installed_ = fs::temp_directory_path() / ("dialtrove-install-" + std::to_string(::getpid()));
+    std::string output;
+    common::TRunOptions options;
+    options.output = &output;
+    options.errors = &output;
+    const int code = common::RunAndWait(
+        {DT_CMAKE_COMMAND, "--install", DT_BUILD_DIR, "--prefix", installed_.string()}, options);
+    ASSERT_EQ(code, 0) << output;
+  }
+  static void TearDownTestSuite() { fs::remove_all(installed_); }
+
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(installed_ / "dialtrove"));
+    char pattern[] = "/tmp/dialtrove-home-XXXXXX";
+    home_ = ::mkdtemp(pattern);
+    fs::copy(installed_, home_, fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    fs::remove_all(home_);
+  }
+
+  // Writes one setting into the database the program will open.
+  void Setting(const fs::path& database, const std::string& section, const std::string& key,
+               const std::string& value) {
+    std::string output;
+    common::TRunOptions options;
+    options.output = &output;
+    options.errors = &output;
+    ASSERT_EQ(common::RunAndWait({(home_ / "dialtrove-tool").string(), "setting", "--db",
+                                  database.string(), section, key, value},
+                                 options),
+              0)
+        << output;
+  }
+
+  // Starts the program; its standard error goes to stderr.txt in the home.
+  pid_t Start() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const std::string err = (home_ / "stderr.txt").string();
+      std::freopen(err.c_str(), "w", stderr);
+      const std::string program = (home_ / "dialtrove").string();
+      ::execl(program.c_str(), program.c_str(), "--headless", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid;
+  }
+
+  // Exit status, or -1 when it has not ended within the limit.
+  static int WaitFor(pid_t pid, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return -1;
+  }
+
+  fs::path NewDatabase() const { return home_ / "data" / "DIALTROVE.FDB.NEW"; }
+
+  static inline fs::path installed_;
+  fs::path home_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(HeadlessProgramTest, CapturesEveryCallFromATcpPbxAndShutsDownOnSigterm) {
+  const int port = FreePort();
+  Setting(NewDatabase(), "Receiver", "socket_active", "1");
+  Setting(NewDatabase(), "Receiver", "app_is_server", "1");
+  Setting(NewDatabase(), "Receiver", "socket_info", "127.0.0.1:" + std::to_string(port));
+
+  // 1,000 calls in the default format, with noise and clock stamps between them.
+  calls::TCallString schema;
+  ASSERT_TRUE(schema.LoadSchema(calls::kDefaultCallStringSchema));
+  std::mt19937 random(20261216);
+  std::string stream;
+  std::string noise;
+  int totalDuration = 0;
+  const double day = *common::EncodeDate(2026, 11, 3);
+  for (int i = 0; i < 1000; ++i) {
+    calls::TCallData call;
+    call.DateTime = day + (i * 60) / common::kSecondsPerDay;
+    call.Duration = 1 + static_cast<int>(random() % 3000);
+    call.Phone = "08" + std::to_string(10000000 + i);
+    call.Extension = std::to_string(200 + i % 37);
+    call.CallType = "1";
+    totalDuration += *call.Duration / 6 * 6;  // the format keeps seconds in tens of six
+    stream += schema.Render(call);
+    if (i % 97 == 0) {
+      const std::string garbage = "#noise " + std::to_string(i) + "#";
+      noise += garbage;
+      stream += garbage;
+    }
+    if (i % 250 == 0) stream += "08:05 17/03\r\n";
+  }
+
+  pid_ = Start();
+  const int fd = ConnectWithin(port, 60s);
+  ASSERT_GE(fd, 0) << ReadFile(home_ / "stderr.txt");
+  for (size_t sent = 0; sent < stream.size();) {
+    const size_t chunk = std::min<size_t>(1 + random() % 700, stream.size() - sent);
+    ASSERT_EQ(::send(fd, stream.data() + sent, chunk, MSG_NOSIGNAL), static_cast<ssize_t>(chunk));
+    sent += chunk;
+  }
+
+  // Every byte is in the day file before the program is stopped.
+  fs::path dayFile;
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < end) {
+    for (const auto& entry : fs::directory_iterator(home_ / "dump")) {
+      if (entry.path().filename() != "invalid.txt") dayFile = entry.path();
+    }
+    if (!dayFile.empty() && fs::file_size(dayFile) >= stream.size()) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_FALSE(dayFile.empty());
+  // The day file is the stream as received, after the log writer's first line.
+  const std::string received = ReadFile(dayFile);
+  const size_t header = received.find("Log created\r\n");
+  ASSERT_NE(header, std::string::npos);
+  EXPECT_EQ(received.substr(header + 13), stream);
+
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(WaitFor(pid_, 60s), 0) << ReadFile(home_ / "stderr.txt");
+  pid_ = -1;
+  ::close(fd);
+
+  const std::string log = ReadFile(home_ / "logs" / "application.log");
+  EXPECT_NE(log.find("Application starting... done"), std::string::npos) << log;
+  EXPECT_NE(log.find("Application shutting down... done"), std::string::npos) << log;
+
+  // The noise, one piece per pass, in "invalid.txt"; the stamps are not noise.
+  const std::string invalid = ReadFile(home_ / "dump" / "invalid.txt");
+  for (size_t at = 0; at < noise.size();) {
+    const size_t next = noise.find('#', noise.find('#', at) + 1) + 1;
+    const std::string piece = noise.substr(at, next - at);
+    EXPECT_NE(invalid.find(piece), std::string::npos) << piece;
+    at = next;
+  }
+  EXPECT_EQ(invalid.find("08:05 17/03"), std::string::npos);
+
+  db::TDatabase database({(home_ / "data" / "DIALTROVE.FDB").string(), "DIALTROVE", ""});
+  db::TTransaction tr(database, db::kReadCommitted);
+  db::TStatement count(tr, "select count(*), sum(DURATION), count(distinct TEL_NUMBER) from CALL");
+  count.Execute();
+  ASSERT_TRUE(count.Fetch());
+  EXPECT_EQ(db::AsInteger(count.Field(0)), 1000);
+  EXPECT_EQ(db::AsInteger(count.Field(1)), totalDuration);
+  EXPECT_EQ(db::AsInteger(count.Field(2)), 1000);
+}
+
+TEST_F(HeadlessProgramTest, SecondStartExitsAtOnceAndSaysSo) {
+  pid_ = Start();
+  // The first one holds the lock once its log says it is starting up.
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (ReadFile(home_ / "logs" / "application.log").find("done") == std::string::npos &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(100ms);
+  }
+  const pid_t second = Start();
+  EXPECT_EQ(WaitFor(second, 30s), 0);
+  EXPECT_NE(ReadFile(home_ / "logs" / "application.log").find("Dialtrove is already active. "),
+            std::string::npos);
+  EXPECT_EQ(WaitFor(pid_, 0s), -1);  // the first one still runs
+}
+
+TEST_F(HeadlessProgramTest, MissingDatabaseEndsWithoutAnEventLoop) {
+  fs::remove(NewDatabase());
+  pid_ = Start();
+  EXPECT_EQ(WaitFor(pid_, 60s), 1);
+  pid_ = -1;
+  EXPECT_NE(ReadFile(home_ / "logs" / "errors.log").find("Database not found."), std::string::npos);
+}
+
+TEST_F(HeadlessProgramTest, UnknownDatabaseVersionIsReportedAndStartUpGoesOn) {
+  // A table of our own makes the metadata checksum unknown to the update tool.
+  {
+    db::PrepareEmbeddedEngine();
+    db::TDatabase database({NewDatabase().string(), "DIALTROVE", ""});
+    db::TTransaction tr(database);
+    db::ExecuteImmediate(tr, "create table LOCAL_NOTES (TEXT varchar(10))");
+    tr.Commit();
+  }
+  pid_ = Start();
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (ReadFile(home_ / "logs" / "application.log").find("done") == std::string::npos &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_NE(ReadFile(home_ / "logs" / "errors.log").find("Unknown or corrupt database."),
+            std::string::npos);
+  EXPECT_EQ(WaitFor(pid_, 0s), -1);
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(WaitFor(pid_, 60s), 0);
+  pid_ = -1;
+}
+
+TEST_F(HeadlessProgramTest, WatchdogIsStartedAndToldThePid) {
+  const fs::path guardian = home_ / "guardian";
+  fs::create_directories(guardian);
+  {
+    std::ofstream script(guardian / "DialtroveGuardian");
+    script << "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n";
+  }
+  fs::permissions(guardian / "DialtroveGuardian", fs::perms::owner_all);
+  pid_ = Start();
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (ReadFile(home_ / "logs" / "application.log").find("done") == std::string::npos &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(100ms);
+  }
+  const std::string ini = ReadFile(guardian / "DialtroveGuardian.ini");
+  EXPECT_NE(ini.find("[Application]"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("process_id=" + std::to_string(pid_)), std::string::npos) << ini;
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(WaitFor(pid_, 60s), 0);
+  pid_ = -1;
+  EXPECT_TRUE(fs::exists(guardian / "started"));
+  EXPECT_EQ(ReadFile(guardian / "DialtroveGuardian.ini").find("process_id"), std::string::npos);
+}
+
+}  // namespace

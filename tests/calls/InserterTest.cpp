@@ -1,0 +1,344 @@
+#include "calls/Inserter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/Clock.h"
+#include "runtime/SchedulerThread.h"
+#include "tests/calls/InserterFixture.h"
+
+namespace calls::test {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// 17 March 2026 12:00, the clock of every test here.
+const common::TDateTime kNow = *common::EncodeDateTime({2026, 3, 17, 12, 0, 0, 0});
+
+class InserterTest : public ::testing::Test {
+ protected:
+  common::TFixedClock clock_{kNow};
+  common::TScopedClock scopedClock_{clock_};
+  TInserterRig rig_;
+};
+
+TEST_F(InserterTest, WritesFiveCallsAtOnceAndFewerWhenTheirEventFires) {
+  TIDM& inserter = rig_.Make();
+  for (int n = 1; n <= 4; ++n) inserter.Append(MakeCall(n, "201"));
+  EXPECT_EQ(rig_.CallCount(), 0u);
+  EXPECT_EQ(inserter.PendingCount(), 4);
+  // Scheduled once, by the first pending call, 5 s ahead.
+  EXPECT_EQ(rig_.scheduler.ScheduledCount(kFlushCallsEvent), 1);
+  EXPECT_EQ(rig_.scheduler.PendingMs(kFlushCallsEvent), 5000);
+
+  inserter.Append(MakeCall(5, "201"));
+  EXPECT_EQ(rig_.CallCount(), 5u);
+  EXPECT_EQ(inserter.PendingCount(), 0);
+  // The event still pending finds nothing to write.
+  EXPECT_TRUE(rig_.scheduler.Fire(kFlushCallsEvent));
+  EXPECT_EQ(rig_.CallCount(), 5u);
+
+  // The next batch schedules its own event, which writes what is pending.
+  inserter.Append(MakeCall(6, "201"));
+  inserter.Append(MakeCall(7, "201"));
+  EXPECT_EQ(rig_.scheduler.ScheduledCount(kFlushCallsEvent), 2);
+  EXPECT_TRUE(rig_.scheduler.Fire(kFlushCallsEvent));
+  EXPECT_EQ(rig_.Rows("select TEL_NUMBER from CALL order by TEL_NUMBER"),
+            (Rows{"0888100001", "0888100002", "0888100003", "0888100004", "0888100005",
+                  "0888100006", "0888100007"}));
+  EXPECT_EQ(inserter.StoredCount(), 7);
+}
+
+TEST_F(InserterTest, TheSchedulerThreadWritesPendingCallsWhenTheirIntervalHasPassed) {
+  runtime::TSchedulerThread schedulerThread;
+  schedulerThread.Start();
+  TSchedulerEvents events(schedulerThread);
+  rig_.settings->WriteInteger("Inserter", "max_interval", 3);
+  TIDM& inserter = rig_.Make(events);
+  inserter.Append(MakeCall(1, "201"));
+  inserter.Append(MakeCall(2, "201"));
+
+  // The clock stands still: the event is not due, however long we wait.
+  LoopUntil([] { return false; }, 1500);
+  EXPECT_EQ(rig_.CallCount(), 0u);
+
+  clock_.Advance(3);
+  schedulerThread.Recheck();
+  EXPECT_TRUE(LoopUntil([&] { return rig_.CallCount() == 2; }));
+  EXPECT_EQ(inserter.PendingCount(), 0);
+  rig_.inserter.reset();
+  EXPECT_TRUE(schedulerThread.Stop(5000));
+}
+
+TEST_F(InserterTest, NewCodesAreRegisteredWithTheDefaultsAndKnownOnesStayAsTheyAre) {
+  rig_.Execute("insert into GROUPS (NAME) values ('Front')");
+  rig_.Execute(
+      "insert into EXTENSION (CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, "
+      "LAST_RESET) values ('216', 'Reception', 'Front', 12, 50, 30, 46000)");
+  TIDM& inserter = rig_.Make();
+  inserter.Append(MakeCall(1, "215", "4711"));
+  inserter.Append(MakeCall(2, "216"));
+  inserter.Append(MakeCall(3, std::nullopt));  // nothing to register
+  inserter.Flush();
+
+  const std::string now = db::AsString(db::TValue(kNow));
+  EXPECT_EQ(rig_.Rows("select CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, "
+                      "LAST_RESET from EXTENSION order by CODE"),
+            (Rows{"215|Noname extension|<New>|0|100|7|" + now, "216|Reception|Front|12|50|30|46000"}));
+  EXPECT_EQ(rig_.Rows("select CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, "
+                      "LAST_RESET from PIN_CODE"),
+            (Rows{"4711|Noname pin code|<New>|0|100|7|" + now}));
+  EXPECT_EQ(rig_.Rows("select TEL_NUMBER, EXT_CODE, EXT_NAME, EXT_GROUP, PIN_CODE, PIN_NAME "
+                      "from CALL order by TEL_NUMBER"),
+            (Rows{"0888100001|215|Noname extension|<New>|4711|Noname pin code",
+                  "0888100002|216|Reception|Front|\\N|\\N", "0888100003|\\N|\\N|\\N|\\N|\\N"}));
+  EXPECT_TRUE(rig_.sink.LiveLog().empty());
+}
+
+TEST_F(InserterTest, EveryStoredFieldReachesItsColumnAndPbxBytesBecomeCharacters) {
+  TIDM& inserter = rig_.Make();
+  TCallData call = MakeCall(1, "201", "99");
+  call.Duration = 75;
+  call.Phone = "00\xE9" "1";  // a byte above 127 from the PBX
+  call.Pulses = 4;
+  call.Circuit = 23;
+  call.Trunk = 85;
+  call.CallType = "A";
+  inserter.Append(call);
+  TCallData bare = MakeCall(2, std::nullopt);
+  bare.Duration.reset();
+  bare.Phone.reset();
+  inserter.Append(bare);
+  inserter.Flush();
+  const std::string day1 = db::AsString(db::TValue(call.DateTime));
+  const std::string day2 = db::AsString(db::TValue(bare.DateTime));
+  EXPECT_EQ(rig_.Rows("select DATETIME, DURATION, TEL_NUMBER, RAW_CHARGE, VAT, EXT_CODE, PIN_CODE, "
+                      "PULSES, CIRCUIT, TRUNK, CALL_TYPE from CALL order by DATETIME"),
+            (Rows{day1 + "|75|00\xC3\xA9" "1|\\N|\\N|201|99|4|23|85|A",
+                  day2 + "|\\N|\\N|\\N|\\N|\\N|\\N|\\N|\\N|\\N|\\N"}));
+}
+
+// Extension 201 and PIN code 1234 start with 50 left; each call costs 2 before
+// tax (0.4 VAT) when the script prices it.
+TEST_F(InserterTest, ChargesFollowTheChargingModes) {
+  struct TCase {
+    const char* name;
+    int extensionCharging;
+    bool codeCharging;
+    bool withPinCode;
+    bool priced;
+    double extensionLeft;
+    double pinCodeLeft;
+  };
+  const TCase cases[] = {
+      {"mode 0 never charges the extension", 0, true, false, true, 50, 50},
+      {"mode 0, the PIN code still pays", 0, true, true, true, 50, 48},
+      {"mode 1 charges the extension without a PIN code", 1, true, false, true, 48, 50},
+      {"mode 1 with a PIN code charges only the code", 1, true, true, true, 50, 48},
+      {"mode 1 with a PIN code and code charging off charges nobody", 1, false, true, true, 50, 50},
+      {"mode 2 charges both", 2, true, true, true, 48, 48},
+      {"mode 2 with code charging off charges the extension", 2, false, true, true, 48, 50},
+      {"an unpriced call charges nothing", 2, true, true, false, 50, 50},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig_.Execute("delete from CALL");
+    rig_.Execute("delete from EXTENSION");
+    rig_.Execute("delete from PIN_CODE");
+    rig_.Execute("delete from GROUPS");
+    rig_.Execute("insert into GROUPS (NAME) values ('Staff')");
+    rig_.Execute(
+        "insert into EXTENSION (CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, "
+        "LAST_RESET) values ('201', 'Sales', 'Staff', 50, 100, 7, 46000)");
+    rig_.Execute(
+        "insert into PIN_CODE (CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, "
+        "LAST_RESET, COR, OLDCOR, FULL_CODE) values ('1234', 'Ann', 'Staff', 50, 100, 7, 46000, "
+        "-1, -1, '')");
+    rig_.Execute(std::string("update SCRIPT set TEXT = '") + (c.priced ? kTwoPerCallScript : "") +
+                 "' where NAME = 'Tariff'");
+    TIDM& inserter = rig_.Make();
+    inserter.SetExtensionCharging(c.extensionCharging);
+    inserter.SetCodeCharging(c.codeCharging);
+    inserter.Append(MakeCall(1, "201", c.withPinCode ? std::optional<std::string>("1234") : std::nullopt));
+    inserter.Flush();
+    EXPECT_EQ(rig_.Rows("select RAW_CHARGE, VAT from CALL"),
+              (Rows{c.priced ? "2|0.4" : "\\N|\\N"}));
+    EXPECT_EQ(rig_.Rows("select MONEY_LEFT from EXTENSION"),
+              (Rows{db::AsString(db::TValue(c.extensionLeft))}));
+    EXPECT_EQ(rig_.Rows("select MONEY_LEFT from PIN_CODE"),
+              (Rows{db::AsString(db::TValue(c.pinCodeLeft))}));
+    EXPECT_TRUE(rig_.blocker.requests.empty());
+    rig_.inserter.reset();
+  }
+}
+
+TEST_F(InserterTest, AChargeThatExhaustsALimitAsksForABlockWhenAutomaticBlockingIsOn) {
+  rig_.Execute("insert into GROUPS (NAME) values ('Staff')");
+  rig_.Execute("update SCRIPT set TEXT = '" + std::string(kTwoPerCallScript) + "'");
+  rig_.Execute(
+      "insert into EXTENSION (CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, "
+      "LAST_RESET) values ('201', 'Sales', 'Staff', 3, 100, 7, 46000)");
+  rig_.Execute(
+      "insert into PIN_CODE (CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, "
+      "LAST_RESET, COR, OLDCOR, FULL_CODE) values ('1234', 'Ann', 'Staff', 3, 100, 7, 46000, -1, "
+      "-1, '')");
+  TIDM& inserter = rig_.Make();
+  inserter.SetExtensionCharging(2);
+  inserter.Append(MakeCall(1, "201", "1234"));  // 3 -> 1: no block
+  inserter.Append(MakeCall(2, "201", "1234"));  // 1 -> -1: block both
+  inserter.Flush();
+  EXPECT_EQ(rig_.blocker.requests, (Rows{"extension 201", "pin 1234"}));
+
+  // With automatic blocking off the money still goes, but nobody is blocked.
+  rig_.blocker.requests.clear();
+  rig_.blocker.extensionBlocking = false;
+  rig_.blocker.codeBlocking = false;
+  inserter.Append(MakeCall(3, "201", "1234"));
+  inserter.Flush();
+  EXPECT_TRUE(rig_.blocker.requests.empty());
+  EXPECT_EQ(rig_.Rows("select MONEY_LEFT from EXTENSION union all select MONEY_LEFT from PIN_CODE"),
+            (Rows{"-3", "-3"}));
+}
+
+TEST_F(InserterTest, ARefusedCallInABatchOfFiveLeavesTheOtherFourStored) {
+  TIDM& inserter = rig_.Make();
+  for (int n = 1; n <= 5; ++n) {
+    TCallData call = MakeCall(n, "20" + std::to_string(n));
+    if (n == 3) call.Phone = std::string(25, '7');  // TEL_NUMBER holds 20
+    inserter.Append(call);
+  }
+  EXPECT_EQ(rig_.Rows("select EXT_CODE from CALL order by EXT_CODE"),
+            (Rows{"201", "202", "204", "205"}));
+  // What the failing call wrote before the insert stays.
+  EXPECT_EQ(rig_.Rows("select CODE from EXTENSION where CODE = '203'"), (Rows{"203"}));
+  EXPECT_EQ(rig_.InvalidText(), "call 3\r\n");
+  const Rows messages = rig_.sink.LiveLog();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("Database error with message:\n", 0), 0u) << messages[0];
+  EXPECT_NE(messages[0].find("truncation"), std::string::npos) << messages[0];
+  EXPECT_EQ(messages[0].substr(messages[0].size() - 9), "\ncall 3\r\n");
+  EXPECT_EQ(inserter.StoredCount(), 4);
+}
+
+TEST_F(InserterTest, ChangingTheCapacityOrIntervalWritesThePendingCallsFirst) {
+  TIDM& inserter = rig_.Make();
+  for (int n = 1; n <= 3; ++n) inserter.Append(MakeCall(n, "201"));
+  inserter.SetCapacity(2);
+  EXPECT_EQ(rig_.CallCount(), 3u);
+  EXPECT_EQ(inserter.Capacity(), 2);
+  inserter.Append(MakeCall(4, "201"));
+  EXPECT_EQ(rig_.CallCount(), 3u);
+  inserter.Append(MakeCall(5, "201"));  // the new capacity is reached
+  EXPECT_EQ(rig_.CallCount(), 5u);
+
+  inserter.Append(MakeCall(6, "201"));
+  inserter.SetInterval(9);
+  EXPECT_EQ(rig_.CallCount(), 6u);
+  inserter.Append(MakeCall(7, "201"));
+  EXPECT_EQ(rig_.scheduler.PendingMs(kFlushCallsEvent), 9000);
+}
+
+TEST_F(InserterTest, SettingsAreReadAtCreationKeptInRangeAndWrittenBackAtDestruction) {
+  rig_.settings->WriteInteger("Inserter", "extension_charging", 2);
+  rig_.settings->WriteBool("Inserter", "code_charging", false);
+  rig_.settings->WriteInteger("Inserter", "max_record_count", 0);
+  rig_.settings->WriteInteger("Inserter", "max_interval", 40000);
+  rig_.settings->WriteInteger("Prices", "vat", 100);
+  TIDM& inserter = rig_.Make();
+  const TInserterSettings read = inserter.Settings();
+  EXPECT_EQ(read.extensionCharging, 2);
+  EXPECT_FALSE(read.codeCharging);
+  EXPECT_EQ(read.maxRecordCount, 1);
+  EXPECT_EQ(read.maxInterval, 32000);
+  EXPECT_EQ(read.vatPerMille, 100);
+
+  inserter.SetCapacity(7);
+  inserter.SetExtensionCharging(0);
+  rig_.inserter.reset();
+  EXPECT_EQ(rig_.settings->ReadInteger("Inserter", "max_record_count", -1), 7);
+  EXPECT_EQ(rig_.settings->ReadInteger("Inserter", "extension_charging", -1), 0);
+  EXPECT_EQ(rig_.settings->ReadInteger("Inserter", "max_interval", -1), 32000);
+  EXPECT_FALSE(rig_.settings->ReadBool("Inserter", "code_charging", true));
+
+  // Nothing stored: the defaults.
+  rig_.settings->EraseSection("Inserter");
+  rig_.settings->EraseSection("Prices");
+  const TInserterSettings defaults = rig_.Make().Settings();
+  EXPECT_EQ(defaults.extensionCharging, 1);
+  EXPECT_TRUE(defaults.codeCharging);
+  EXPECT_EQ(defaults.maxRecordCount, 5);
+  EXPECT_EQ(defaults.maxInterval, 5);
+  EXPECT_EQ(defaults.vatPerMille, 200);
+}
+
+TEST_F(InserterTest, TheStoredScriptPricesCallsAndAnAppliedOneIsSavedInItsCanonicalForm) {
+  rig_.Execute("insert into SCRIPT (NAME, TEXT) values ('Other', 'kept')");
+  rig_.Execute("update SCRIPT set TEXT = '" + std::string(kTwoPerCallScript) +
+               "' where NAME = 'Tariff'");
+  TIDM& inserter = rig_.Make();
+  EXPECT_EQ(inserter.LoadTariffScript(), kTwoPerCallScript);
+  inserter.Append(MakeCall(1, "201"));
+
+  inserter.ApplyTariffScript("{cheap}if phon: 088; then rawcharge = 0.5; endif");
+  const std::string canonical = "{ cheap }\r\nif\r\nthen\r\n  rawcharge = 0.5;\r\nendif\r\n\r\n";
+  EXPECT_EQ(inserter.LoadTariffScript(), canonical);
+  EXPECT_EQ(rig_.Rows("select NAME, TEXT from SCRIPT order by NAME"),
+            (Rows{"Other|kept", "Tariff|" + canonical}));
+  inserter.Append(MakeCall(2, "201"));
+
+  // A script used for pricing only is not saved.
+  inserter.UseTariffScript("");
+  inserter.Append(MakeCall(3, "201"));
+  inserter.Flush();
+  EXPECT_EQ(rig_.Rows("select RAW_CHARGE, VAT from CALL order by TEL_NUMBER"),
+            (Rows{"2|0.4", "0.5|0.1", "\\N|\\N"}));
+  EXPECT_EQ(inserter.LoadTariffScript(), canonical);
+
+  // A database without the row gets it.
+  rig_.Execute("delete from SCRIPT where NAME = 'Tariff'");
+  EXPECT_EQ(inserter.LoadTariffScript(), "");
+  inserter.ApplyTariffScript(kTwoPerCallScript);
+  EXPECT_EQ(inserter.LoadTariffScript(), std::string(kTwoPerCallScript) + "\r\n");
+}
+
+TEST_F(InserterTest, DestructionWritesThePendingCallsAndCancelsTheirEvent) {
+  TIDM& inserter = rig_.Make();
+  for (int n = 1; n <= 3; ++n) inserter.Append(MakeCall(n, "201"));
+  ASSERT_TRUE(rig_.scheduler.PendingMs(kFlushCallsEvent));
+  rig_.inserter.reset();
+  EXPECT_EQ(rig_.CallCount(), 3u);
+  EXPECT_FALSE(rig_.scheduler.PendingMs(kFlushCallsEvent));
+}
+
+TEST_F(InserterTest, AnEventThatFiresAfterDestructionDoesNothing) {
+  // A callback already taken by the scheduler when the inserter went away.
+  class TKeepingScheduler final : public IEventScheduler {
+   public:
+    void ScheduleIn(std::string_view, std::int64_t, std::function<void()> callback) override {
+      kept = std::move(callback);
+    }
+    void Cancel(std::string_view) override {}
+    std::function<void()> kept;
+  } keeping;
+  rig_.Make(keeping).Append(MakeCall(1, "201"));
+  rig_.inserter.reset();
+  ASSERT_TRUE(keeping.kept);
+  keeping.kept();
+  EXPECT_EQ(rig_.CallCount(), 1u);
+}
+
+TEST_F(InserterTest, WithoutAnExecutorAnotherThreadWritesTheBatchItself) {
+  rig_.executor.reset();
+  TIDM& inserter = rig_.Make();
+  std::thread processor([&] {
+    for (int n = 1; n <= 5; ++n) inserter.Append(MakeCall(n, "201"));
+  });
+  processor.join();
+  EXPECT_EQ(rig_.CallCount(), 5u);
+}
+
+}  // namespace
+}  // namespace calls::test

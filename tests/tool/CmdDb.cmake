@@ -1,0 +1,5 @@
+dt_add_test(CmdDbTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/CmdDbTest.cpp LIBS dt_db LABELS db)
+if(TARGET CmdDbTest)
+  target_compile_definitions(CmdDbTest PRIVATE DT_TOOL="$<TARGET_FILE:dialtrove-tool>")
+  add_dependencies(CmdDbTest dialtrove-tool)
+endif()

@@ -1,0 +1,86 @@
+// dialtrove-tool db-create and setting, run as the program they are.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "db/Database.h"
+#include "tests/db/TempDatabase.h"
+
+namespace {
+
+struct TRun {
+  int status;
+  std::string out;
+};
+
+TRun Tool(const std::string& arguments) {
+  TRun run{-1, ""};
+  FILE* pipe = popen((std::string(DT_TOOL) + " " + arguments + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(CmdDbTest, DbCreateMakesANewDatabaseAndNeverOverwrites) {
+  const std::filesystem::path folder = dbtest::MakeTempFolder();
+  const std::string path = (folder / "DIALTROVE.FDB.NEW").string();
+  EXPECT_EQ(Tool("db-create '" + path + "'").status, 0);
+  {
+    db::TDatabase database({path, "DIALTROVE", ""});
+    db::TTransaction tr(database, db::kReadCommitted);
+    db::TStatement s(tr, "select NAME from SCRIPT");
+    s.Execute();
+    ASSERT_TRUE(s.Fetch());
+    EXPECT_EQ(s.Field(0), db::TValue(std::string("Tariff")));
+    db::ExecuteImmediate(tr, "insert into COMMAND values ('kept')");
+    tr.Commit();
+  }
+  EXPECT_EQ(Tool("db-create '" + path + "'").status, 1);
+  db::TDatabase database({path, "DIALTROVE", ""});
+  db::TTransaction tr(database, db::kReadCommitted);
+  db::TStatement s(tr, "select count(*) from COMMAND");
+  s.Execute();
+  ASSERT_TRUE(s.Fetch());
+  EXPECT_EQ(s.Field(0), db::TValue(std::int64_t{1}));
+  tr.Commit();
+  database.Close();
+  std::filesystem::remove_all(folder);
+}
+
+TEST(CmdDbTest, SettingReadsAndWrites) {
+  dbtest::TTempDatabase temp;
+  const std::string db = "--db '" + temp.Path() + "' ";
+  struct TCase {
+    const char* arguments;
+    int status;
+    const char* out;
+  };
+  const TCase cases[] = {
+      {"Prices vat", 0, "\n"},
+      {"Prices vat '1 80'", 0, ""},
+      {"Prices vat", 0, "1 80\n"},
+      {"prices vat", 0, "\n"},
+      {"Receiver", 2, ""},
+  };
+  for (const TCase& c : cases) {
+    const TRun run = Tool("setting " + db + c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments;
+    EXPECT_EQ(run.out, c.out) << c.arguments;
+  }
+
+  // A write that cannot be stored is an error for the caller of the tool.
+  db::TDatabase holder = temp.Connect();
+  db::TTransaction tr(holder, db::kReadCommitted);
+  db::ExecuteImmediate(tr, "update INI set INI_VALUE = '1' where INI_KEY = 'vat'");
+  EXPECT_EQ(Tool("setting " + db + "Prices vat 250").status, 1);
+  tr.Rollback();
+  EXPECT_EQ(Tool("setting " + db + "Prices vat").out, "1 80\n");
+}
+
+}  // namespace
