@@ -30,6 +30,12 @@ bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
 }
 
+// The server words it 'I/O error during "open" operation for file ...'.
+bool IsFileError(const std::string& message) {
+  const auto io = message.find("I/O error");
+  return io != std::string::npos && message.find("for file", io) != std::string::npos;
+}
+
 int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
   common::TRunOptions options;
   options.show = common::TShowMode::kHidden;
@@ -122,13 +128,8 @@ bool TGDM::Connect() {
                               accountAsked++ == 0)) {
           return false;
         }
-        if (!serverControl_) return false;
-        const std::string failure = serverControl_->RegisterAccount();
-        if (!failure.empty()) {
-          questions_.Error("Грешка при регистриране на потребител в InterBase:\r\n" + failure);
-          return false;
-        }
-      } else if (Contains(message, "I/O error for file")) {
+        if (!serverControl_ || !serverControl_->RegisterAccount()) return false;
+      } else if (IsFileError(message)) {
         if (!questions_.YesNo("Не мога да отворя файла с базата данни\r\n" + databasePath_ +
                                   "\r\nАко файлът липсва, моля, възстановете го. Да опитам ли "
                                   "отново?",

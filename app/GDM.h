@@ -29,9 +29,9 @@ class IDatabaseServerControl {
   // Starts the local server when it does not run; true when it runs afterwards.
   virtual bool StartServer() = 0;
   // Registers (or re-passwords) the program's account with the server's
-  // security service as the administrator; empty on success, else the
-  // service's message.
-  virtual std::string RegisterAccount() = 0;
+  // security service as the administrator; true on success. Asks and reports
+  // its own failures.
+  virtual bool RegisterAccount() = 0;
 };
 
 // Exit codes of the update tool that start-up tells apart.

@@ -11,9 +11,16 @@
 #                server's registration
 set -u
 service=firebird3.0
+# The server must run with the system's configuration, not with the embedded
+# engine's root folder or account of the program that calls us.
+unset FIREBIRD FIREBIRD_LOCK FIREBIRD_TMP ISC_USER ISC_PASSWORD
 
+# The server process exists a moment before it accepts connections, and a
+# "yes" here makes the caller connect at once: so running means listening on
+# the server's port (3050, 0BEA in /proc/net/tcp; state 0A is LISTEN).
 is_running() {
-  pidof fbguard >/dev/null 2>&1 || pidof firebird >/dev/null 2>&1
+  pidof firebird >/dev/null 2>&1 || return 1
+  grep -Eq '^ *[0-9]+: [0-9A-F]+:0BEA [0-9A-F]+:[0-9A-F]+ 0A ' /proc/net/tcp /proc/net/tcp6 2>/dev/null
 }
 
 case "${1:-}" in

@@ -113,8 +113,15 @@ fs::path PrepareEmbeddedEngine() {
   }
   if (error) Fail("list", system, error.value());
   EnsureConfig(root / "firebird.conf");
+  // The engine's lock and shared-memory files live in /tmp/firebird by
+  // default, shared with a system server running as another user: the two
+  // break each other's mutexes there (the server dies at start-up). Ours stay
+  // in the root folder, common to every process of ours that opens a file.
+  const fs::path lock = root / "lock";
+  if (mkdir(lock.c_str(), 0700) != 0 && errno != EEXIST) Fail("create", lock, errno);
 
   if (setenv("FIREBIRD", root.c_str(), 1) != 0) Fail("set FIREBIRD to", root, errno);
+  if (setenv("FIREBIRD_LOCK", lock.c_str(), 1) != 0) Fail("set FIREBIRD_LOCK to", lock, errno);
   return root;
 }
 

@@ -23,8 +23,9 @@ std::filesystem::path EmbeddedEngineRoot();
 // ($DIALTROVE_FIREBIRD_SYSTEM when set, else the one found at build time).
 std::filesystem::path SystemFirebirdFolder();
 
-// Creates or repairs the root folder and sets FIREBIRD to it for this process
-// and the programs it starts. Returns the folder. Throws std::runtime_error
+// Creates or repairs the root folder and sets FIREBIRD to it (and
+// FIREBIRD_LOCK to its "lock" folder) for this process and the programs it
+// starts. Returns the folder. Throws std::runtime_error
 // when the folder cannot be prepared (also when it exists but is not ours).
 std::filesystem::path PrepareEmbeddedEngine();
 

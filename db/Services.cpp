@@ -25,13 +25,13 @@ TDbError ToError(const fb::FbException& exception) {
 
 // Runs one user-management action and waits until the service has finished it.
 void RunAction(fb::IService* service, fb::ThrowStatusWrapper* status, unsigned char action,
-               const std::string& userName, const std::string& password) {
+               const std::string& userName, const std::string* password) {
   fb::IXpbBuilder* spb =
       Master()->getUtilInterface()->getXpbBuilder(status, fb::IXpbBuilder::SPB_START, nullptr, 0);
   try {
     spb->insertTag(status, action);
     spb->insertString(status, isc_spb_sec_username, userName.c_str());
-    spb->insertString(status, isc_spb_sec_password, password.c_str());
+    if (password) spb->insertString(status, isc_spb_sec_password, password->c_str());
     service->start(status, spb->getBufferLength(status), spb->getBuffer(status));
   } catch (...) {
     spb->dispose();
@@ -50,10 +50,10 @@ void RunAction(fb::IService* service, fb::ThrowStatusWrapper* status, unsigned c
   }
 }
 
-}  // namespace
-
-void RegisterUser(const TServiceLogin& login, const std::string& userName,
-                  const std::string& password) {
+// Attaches to the service manager as the login, runs body(service, status)
+// and detaches; every failure becomes a TDbError with the service's message.
+template <typename TBody>
+void WithService(const TServiceLogin& login, TBody body) {
   fb::IStatus* rawStatus = Master()->getStatus();
   fb::ThrowStatusWrapper status(rawStatus);
   fb::IService* service = nullptr;
@@ -68,18 +68,7 @@ void RegisterUser(const TServiceLogin& login, const std::string& userName,
         &status, name.c_str(), spb->getBufferLength(&status), spb->getBuffer(&status));
     spb->dispose();
     spb = nullptr;
-    try {
-      RunAction(service, &status, isc_action_svc_add_user, userName, password);
-    } catch (const fb::FbException& addFailure) {
-      // Most likely an existing account: set its password instead, and report
-      // the first failure when that does not work either.
-      TDbError first = ToError(addFailure);
-      try {
-        RunAction(service, &status, isc_action_svc_modify_user, userName, password);
-      } catch (const fb::FbException&) {
-        throw first;
-      }
-    }
+    body(service, &status);
     service->detach(&status);
     service = nullptr;
   } catch (const fb::FbException& exception) {
@@ -89,11 +78,38 @@ void RegisterUser(const TServiceLogin& login, const std::string& userName,
     rawStatus->dispose();
     throw error;
   } catch (...) {
+    if (spb) spb->dispose();
     if (service) service->release();
     rawStatus->dispose();
     throw;
   }
   rawStatus->dispose();
+}
+
+}  // namespace
+
+void RegisterUser(const TServiceLogin& login, const std::string& userName,
+                  const std::string& password) {
+  WithService(login, [&](fb::IService* service, fb::ThrowStatusWrapper* status) {
+    try {
+      RunAction(service, status, isc_action_svc_add_user, userName, &password);
+    } catch (const fb::FbException& addFailure) {
+      // Most likely an existing account: set its password instead, and report
+      // the first failure when that does not work either.
+      TDbError first = ToError(addFailure);
+      try {
+        RunAction(service, status, isc_action_svc_modify_user, userName, &password);
+      } catch (const fb::FbException&) {
+        throw first;
+      }
+    }
+  });
+}
+
+void DeleteUser(const TServiceLogin& login, const std::string& userName) {
+  WithService(login, [&](fb::IService* service, fb::ThrowStatusWrapper* status) {
+    RunAction(service, status, isc_action_svc_delete_user, userName, nullptr);
+  });
 }
 
 }  // namespace db

@@ -17,4 +17,7 @@ struct TServiceLogin {
 void RegisterUser(const TServiceLogin& login, const std::string& userName,
                   const std::string& password);
 
+// Removes the account. Throws TDbError with the service's message.
+void DeleteUser(const TServiceLogin& login, const std::string& userName);
+
 }  // namespace db
