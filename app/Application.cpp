@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/DatabaseServerControl.h"
 #include "app/GDM.h"
 #include "app/InstallConfig.h"
 #include "app/Log.h"
@@ -91,6 +92,7 @@ struct TApplication::TModules {
   std::unique_ptr<runtime::TGuardianEvents> events;
   std::unique_ptr<runtime::TGuardianThread> guardianThread;
   TInstallConfig config;
+  std::unique_ptr<TDatabaseServerControl> serverControl;
   std::unique_ptr<TGDM> gdm;
   TRoleView roleView;
   std::unique_ptr<TProgramRoleDM> role;
@@ -176,7 +178,9 @@ bool TApplication::Start() {
     messages_.RemoveProgress(initializing);
     return false;
   }
-  m.gdm = std::make_unique<TGDM>(paths_, m.config, commandLine_, messages_, questions_);
+  m.serverControl = std::make_unique<TDatabaseServerControl>(paths_, m.config, messages_, questions_);
+  m.gdm = std::make_unique<TGDM>(paths_, m.config, commandLine_, messages_, questions_,
+                                 m.serverControl.get());
   if (commandLine_.Delay > 0) CountDown(commandLine_.Delay);
   if (!m.gdm->Open()) {
     m.gdm.reset();
@@ -295,6 +299,7 @@ void TApplication::Shutdown() {
       m.roleView.role = nullptr;
       m.role.reset();
       m.gdm.reset();
+      m.serverControl.reset();
     } catch (const std::exception& error) {
       messages_.LiveLog(std::string("Shut-down: ") + error.what());
     }
