@@ -99,11 +99,14 @@ void TCallStreamProcessor::Push(std::string_view chunk) {
     rawLog_.Write(chunk, false);
   }
   TStreamBuffer::TPushResult result;
-  std::size_t level = 0;
   {
     std::lock_guard lock(bufferMutex_);
     result = buffer_.Push(chunk);
-    level = buffer_.FillLevel();
+    // Reported under the lock, so the monitor sees the levels of this thread
+    // and the processor thread in the order they came about: a later, lower
+    // level from the processor never overtakes this one and reopens the
+    // receivers on a full buffer.
+    links_.monitor.ReportFill(buffer_.FillLevel());
   }
   if (result.wasFull) {
     links_.messages.UnexpectedCondition("Push while buffer full. Receiver should have been paused.");
@@ -111,7 +114,6 @@ void TCallStreamProcessor::Push(std::string_view chunk) {
   if (result.overflowHadData) {
     links_.messages.UnexpectedCondition("Overflow buffer already contains data.");
   }
-  links_.monitor.ReportFill(level);
   {
     std::lock_guard lock(wakeMutex_);
     pushed_ = true;
@@ -220,7 +222,6 @@ void TCallStreamProcessor::RunPass() {
       }
       if (stampReady && !matched) matched = TryStamp(invalid) == TScan::kMatched;
 
-      std::size_t level = 0;
       {
         std::lock_guard lock(bufferMutex_);
         const std::size_t released = std::min(buffer_.CallOffset(), buffer_.StampOffset());
@@ -231,9 +232,8 @@ void TCallStreamProcessor::RunPass() {
         buffer_.Release();
         ApplyResizeLocked();
         buffer_.MoveOverflow();
-        level = buffer_.FillLevel();
+        links_.monitor.ReportFill(buffer_.FillLevel());  // in order with Push's reports
       }
-      links_.monitor.ReportFill(level);
       Alive();
     }
   } catch (...) {

@@ -78,14 +78,9 @@ TEST(CallStreamProcessorThreadTest, FlowControlledStreamArrivesWholeAndInOrder) 
     for (const std::string& line : StampedLines(rig.dump / "invalid.txt")) invalid += line;
     EXPECT_EQ(invalid, stream.noise);
     EXPECT_EQ(DayFileData(rig.dump / "2026_03_17.txt"), stream.bytes);
-    // The pause threshold is the buffer size, so a chunk may still meet the
-    // overflow before the pause takes effect on the main thread: that is
-    // reported, and (checked above) costs no byte. Nothing else may go wrong.
-    for (const std::string& condition : rig.UnexpectedConditions()) {
-      EXPECT_TRUE(condition.find("Overflow buffer already contains data.") != std::string::npos ||
-                  condition.find("Push while buffer full.") != std::string::npos)
-          << condition;
-    }
+    // The monitor held the receivers back: no chunk met a full buffer.
+    EXPECT_TRUE(rig.UnexpectedConditions().empty())
+        << ::testing::PrintToString(rig.UnexpectedConditions());
     EXPECT_LE(rig.processor->Capacity(), static_cast<std::size_t>(c.pauseKB) * 1024);
     rig.processor->Stop();
     rig.mainQueue.RunPending();
