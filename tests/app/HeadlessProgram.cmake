@@ -6,3 +6,6 @@ if(TARGET HeadlessProgramTest)
   # The test installs the build: everything installed must be built first.
   add_dependencies(HeadlessProgramTest dialtrove dialtrove-tool schemlift delaunch schemlift_new_database)
 endif()
+# The program runs schemlift at start-up.
+include(${PROJECT_SOURCE_DIR}/tests/db/FirebirdServerLock.cmake)
+dt_firebird_server_lock(HeadlessProgramTest EMBEDDED)

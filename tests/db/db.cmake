@@ -4,3 +4,6 @@ dt_add_test(IsqlTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/IsqlTest.cpp LIBS dt_db L
 if(TARGET IsqlTest)
   target_compile_definitions(IsqlTest PRIVATE DT_SCHEMA_DIR="${DT_SCHEMA_DIR}")
 endif()
+# isql-fb -x opens the server's security database.
+include(${CMAKE_CURRENT_LIST_DIR}/FirebirdServerLock.cmake)
+dt_firebird_server_lock(IsqlTest EMBEDDED)

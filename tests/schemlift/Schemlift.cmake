@@ -1,5 +1,8 @@
-dt_add_test(SchemliftTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/SchemliftTest.cpp LIBS dt_logic LABELS schemlift)
+dt_add_test(SchemliftTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/SchemliftTest.cpp LIBS dt_db LABELS schemlift)
 if(TARGET SchemliftTest AND TARGET schemlift)
   add_dependencies(SchemliftTest schemlift)
   target_compile_definitions(SchemliftTest PRIVATE SCHEMLIFT_PROGRAM="$<TARGET_FILE:schemlift>")
 endif()
+# schemlift and the test run isql-fb -x, which opens the server's security database.
+include(${PROJECT_SOURCE_DIR}/tests/db/FirebirdServerLock.cmake)
+dt_firebird_server_lock(SchemliftTest EMBEDDED)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ExecExtern.h"
+#include "db/EmbeddedEngine.h"
 #include "schemlift/PatchScramble.h"
 
 namespace {
@@ -34,6 +35,9 @@ bool EndsWith(const std::string& text, const std::string& end) {
 class SchemliftTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // isql-fb runs on the same engine folder as schemlift itself: with the
+    // system's default one it would share lock files with a running server.
+    db::PrepareEmbeddedEngine();
     static std::atomic<int> counter{0};
     root_ = fs::temp_directory_path() / ("dt-schemlift-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
     fs::remove_all(root_);
