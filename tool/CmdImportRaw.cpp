@@ -28,31 +28,11 @@
 #include "runtime/IniFile.h"
 #include "runtime/SchedulerThread.h"
 #include "tool/ToolCommand.h"
+#include "tool/ToolStandIns.h"
 
 namespace tool {
 
 namespace {
-
-constexpr std::size_t kChunkSize = 4096;  // about what a receiver hands over at once
-
-// Flow control and the restart timer have nothing to do here: the files are
-// read as fast as the processor takes them, and the clock is never set.
-class TNoReceivers final : public calls::IReceiverControl {
- public:
-  void PauseReceivers(bool, const void*) override {}
-  bool IsConnected() const override { return false; }
-};
-
-class TNoEvents final : public calls::IEventScheduler {
- public:
-  void ScheduleIn(std::string_view, std::int64_t, std::function<void()>) override {}
-  void Cancel(std::string_view) override {}
-};
-
-class TUntouchedClock final : public calls::ISystemTime {
- public:
-  std::optional<std::string> SetLocal(common::TDateTime) override { return std::nullopt; }
-};
 
 int RunImportRaw(const std::vector<std::string>& args, TToolIo& io);
 
@@ -178,7 +158,7 @@ int RunImportRaw(const std::vector<std::string>& args, TToolIo& io) {
         if (script) inserter.UseTariffScript(*script);
 
         TNoReceivers receivers;
-        TNoEvents noEvents;
+        TNoScheduler noEvents;
         TUntouchedClock clock;
         calls::TInputBufferMonitor monitor(64, 32, receivers,
                                            [](std::function<void()> work) { work(); });

@@ -14,12 +14,11 @@
 #include "calls/CallStreamProcessor.h"
 #include "calls/CallString.h"
 #include "tool/ToolCommand.h"
+#include "tool/ToolStandIns.h"
 
 namespace tool {
 
 namespace {
-
-constexpr std::size_t kChunkSize = 4096;  // about what a receiver hands over at once
 
 class TPrintingConsumer final : public calls::ICallConsumer {
  public:
@@ -28,26 +27,6 @@ class TPrintingConsumer final : public calls::ICallConsumer {
 
  private:
   std::ostream& out_;
-};
-
-// No receivers and no restart timer here: the input is read as fast as the
-// processor takes it.
-class TNoReceivers final : public calls::IReceiverControl {
- public:
-  void PauseReceivers(bool, const void*) override {}
-  bool IsConnected() const override { return false; }
-};
-
-class TNoScheduler final : public calls::IEventScheduler {
- public:
-  void ScheduleIn(std::string_view, std::int64_t, std::function<void()>) override {}
-  void Cancel(std::string_view) override {}
-};
-
-// The clock is never set: clock stamps are only consumed.
-class TUntouchedClock final : public calls::ISystemTime {
- public:
-  std::optional<std::string> SetLocal(common::TDateTime) override { return std::nullopt; }
 };
 
 int RunParse(const std::vector<std::string>& args, TToolIo& io);

@@ -11,23 +11,8 @@ namespace {
 
 int RunCheckRecords(const std::vector<std::string>& args, TToolIo& io) {
   (void)args;
-  std::string line;
-  int lineNumber = 0;
-  int bad = 0;
-  while (std::getline(io.in, line)) {
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    std::string error;
-    auto call = calls::ParseCallRecord(line, &error);
-    if (!call) {
-      io.err << "line " << lineNumber << ": " << error << "\n";
-      ++bad;
-      continue;
-    }
-    io.out << calls::FormatCallRecord(*call) << "\n";
-  }
-  return bad == 0 ? 0 : 1;
+  return ForEachRecordLine(
+      io, [&](calls::TCallData& call) { io.out << calls::FormatCallRecord(call) << "\n"; });
 }
 
 const TToolCommandRegistrar kCheckRecords({"check-records", "check-records",

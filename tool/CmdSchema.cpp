@@ -68,23 +68,7 @@ int RunRender(const std::vector<std::string>& args, TToolIo& io) {
   if (args.size() != 1) return UsageError(kRenderCommand, io);
   calls::TCallString schema;
   if (!LoadOrComplain(schema, args[0], io)) return 1;
-  std::string line;
-  int lineNumber = 0;
-  int bad = 0;
-  while (std::getline(io.in, line)) {
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    std::string error;
-    auto call = calls::ParseCallRecord(line, &error);
-    if (!call) {
-      io.err << "line " << lineNumber << ": " << error << "\n";
-      ++bad;
-      continue;
-    }
-    io.out << schema.Render(*call);
-  }
-  return bad == 0 ? 0 : 1;
+  return ForEachRecordLine(io, [&](calls::TCallData& call) { io.out << schema.Render(call); });
 }
 
 int RunSchemaHelp(const std::vector<std::string>& args, TToolIo& io) {

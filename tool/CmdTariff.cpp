@@ -57,24 +57,10 @@ int RunPrice(const std::vector<std::string>& args, TToolIo& io) {
   const std::optional<std::string> script = ReadFile(*scriptPath, io);
   if (!script) return 1;
   tariff::TTariffManager manager(*script);
-  std::string line;
-  int lineNumber = 0;
-  int bad = 0;
-  while (std::getline(io.in, line)) {
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    std::string error;
-    auto call = calls::ParseCallRecord(line, &error);
-    if (!call) {
-      io.err << "line " << lineNumber << ": " << error << "\n";
-      ++bad;
-      continue;
-    }
-    manager.Price(*call, vat);
-    io.out << calls::FormatCallRecord(*call) << "\n";
-  }
-  return bad == 0 ? 0 : 1;
+  return ForEachRecordLine(io, [&](calls::TCallData& call) {
+    manager.Price(call, vat);
+    io.out << calls::FormatCallRecord(call) << "\n";
+  });
 }
 
 int RunTariff(const std::vector<std::string>& args, TToolIo& io) {

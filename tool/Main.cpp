@@ -3,6 +3,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "calls/CallRecordText.h"
 #include "tool/ToolCommand.h"
 
 namespace tool {
@@ -45,6 +46,26 @@ std::string ReadAll(std::istream& in) {
   std::ostringstream buffer;
   buffer << in.rdbuf();
   return buffer.str();
+}
+
+int ForEachRecordLine(TToolIo& io, const std::function<void(calls::TCallData& call)>& each) {
+  std::string line;
+  int lineNumber = 0;
+  int bad = 0;
+  while (std::getline(io.in, line)) {
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    std::string error;
+    auto call = calls::ParseCallRecord(line, &error);
+    if (!call) {
+      io.err << "line " << lineNumber << ": " << error << "\n";
+      ++bad;
+      continue;
+    }
+    each(*call);
+  }
+  return bad == 0 ? 0 : 1;
 }
 
 }  // namespace tool

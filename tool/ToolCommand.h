@@ -2,10 +2,15 @@
 // static TToolCommandRegistrar; main() dispatches on the first argument.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace calls {
+struct TCallData;
+}
 
 namespace tool {
 
@@ -37,5 +42,10 @@ int UsageError(const TToolCommand& command, TToolIo& io);
 
 // Reads the whole stream as bytes.
 std::string ReadAll(std::istream& in);
+
+// Reads record lines from io.in and hands each call to `each`; blank lines and
+// a trailing CR are skipped, malformed lines are reported on io.err as
+// "line N: ..." and skipped. Returns 0 when every line parsed, else 1.
+int ForEachRecordLine(TToolIo& io, const std::function<void(calls::TCallData& call)>& each);
 
 }  // namespace tool
