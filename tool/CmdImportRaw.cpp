@@ -157,31 +157,12 @@ int RunImportRaw(const std::vector<std::string>& args, TToolIo& io) {
         inserter.SetCapacity(charging.maxRecordCount);
         if (script) inserter.UseTariffScript(*script);
 
-        TNoReceivers receivers;
-        TNoScheduler noEvents;
-        TUntouchedClock clock;
-        calls::TInputBufferMonitor monitor(64, 32, receivers,
-                                           [](std::function<void()> work) { work(); });
         {
-          calls::TCallStreamProcessor processor(
-              {.monitor = monitor,
-               .receivers = receivers,
-               .consumer = inserter,
-               .scheduler = noEvents,
-               .systemTime = clock,
-               .messages = messages,
-               .postToMain = [](std::function<void()> work) { work(); },
-               .applicationLog = nullptr,
-               .guardian = nullptr,
-               .questions = nullptr,
-               .storeSchemaText = {},
-               .serveWhileStopping = {}},
-              {.dumpFolder = dump, .restartSeconds = 3600, .syncSystemTime = false});
-          processor.LoadStoredSchema(*schema);
+          TOfflineProcessor offline(inserter, messages, dump);
+          offline.Processor().LoadStoredSchema(*schema);
           for (const std::string& input : inputs) {
             for (std::size_t at = 0; at < input.size(); at += kChunkSize) {
-              processor.Push(std::string_view(input).substr(at, kChunkSize));
-              processor.ProcessPass();
+              offline.Feed(std::string_view(input).substr(at, kChunkSize));
             }
           }
         }

@@ -38,14 +38,13 @@ const TToolCommand kParseCommand{
     &RunParse};
 const TToolCommandRegistrar kParseRegistrar(kParseCommand);
 
-bool PushStream(std::istream& in, calls::TCallStreamProcessor& processor) {
+bool PushStream(std::istream& in, TOfflineProcessor& offline) {
   std::vector<char> chunk(kChunkSize);
   while (in) {
     in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     const std::streamsize got = in.gcount();
     if (got <= 0) break;
-    processor.Push(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
-    processor.ProcessPass();
+    offline.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
   }
   return !in.bad();
 }
@@ -77,38 +76,20 @@ int RunParse(const std::vector<std::string>& args, TToolIo& io) {
     }
   }
 
-  TNoReceivers receivers;
-  TNoScheduler scheduler;
-  TUntouchedClock clock;
   TPrintingConsumer consumer(io.out);
   app::TOperatorMessages messages;
   app::TConsoleSink console(io.err);  // unexpected conditions, should any come
   messages.AddSink(&console);
-  calls::TInputBufferMonitor monitor(64, 32, receivers,
-                                     [](std::function<void()> work) { work(); });
   int status = 0;
   {
-    calls::TCallStreamProcessor processor(
-        {.monitor = monitor,
-         .receivers = receivers,
-         .consumer = consumer,
-         .scheduler = scheduler,
-         .systemTime = clock,
-         .messages = messages,
-         .postToMain = [](std::function<void()> work) { work(); },
-         .applicationLog = nullptr,
-         .guardian = nullptr,
-         .questions = nullptr,
-         .storeSchemaText = {},
-         .serveWhileStopping = {}},
-        {.dumpFolder = dump, .restartSeconds = 3600, .syncSystemTime = false});
-    if (schema) processor.SetSchema(*schema, false);
+    TOfflineProcessor offline(consumer, messages, dump);
+    if (schema) offline.Processor().SetSchema(*schema, false);
     if (files.empty()) {
-      if (!PushStream(io.in, processor)) status = 1;
+      if (!PushStream(io.in, offline)) status = 1;
     }
     for (const std::string& file : files) {
       std::ifstream in(file, std::ios::binary);
-      if (!in || !PushStream(in, processor)) {
+      if (!in || !PushStream(in, offline)) {
         io.err << "dialtrove-tool parse: cannot read " << file << "\n";
         status = 1;
         break;

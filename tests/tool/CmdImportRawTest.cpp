@@ -1,11 +1,10 @@
 // dialtrove-tool import-raw, run as the program it is, over a raw PBX stream
 // of calls, noise and clock stamps into a real database.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "tests/tool/RunTool.h"
 
 #include <filesystem>
 #include <fstream>
@@ -18,45 +17,15 @@
 #include "db/Database.h"
 #include "tests/db/TempDatabase.h"
 
-extern char** environ;
-
 namespace {
 
 using Rows = std::vector<std::string>;
 
-struct TRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tooltest::ReadFile;
+using tooltest::TRun;
 
 TRun Tool(const std::filesystem::path& folder, std::vector<std::string> args) {
-  const auto out = folder / "out", err = folder / "err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  args.insert(args.begin(), DT_TOOL);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  TRun run;
-  if (posix_spawn(&pid, DT_TOOL, &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = ReadFile(out);
-  run.err = ReadFile(err);
-  return run;
+  return tooltest::RunProgram(DT_TOOL, std::move(args), folder);
 }
 
 Rows Query(const db::TConnectParams& params, std::string_view sql) {

@@ -1,10 +1,9 @@
 // Runs the built dialtrove-tool parse on captured streams.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "tests/tool/RunTool.h"
 
 #include <filesystem>
 #include <fstream>
@@ -13,20 +12,10 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-struct TRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tooltest::ReadFile;
+using tooltest::TRun;
 
 // The text after a log's "Log created" line.
 std::string AfterCreatedLine(const std::filesystem::path& path) {
@@ -54,29 +43,8 @@ class CmdParseTest : public ::testing::Test {
 
   // Runs the tool in dir_ with input on standard input.
   TRun Run(std::vector<std::string> args, const std::string& input = "") {
-    const auto in = dir_ / "in", out = dir_ / "out", err = dir_ / "err";
-    std::ofstream(in, std::ios::binary) << input;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    args.insert(args.begin(), {DIALTROVE_TOOL, "parse"});
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    TRun run;
-    if (posix_spawn(&pid, DIALTROVE_TOOL, &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
-    return run;
+    args.insert(args.begin(), "parse");
+    return tooltest::RunProgram(DIALTROVE_TOOL, std::move(args), dir_, input);
   }
 
   void Write(const std::string& name, const std::string& bytes) {
