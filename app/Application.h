@@ -11,11 +11,17 @@
 #include "app/AppPaths.h"
 #include "app/CommandLine.h"
 
-namespace app {
-
+namespace runtime {
 class TLog;
 class TOperatorMessages;
 class IOperatorQuestions;
+}  // namespace runtime
+
+namespace app {
+
+using runtime::TLog;
+using runtime::TOperatorMessages;
+using runtime::IOperatorQuestions;
 
 class TApplication {
  public:

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <thread>
 
-#include "app/OperatorMessages.h"
-#include "app/OperatorQuestions.h"
+#include "runtime/OperatorMessages.h"
+#include "runtime/OperatorQuestions.h"
 #include "common/ExecExtern.h"
 #include "db/Database.h"
 #include "db/EmbeddedEngine.h"
@@ -97,7 +97,7 @@ bool TDatabaseServerControl::StartAndWait() {
 bool TDatabaseServerControl::StartServer() {
   std::error_code ec;
   if (!fs::exists(program_, ec)) {
-    TFileQuestion question;
+    runtime::TFileQuestion question;
     question.title = std::string("Моля, посочете къде се намира ") + kControlProgramName;
     question.filter = std::string(kControlProgramName) + "|" + kControlProgramName;
     question.initialFolder = program_.parent_path().string();
@@ -117,7 +117,7 @@ bool TDatabaseServerControl::StartServer() {
         "Не успях да пусна InterBase сървъра!\r\nЗнаете ли в коя директория е инсталиран?",
         folderAsked == 0);
     if (!known) break;
-    TFileQuestion question;
+    runtime::TFileQuestion question;
     question.title = "Посочете къде е инсталиран InterBase или Firebird";
     question.initialFolder = db::SystemFirebirdFolder().string();
     const std::optional<std::string> folder = questions_.ChooseFolder(

@@ -19,10 +19,15 @@
 #include "app/InstallConfig.h"
 #include "db/Services.h"
 
-namespace app {
-
+namespace runtime {
 class TOperatorMessages;
 class IOperatorQuestions;
+}  // namespace runtime
+
+namespace app {
+
+using runtime::TOperatorMessages;
+using runtime::IOperatorQuestions;
 
 // Where the Debian server package keeps the administrator's password.
 inline constexpr const char* kDefaultAdminPasswordFile = "/etc/firebird/3.0/SYSDBA.password";

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/OperatorMessages.h"
-#include "app/OperatorQuestions.h"
+#include "runtime/OperatorMessages.h"
+#include "runtime/OperatorQuestions.h"
 #include "common/ExecExtern.h"
 #include "db/Schema.h"
 #include "runtime/IniFile.h"

@@ -15,12 +15,15 @@
 
 namespace runtime {
 class TIBIniFile;
+class TOperatorMessages;
+class IOperatorQuestions;
+
 }
 
 namespace app {
 
-class TOperatorMessages;
-class IOperatorQuestions;
+using runtime::TOperatorMessages;
+using runtime::IOperatorQuestions;
 
 // The outside world the connection recovery talks to; tests replace it.
 class IDatabaseServerControl {

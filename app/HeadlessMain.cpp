@@ -15,9 +15,9 @@
 #include "app/AppPaths.h"
 #include "app/Application.h"
 #include "app/CommandLine.h"
-#include "app/Log.h"
-#include "app/OperatorMessages.h"
-#include "app/OperatorQuestions.h"
+#include "runtime/Log.h"
+#include "runtime/OperatorMessages.h"
+#include "runtime/OperatorQuestions.h"
 #include "app/SingleInstance.h"
 #include "runtime/Executor.h"
 
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     std::cerr << error.what() << "\n";
     return 1;
   }
-  app::TLog applicationLog((paths.Logs() / "application.log").string(), true);
+  runtime::TLog applicationLog((paths.Logs() / "application.log").string(), true);
   applicationLog.Write("Application starting... ", false);
 
   std::unique_ptr<app::TSingleInstance> instance;
@@ -65,11 +65,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  app::TOperatorMessages messages((paths.Logs() / "errors.log").string());
-  app::TConsoleSink console(std::cerr, std::getenv("DIALTROVE_SHOW_PROGRESS") != nullptr);
+  runtime::TOperatorMessages messages((paths.Logs() / "errors.log").string());
+  runtime::TConsoleSink console(std::cerr, std::getenv("DIALTROVE_SHOW_PROGRESS") != nullptr);
   messages.AddSink(&console);
   runtime::TExecutor executor(&messages);
-  app::THeadlessQuestions questions(messages);
+  runtime::THeadlessQuestions questions(messages);
 
   QSocketNotifier notifier(signalFd, QSocketNotifier::Read);
   QObject::connect(&notifier, &QSocketNotifier::activated, &qapp, [signalFd] {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/OperatorQuestions.h"
+#include "runtime/OperatorQuestions.h"
 #include "runtime/IniFile.h"
 
 namespace app {

@@ -11,9 +11,13 @@ namespace runtime {
 class TIBIniFile;
 }
 
+namespace runtime {
+class IOperatorQuestions;
+}  // namespace runtime
+
 namespace app {
 
-class IOperatorQuestions;
+using runtime::IOperatorQuestions;
 
 enum class TProgramRole : int {
   kReceiver = 0,

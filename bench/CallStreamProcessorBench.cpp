@@ -16,7 +16,7 @@
 #include <set>
 #include <thread>
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 #include "calls/CallStreamProcessor.h"
 
 namespace {
@@ -134,7 +134,7 @@ struct TRig {
   TCountingConsumer consumer;
   TNoScheduler scheduler;
   TUntouchedClock clock;
-  app::TOperatorMessages messages;
+  runtime::TOperatorMessages messages;
   std::unique_ptr<TInputBufferMonitor> monitor;
   std::unique_ptr<TCallStreamProcessor> processor;
 };

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 #include "calls/CallStreamLinks.h"
 #include "calls/CallStreamProcessor.h"
 #include "calls/CallString.h"
@@ -134,7 +134,7 @@ void BM_Pipeline(benchmark::State& state) {
     dbtest::TTempDatabase temp;
     SetScript(temp.Params());
     const std::filesystem::path dump = temp.Folder() / "dump";
-    app::TOperatorMessages messages;
+    runtime::TOperatorMessages messages;
     runtime::TExecutor executor(&messages);
     runtime::TSchedulerThread scheduler;
     scheduler.Start();

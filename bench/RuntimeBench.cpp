@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/Log.h"
-#include "app/OperatorMessages.h"
+#include "runtime/Log.h"
+#include "runtime/OperatorMessages.h"
 #include "runtime/SchedulerThread.h"
 #include "runtime/TextDigest.h"
 
@@ -28,7 +28,7 @@ fs::path BenchFile(const char* name) {
 
 void BM_LogWriteLine(benchmark::State& state) {
   const fs::path file = BenchFile("dt-bench-log");
-  app::TLog log(file.string(), true);
+  runtime::TLog log(file.string(), true);
   const std::string line(80, 'x');
   for (auto _ : state) benchmark::DoNotOptimize(log.Write(line));
   fs::remove(file);
@@ -37,7 +37,7 @@ BENCHMARK(BM_LogWriteLine);
 
 void BM_LiveLogMessage(benchmark::State& state) {
   const fs::path file = BenchFile("dt-bench-errors");
-  app::TOperatorMessages messages(file.string());
+  runtime::TOperatorMessages messages(file.string());
   for (auto _ : state) messages.LiveLog("Serial port COM1 could not be opened.");
   fs::remove(file);
 }

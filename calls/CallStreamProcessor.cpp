@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "app/OperatorMessages.h"
-#include "app/OperatorQuestions.h"
+#include "runtime/OperatorMessages.h"
+#include "runtime/OperatorQuestions.h"
 #include "common/Clock.h"
 #include "runtime/GuardianEvents.h"
 

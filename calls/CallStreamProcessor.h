@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/Log.h"
+#include "runtime/Log.h"
 #include "calls/CallConsumer.h"
 #include "calls/CallData.h"
 #include "calls/CallStreamLinks.h"
@@ -29,10 +29,10 @@
 #include "common/DateTime.h"
 #include "runtime/BetterThread.h"
 
-namespace app {
+namespace runtime {
 class IOperatorQuestions;
 class TOperatorMessages;
-}  // namespace app
+}  // namespace runtime
 
 namespace runtime {
 class TGuardianEvents;
@@ -56,11 +56,11 @@ struct TCallStreamProcessorLinks {
   ICallConsumer& consumer;
   IEventScheduler& scheduler;
   ISystemTime& systemTime;
-  app::TOperatorMessages& messages;
+  runtime::TOperatorMessages& messages;
   TPostToMain postToMain;
-  app::TLog* applicationLog = nullptr;            // "System time changing to ..."
+  runtime::TLog* applicationLog = nullptr;            // "System time changing to ..."
   runtime::TGuardianEvents* guardian = nullptr;   // "DialtroveCallStream"
-  app::IOperatorQuestions* questions = nullptr;   // shows kInvalidSchemaText
+  runtime::IOperatorQuestions* questions = nullptr;   // shows kInvalidSchemaText
   // Writes "Receiver"/"schema_text" and commits the settings store.
   std::function<void(const std::string& schemaText)> storeSchemaText;
   // Run by the thread that stops the processor while it waits; the program's
@@ -169,8 +169,8 @@ class TCallStreamProcessor final : public runtime::TBetterThread {
   // Guards the raw log's day (Push, and the clock change on the thread).
   std::mutex dayMutex_;
   common::TDateTime rawDay_ = -1;
-  app::TLog rawLog_;
-  app::TLog invalidLog_;
+  runtime::TLog rawLog_;
+  runtime::TLog invalidLog_;
 
   std::atomic<bool> callsReceived_{false};
   std::atomic<int> restartSeconds_;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 #include "common/Clock.h"
 #include "runtime/Executor.h"
 #include "runtime/IniFile.h"

@@ -14,14 +14,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Log.h"
+#include "runtime/Log.h"
 #include "calls/CallConsumer.h"
 #include "calls/CallData.h"
 #include "calls/CallStreamLinks.h"
 #include "calls/LimitBlocker.h"
 #include "db/Database.h"
 
-namespace app {
+namespace runtime {
 class TOperatorMessages;
 }
 
@@ -94,7 +94,7 @@ struct TInserterLinks {
   // and the tariff script is read and saved on it (main thread).
   db::TDatabase& mainDatabase;
   IEventScheduler& scheduler;
-  app::TOperatorMessages& messages;
+  runtime::TOperatorMessages& messages;
   // Read at creation and written back at destruction; null: the defaults,
   // nothing written.
   runtime::TDBIniFile* settings = nullptr;
@@ -196,7 +196,7 @@ class TIDM final : public ICallConsumer {
   std::atomic<int> vatPerMille_{200};
   std::atomic<std::int64_t> stored_{0};
 
-  app::TLog invalidLog_;  // "invalid.txt"; thread-safe
+  runtime::TLog invalidLog_;  // "invalid.txt"; thread-safe
 };
 
 }  // namespace calls

@@ -1,6 +1,6 @@
 #include "calls/LineStatusThread.h"
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 #include "calls/RDM.h"
 #include "calls/Receivers.h"
 #include "calls/SerialPort.h"
@@ -43,7 +43,7 @@ std::string LineStatusText(const TLineState& state, bool blinkOn) {
   return "Receiver is off";
 }
 
-TLineStatusThread::TLineStatusThread(const TReceivers& receivers, app::TOperatorMessages& messages)
+TLineStatusThread::TLineStatusThread(const TReceivers& receivers, runtime::TOperatorMessages& messages)
     : receivers_(receivers), messages_(messages) {}
 
 TLineStatusThread::~TLineStatusThread() { StopAndJoin(); }

@@ -5,7 +5,7 @@
 
 #include "runtime/BetterThread.h"
 
-namespace app {
+namespace runtime {
 class TOperatorMessages;
 }
 
@@ -34,7 +34,7 @@ std::string LineStatusText(const TLineState& state, bool blinkOn);
 // receivers, stopped before them. receivers and messages are borrowed.
 class TLineStatusThread final : public runtime::TBetterThread {
  public:
-  TLineStatusThread(const TReceivers& receivers, app::TOperatorMessages& messages);
+  TLineStatusThread(const TReceivers& receivers, runtime::TOperatorMessages& messages);
   ~TLineStatusThread() override;
 
   static constexpr int kPeriodMs = 500;
@@ -46,7 +46,7 @@ class TLineStatusThread final : public runtime::TBetterThread {
 
  private:
   const TReceivers& receivers_;
-  app::TOperatorMessages& messages_;
+  runtime::TOperatorMessages& messages_;
 };
 
 }  // namespace calls

@@ -1,11 +1,11 @@
 #include "calls/RDM.h"
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 #include "runtime/IniFile.h"
 
 namespace calls {
 
-TRDM::TRDM(runtime::TDBIniFile& store, app::TOperatorMessages& messages, IReceivedDataSink& sink,
+TRDM::TRDM(runtime::TDBIniFile& store, runtime::TOperatorMessages& messages, IReceivedDataSink& sink,
            const IProgramRole& role)
     : store_(store), messages_(messages), sink_(sink), role_(role) {
   comPort_.SetPortName("\\\\.\\COM1");

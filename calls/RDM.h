@@ -9,7 +9,7 @@
 #include "calls/ReceivedDataSink.h"
 #include "calls/Receiver.h"
 
-namespace app {
+namespace runtime {
 class TOperatorMessages;
 }
 namespace runtime {
@@ -24,7 +24,7 @@ namespace calls {
 // outlive it.
 class TRDM final : public TReceiver {
  public:
-  TRDM(runtime::TDBIniFile& store, app::TOperatorMessages& messages, IReceivedDataSink& sink,
+  TRDM(runtime::TDBIniFile& store, runtime::TOperatorMessages& messages, IReceivedDataSink& sink,
        const IProgramRole& role);
   ~TRDM() override;
 
@@ -47,7 +47,7 @@ class TRDM final : public TReceiver {
   void ComPortReceiveData(TCommPortDriverEx& sender, const char* data, size_t count);
 
   runtime::TDBIniFile& store_;
-  app::TOperatorMessages& messages_;
+  runtime::TOperatorMessages& messages_;
   IReceivedDataSink& sink_;
   const IProgramRole& role_;
   // Guards opening and closing the port against LineStatus from other

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 #include "calls/TcpChannel.h"
 #include "runtime/IniFile.h"
 
 namespace calls {
 
-TSocketReceiverDM::TSocketReceiverDM(runtime::TDBIniFile& store, app::TOperatorMessages& messages,
+TSocketReceiverDM::TSocketReceiverDM(runtime::TDBIniFile& store, runtime::TOperatorMessages& messages,
                                      IReceivedDataSink& sink, const IProgramRole& role,
                                      const QHostAddress& listenAddress)
     : store_(store), messages_(messages), sink_(sink), role_(role), listenAddress_(listenAddress) {

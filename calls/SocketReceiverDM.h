@@ -18,7 +18,7 @@
 #include "calls/ReceivedDataSink.h"
 #include "calls/Receiver.h"
 
-namespace app {
+namespace runtime {
 class TOperatorMessages;
 }
 namespace runtime {
@@ -34,7 +34,7 @@ namespace calls {
 class TSocketReceiverDM final : public TReceiver {
  public:
   // The server listens on listenAddress (every interface unless given).
-  TSocketReceiverDM(runtime::TDBIniFile& store, app::TOperatorMessages& messages, IReceivedDataSink& sink,
+  TSocketReceiverDM(runtime::TDBIniFile& store, runtime::TOperatorMessages& messages, IReceivedDataSink& sink,
                     const IProgramRole& role, const QHostAddress& listenAddress = QHostAddress(QHostAddress::Any));
   ~TSocketReceiverDM() override;
 
@@ -78,7 +78,7 @@ class TSocketReceiverDM final : public TReceiver {
   void OnRetryTimer();
 
   runtime::TDBIniFile& store_;
-  app::TOperatorMessages& messages_;
+  runtime::TOperatorMessages& messages_;
   IReceivedDataSink& sink_;
   const IProgramRole& role_;
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 #include "runtime/GuardianEvents.h"
 
 namespace runtime {
@@ -18,11 +18,11 @@ std::mutex gMutex;
 std::atomic<int> gDepth{0};
 std::vector<int> gTokens;  // progress-text token of each open section, innermost last
 TGuardianEvents* gEvents = nullptr;
-app::TOperatorMessages* gMessages = nullptr;
+runtime::TOperatorMessages* gMessages = nullptr;
 
 }  // namespace
 
-void SetBusyTargets(TGuardianEvents* events, app::TOperatorMessages* messages) {
+void SetBusyTargets(TGuardianEvents* events, runtime::TOperatorMessages* messages) {
   std::lock_guard lock(gMutex);
   gEvents = events;
   gMessages = messages;
@@ -45,7 +45,7 @@ void EndBusy() {
     if (gMessages) {
       gMessages->UnexpectedCondition(kText);
     } else {
-      std::cerr << app::kUnexpectedConditionText << "\n" << kText << std::endl;
+      std::cerr << runtime::kUnexpectedConditionText << "\n" << kText << std::endl;
     }
     return;
   }

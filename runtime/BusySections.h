@@ -3,7 +3,7 @@
 // Process-wide; BeginBusy/EndBusy/BusyDepth are thread-safe.
 #pragma once
 
-namespace app {
+namespace runtime {
 class TOperatorMessages;
 }
 
@@ -15,7 +15,7 @@ class TGuardianEvents;
 // "DialtroveMainThreadBusy" (set), and the progress text "!". Start-up sets
 // them and clears them (nullptr) before freeing either; both may be null.
 // Not to be called while a section is open.
-void SetBusyTargets(TGuardianEvents* events, app::TOperatorMessages* messages);
+void SetBusyTargets(TGuardianEvents* events, runtime::TOperatorMessages* messages);
 
 // Opens a section: depth + 1, "DialtroveMainThread" cleared,
 // "DialtroveMainThreadBusy" set, progress text "!" added.

@@ -19,7 +19,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 
 namespace runtime {
 
@@ -52,7 +52,7 @@ struct TRequest {
 // we own (and ThreadSanitizer can see), not inside Qt's event posting.
 class TExecutorObject final : public QObject {
  public:
-  explicit TExecutorObject(app::TOperatorMessages* messages)
+  explicit TExecutorObject(runtime::TOperatorMessages* messages)
       : messages_(messages), wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     if (wakeFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
     notifier_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, this);
@@ -116,11 +116,11 @@ class TExecutorObject final : public QObject {
     if (messages_) {
       messages_->UnexpectedCondition(text);
     } else {
-      std::cerr << app::kUnexpectedConditionText << "\n" << text << std::endl;
+      std::cerr << runtime::kUnexpectedConditionText << "\n" << text << std::endl;
     }
   }
 
-  app::TOperatorMessages* messages_;
+  runtime::TOperatorMessages* messages_;
   int wakeFd_;
   QSocketNotifier* notifier_ = nullptr;  // child of this object
   std::mutex queueMutex_;  // guards queue_, filled by any thread, emptied by the main thread
@@ -135,7 +135,7 @@ TExecutorObject* gExecutor = nullptr;
 
 }  // namespace
 
-TExecutor::TExecutor(app::TOperatorMessages* messages) {
+TExecutor::TExecutor(runtime::TOperatorMessages* messages) {
   if (!QCoreApplication::instance()) {
     throw std::logic_error("TExecutor needs a QCoreApplication");
   }

@@ -7,7 +7,7 @@
 
 #include "runtime/BusySections.h"
 
-namespace app {
+namespace runtime {
 class TOperatorMessages;
 }
 
@@ -25,7 +25,7 @@ class TExecutor {
   // Must be created on the thread that runs (or will run) the Qt event loop;
   // a QCoreApplication must exist. messages (may be null, must outlive the
   // executor) receives the errors that requests throw.
-  explicit TExecutor(app::TOperatorMessages* messages = nullptr);
+  explicit TExecutor(runtime::TOperatorMessages* messages = nullptr);
   // Drops the queued requests (nothing of them runs) and releases any thread
   // waiting for one.
   ~TExecutor();

@@ -18,7 +18,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 #include "calls/CallStreamLinks.h"
 #include "calls/CallStreamProcessor.h"
 #include "calls/CallString.h"
@@ -127,8 +127,8 @@ int RunImportRaw(const std::vector<std::string>& args, TToolIo& io) {
   char* argv[] = {name, nullptr};
   std::optional<QCoreApplication> application;
   if (!QCoreApplication::instance()) application.emplace(argc, argv);
-  app::TOperatorMessages messages;
-  app::TConsoleSink console(io.err);
+  runtime::TOperatorMessages messages;
+  runtime::TConsoleSink console(io.err);
   messages.AddSink(&console);
   std::int64_t stored = 0;
   int status = 0;

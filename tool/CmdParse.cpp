@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 #include "calls/CallRecordText.h"
 #include "calls/CallStreamProcessor.h"
 #include "calls/CallString.h"
@@ -77,8 +77,8 @@ int RunParse(const std::vector<std::string>& args, TToolIo& io) {
   }
 
   TPrintingConsumer consumer(io.out);
-  app::TOperatorMessages messages;
-  app::TConsoleSink console(io.err);  // unexpected conditions, should any come
+  runtime::TOperatorMessages messages;
+  runtime::TConsoleSink console(io.err);  // unexpected conditions, should any come
   messages.AddSink(&console);
   int status = 0;
   {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 #include "calls/CallConsumer.h"
 #include "calls/CallStreamLinks.h"
 #include "calls/CallStreamProcessor.h"
@@ -44,7 +44,7 @@ class TUntouchedClock final : public calls::ISystemTime {
 // stand-ins above, and work meant for the main thread run in place.
 class TOfflineProcessor {
  public:
-  TOfflineProcessor(calls::ICallConsumer& consumer, app::TOperatorMessages& messages,
+  TOfflineProcessor(calls::ICallConsumer& consumer, runtime::TOperatorMessages& messages,
                     std::string dumpFolder)
       : monitor_(64, 32, receivers_, &RunInPlace),
         processor_({.monitor = monitor_,

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/OperatorQuestions.h"
+#include "runtime/OperatorQuestions.h"
 #include "runtime/IniFile.h"
 #include "tests/db/TempDatabase.h"
 
@@ -37,7 +37,7 @@ class ProgramRoleTest : public ::testing::Test {
   dbtest::TTempDatabase temp_;
   db::TDatabase database_ = temp_.Connect();
   runtime::TIBIniFile settings_{database_};
-  TScriptedQuestions questions_;
+  runtime::TScriptedQuestions questions_;
   int switchedOff_ = 0;
   TProgramRoleDM::THooks hooks_{[this] { ++switchedOff_; }, {}};
 };

@@ -20,8 +20,8 @@
 
 #include "app/DatabaseServerControl.h"
 #include "app/GDM.h"
-#include "app/OperatorMessages.h"
-#include "app/OperatorQuestions.h"
+#include "runtime/OperatorMessages.h"
+#include "runtime/OperatorQuestions.h"
 #include "common/ExecExtern.h"
 #include "db/Database.h"
 #include "db/EmbeddedEngine.h"
@@ -31,7 +31,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using app::TQuestionKind;
+using runtime::TQuestionKind;
 
 constexpr const char* kInitScript = "/etc/init.d/firebird3.0";
 constexpr const char* kServerProgram = "/usr/sbin/firebird";
@@ -232,8 +232,8 @@ class ServerConnectionTest : public testing::Test {
   fs::path home_;
   app::TAppPaths paths_;
   app::TInstallConfig config_;
-  app::TOperatorMessages messages_;
-  app::TScriptedQuestions questions_;
+  runtime::TOperatorMessages messages_;
+  runtime::TScriptedQuestions questions_;
   std::vector<std::string> schemliftArgv_;
   bool accountCreated_ = false;
 };
@@ -276,7 +276,7 @@ struct TRecoveryCase {
   bool serverRunning;
   bool accountExists;
   const char* adminPassword;  // empty: the package's password file
-  std::vector<app::TScriptedQuestions::TAnswer> answers;  // none: the headless defaults
+  std::vector<runtime::TScriptedQuestions::TAnswer> answers;  // none: the headless defaults
   std::vector<std::string> questions;                     // the yes/no questions, in order
   bool connects;
 };
@@ -345,7 +345,7 @@ struct TStartCase {
   bool programInPlace;
   int installed;    // exit code of "installed"
   int runningFrom;  // 0: never runs
-  std::vector<app::TScriptedQuestions::TAnswer> answers;
+  std::vector<runtime::TScriptedQuestions::TAnswer> answers;
   std::vector<std::string> calls;  // "<folder>" stands for the system's Firebird folder
   std::vector<std::pair<TQuestionKind, std::string>> questions;
   bool runs;
@@ -392,11 +392,11 @@ TEST_P(ServerStartSequenceTest, CallsTheControlProgramAndAsks) {
                            "exit 0\n";
   fs::permissions(script, fs::perms::owner_all);
 
-  app::TOperatorMessages messages;
-  app::TScriptedQuestions questions;
+  runtime::TOperatorMessages messages;
+  runtime::TScriptedQuestions questions;
   for (const auto& answer : c.answers) {
     const auto* path = std::get_if<std::optional<std::string>>(&answer);
-    questions.Push(path && *path == kElsewhere ? app::TScriptedQuestions::TAnswer(
+    questions.Push(path && *path == kElsewhere ? runtime::TScriptedQuestions::TAnswer(
                                                      std::optional<std::string>(elsewhere.string()))
                                                : answer);
   }

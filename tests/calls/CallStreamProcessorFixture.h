@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "app/OperatorMessages.h"
-#include "app/OperatorQuestions.h"
+#include "runtime/OperatorMessages.h"
+#include "runtime/OperatorQuestions.h"
 #include "calls/CallStreamProcessor.h"
 #include "common/Clock.h"
 
@@ -139,7 +139,7 @@ class TFakeSystemTime final : public ISystemTime {
   bool throwZoneError = false;
 };
 
-class TRecordingSink final : public app::IOperatorSink {
+class TRecordingSink final : public runtime::IOperatorSink {
  public:
   void LiveLogMessage(common::TDateTime, std::string_view message) override {
     std::lock_guard lock(mutex_);
@@ -257,7 +257,7 @@ class TProcessorRig {
     dump = std::filesystem::temp_directory_path() /
            ("dt_processor_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     std::filesystem::remove_all(dump);
-    applicationLog = std::make_unique<app::TLog>((dump / "application.log").string(), true);
+    applicationLog = std::make_unique<runtime::TLog>((dump / "application.log").string(), true);
     messages.AddSink(&sink);
   }
   ~TProcessorRig() {
@@ -303,7 +303,7 @@ class TProcessorRig {
   std::vector<std::string> UnexpectedConditions() const {
     std::vector<std::string> found;
     for (const std::string& message : sink.LiveLog()) {
-      if (message.rfind(app::kUnexpectedConditionText, 0) == 0) found.push_back(message);
+      if (message.rfind(runtime::kUnexpectedConditionText, 0) == 0) found.push_back(message);
     }
     return found;
   }
@@ -315,8 +315,8 @@ class TProcessorRig {
   TFakeScheduler scheduler;
   TFakeSystemTime systemTime;
   TRecordingSink sink;
-  app::TOperatorMessages messages;
-  std::unique_ptr<app::TLog> applicationLog;
+  runtime::TOperatorMessages messages;
+  std::unique_ptr<runtime::TLog> applicationLog;
   // Noon on 17 March 2026: the lines' dates and the day files' names.
   common::TFixedClock clock{*common::EncodeDateTime({2026, 3, 17, 12, 0, 0, 0})};
   common::TScopedClock pinned{clock};

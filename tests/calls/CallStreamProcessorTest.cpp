@@ -125,7 +125,7 @@ TEST(CallStreamProcessorTest, ErrorInAPassIsReportedAndTheStreamGoesOn) {
   p.ProcessPass();
   EXPECT_EQ(rig.Phones(), std::vector<std::string>{"0888100001"});
   EXPECT_EQ(rig.UnexpectedConditions(),
-            std::vector<std::string>{std::string(app::kUnexpectedConditionText) +
+            std::vector<std::string>{std::string(runtime::kUnexpectedConditionText) +
                                      "\nTCallStreamProcessor.Execute: Could not retreive time zone "
                                      "information"});
   EXPECT_EQ(StampedLines(rig.dump / "invalid.txt"), std::vector<std::string>{"x"});
@@ -162,7 +162,7 @@ TEST(CallStreamProcessorTest, ChunkWhileOverflowHoldsBytesIsReportedAndKept) {
   for (int n = 20; n < 30; ++n) second += NumberedLine(n);
   p.Push(first);
   p.Push(second);
-  const std::string prefix = std::string(app::kUnexpectedConditionText) + "\n";
+  const std::string prefix = std::string(runtime::kUnexpectedConditionText) + "\n";
   EXPECT_EQ(rig.UnexpectedConditions(),
             (std::vector<std::string>{prefix + "Push while buffer full. Receiver should have been paused.",
                                       prefix + "Overflow buffer already contains data."}));
@@ -225,7 +225,7 @@ TEST(CallStreamProcessorTest, DataAfterMidnightGoesToTheNewDaysFile) {
 
 TEST(CallStreamProcessorTest, SchemaChangesAndInvalidCalls) {
   TProcessorRig rig;
-  app::TScriptedQuestions questions;
+  runtime::TScriptedQuestions questions;
   std::vector<std::string> stored;
   rig.monitor = std::make_unique<TInputBufferMonitor>(64, 32, rig.receivers, rig.mainQueue.Poster());
   TCallStreamProcessorLinks links = rig.Links();

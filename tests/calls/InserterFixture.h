@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 #include "calls/Inserter.h"
 #include "common/DateTime.h"
 #include "db/Database.h"
@@ -143,7 +143,7 @@ class TInserterRig {
   db::TDatabase main;
   db::TDatabase query;
   std::filesystem::path dump;
-  app::TOperatorMessages messages;
+  runtime::TOperatorMessages messages;
   TRecordingSink sink;
   std::optional<runtime::TExecutor> executor;
   std::optional<runtime::TIBIniFile> settings;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 #include "calls/RDM.h"
 #include "calls/Receivers.h"
 #include "calls/SerialPort.h"
@@ -55,7 +55,7 @@ TEST(LineStatusTextTest, EachStateHasItsText) {
 // closes them, and shows its text on the main thread.
 TEST(LineStatusThreadTest, ShowsTheReceiversStateEveryTickOnTheMainThread) {
   testing::TestApp();
-  app::TOperatorMessages messages;
+  runtime::TOperatorMessages messages;
   runtime::TExecutor executor(&messages);
   testing::TLiveLogRecorder panel(messages);
   testing::TSettingsStore settings;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 #include "calls/ReceivedDataSink.h"
 
 namespace calls::testing {
@@ -21,9 +21,9 @@ class TCollectingSink final : public IReceivedDataSink {
 };
 
 // Attached to an operator messages service for its lifetime.
-class TLiveLogRecorder final : public app::IOperatorSink {
+class TLiveLogRecorder final : public runtime::IOperatorSink {
  public:
-  explicit TLiveLogRecorder(app::TOperatorMessages& messages) : messages_(messages) { messages_.AddSink(this); }
+  explicit TLiveLogRecorder(runtime::TOperatorMessages& messages) : messages_(messages) { messages_.AddSink(this); }
   ~TLiveLogRecorder() override { messages_.RemoveSink(this); }
 
   std::vector<std::string> Messages() const {
@@ -50,7 +50,7 @@ class TLiveLogRecorder final : public app::IOperatorSink {
   void ClearRawData() override {}
 
  private:
-  app::TOperatorMessages& messages_;
+  runtime::TOperatorMessages& messages_;
   mutable std::mutex mutex_;  // the line status arrives from the main thread, the test reads it too
   std::vector<std::string> live_;
   std::vector<std::string> line_;

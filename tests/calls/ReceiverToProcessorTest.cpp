@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 #include "calls/CallStreamProcessor.h"
 #include "calls/RDM.h"
 #include "calls/ReceivedDataSink.h"
@@ -48,7 +48,7 @@ class TUntouchedClock final : public ISystemTime {
 
 TEST(ReceiverToProcessorTest, CallLinesFromTheSerialLineReachTheCallConsumer) {
   testing::TestApp();
-  app::TOperatorMessages messages;
+  runtime::TOperatorMessages messages;
   runtime::TExecutor executor(&messages);
   testing::TSettingsStore settings;
   const std::filesystem::path dump = dbtest::MakeTempFolder();

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 #include "calls/RDM.h"
 #include "calls/Receivers.h"
 #include "calls/SocketReceiverDM.h"
@@ -65,7 +65,7 @@ class ReceiversTest : public ::testing::Test {
   }
 
   testing::TSettingsStore settings_;
-  app::TOperatorMessages messages_;
+  runtime::TOperatorMessages messages_;
   testing::TLiveLogRecorder liveLog_{messages_};
   testing::TCollectingSink sink_;
   TTestRole role_;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 #include "runtime/GuardianEvents.h"
 
 namespace runtime {
@@ -52,7 +52,7 @@ class BusySectionsTest : public ::testing::Test {
   }
   std::string scope_;
   std::optional<TGuardianEvents> events_;
-  app::TOperatorMessages messages_;
+  runtime::TOperatorMessages messages_;
 };
 
 TEST_F(BusySectionsTest, EventsAreCreatedClearAndSharedByName) {
@@ -94,7 +94,7 @@ TEST_F(BusySectionsTest, NestedSectionsKeepTheBusyEventUntilTheOuterEnds) {
 
 TEST_F(BusySectionsTest, EndingWithoutAnOpenSectionIsReportedAndChangesNothing) {
   std::vector<std::string> live;
-  struct TSink final : app::IOperatorSink {
+  struct TSink final : runtime::IOperatorSink {
     std::vector<std::string>& live;
     explicit TSink(std::vector<std::string>& l) : live(l) {}
     void LiveLogMessage(common::TDateTime, std::string_view m) override { live.emplace_back(m); }

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 #include "runtime/GuardianEvents.h"
 #include "runtime/GuardianThread.h"
 
@@ -35,7 +35,7 @@ bool LoopUntil(Condition condition, int limitMs = 5000) {
   return true;
 }
 
-class TLiveLog final : public app::IOperatorSink {
+class TLiveLog final : public runtime::IOperatorSink {
  public:
   void LiveLogMessage(common::TDateTime, std::string_view m) override { lines.emplace_back(m); }
   void RawData(std::string_view) override {}
@@ -122,7 +122,7 @@ TEST_F(ExecutorTest, GoingAwayReleasesAWaitingWorkerWithoutRunningItsWork) {
 }
 
 TEST_F(ExecutorTest, AFailingRequestIsReportedAndTheLoopGoesOn) {
-  app::TOperatorMessages messages;
+  runtime::TOperatorMessages messages;
   TLiveLog live;
   messages.AddSink(&live);
   TExecutor executor(&messages);
@@ -154,7 +154,7 @@ class GuardianThreadTest : public ExecutorTest {
 
 TEST_F(GuardianThreadTest, SignalsTheMainThreadOnlyWhileItHandlesEventsAndIsNotBusy) {
   TExecutor executor;
-  app::TOperatorMessages messages;
+  runtime::TOperatorMessages messages;
   SetBusyTargets(&*events_, &messages);
   TGuardianThread guardian(*events_);
   guardian.Start();

@@ -1,13 +1,13 @@
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
 
-#include "app/Log.h"
+#include "runtime/Log.h"
 #include "common/Clock.h"
 
-namespace app {
+namespace runtime {
 
 namespace {
 constexpr int kLastToken = 1000000000;
@@ -153,4 +153,4 @@ void TConsoleSink::AccessLevelText(std::string_view) {}
 void TConsoleSink::ClearLiveLog() {}
 void TConsoleSink::ClearRawData() {}
 
-}  // namespace app
+}  // namespace runtime

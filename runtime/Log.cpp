@@ -1,4 +1,4 @@
-#include "app/Log.h"
+#include "runtime/Log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "common/Clock.h"
 
-namespace app {
+namespace runtime {
 
 namespace {
 
@@ -145,4 +145,4 @@ bool TLog::AppendLocked(std::string_view text, bool endLine) {
   return CloseWithRetry(fd) && written;
 }
 
-}  // namespace app
+}  // namespace runtime

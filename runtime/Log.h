@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace runtime {
 
 // Sleeps between attempts of the retry rule; tests replace it.
 using TLogSleep = std::function<void(std::chrono::milliseconds)>;
@@ -60,4 +60,4 @@ class TLog {
   TLogSleep sleep_;
 };
 
-}  // namespace app
+}  // namespace runtime

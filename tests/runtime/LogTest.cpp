@@ -1,4 +1,4 @@
-#include "app/Log.h"
+#include "runtime/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 
 #include "common/Clock.h"
 
-namespace app {
+namespace runtime {
 namespace {
 
 namespace fs = std::filesystem;
@@ -197,4 +197,4 @@ TEST_F(LogTest, SeveralThreadsNeverMixLines) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace runtime

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-namespace app {
+namespace runtime {
 
 class TOperatorMessages;
 
@@ -129,4 +129,4 @@ class TScriptedQuestions final : public IOperatorQuestions {
   int mismatches_ = 0;
 };
 
-}  // namespace app
+}  // namespace runtime

@@ -1,4 +1,4 @@
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/OperatorQuestions.h"
+#include "runtime/OperatorQuestions.h"
 #include "common/Clock.h"
 
-namespace app {
+namespace runtime {
 namespace {
 
 namespace fs = std::filesystem;
@@ -236,4 +236,4 @@ TEST(ScriptedQuestionsTest, AnswersInOrderAndCountsWhatTheScriptDidNotExpect) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace runtime

@@ -1,8 +1,8 @@
-#include "app/OperatorQuestions.h"
+#include "runtime/OperatorQuestions.h"
 
-#include "app/OperatorMessages.h"
+#include "runtime/OperatorMessages.h"
 
-namespace app {
+namespace runtime {
 
 namespace {
 
@@ -172,4 +172,4 @@ std::optional<std::string> TScriptedQuestions::ChooseFolder(
   return AskPath(TQuestionKind::kChooseFolder, question, std::move(headlessDefault));
 }
 
-}  // namespace app
+}  // namespace runtime

@@ -15,7 +15,7 @@
 
 #include "common/DateTime.h"
 
-namespace app {
+namespace runtime {
 
 class TLog;
 
@@ -116,4 +116,4 @@ class TConsoleSink final : public IOperatorSink {
   bool showProgress_;
 };
 
-}  // namespace app
+}  // namespace runtime
