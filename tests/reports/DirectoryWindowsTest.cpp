@@ -36,8 +36,9 @@ QApplication& App() {
   static char name[] = "DirectoryWindowsTest";
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: at exit it would outlive the platform plugin's statics.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 // Where the screenshots go, to be looked at.
