@@ -107,7 +107,7 @@ TChildFormDirectory::TChildFormDirectory(const TDirectoryServices& services, TDi
   });
   FollowGroup();
   setWindowTitle(QString::fromStdString(codes_->Status()));
-  resize(fontMetrics().averageCharWidth() * 140, fontMetrics().height() * 30);
+  resize(fontMetrics().averageCharWidth() * 160, fontMetrics().height() * 30);
 }
 
 TChildFormDirectory::~TChildFormDirectory() {

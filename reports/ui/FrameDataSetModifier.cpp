@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/DateTime.h"
@@ -96,7 +97,6 @@ TFrameDataSetModifier::TFrameDataSetModifier(runtime::IOperatorQuestions& questi
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setSortingEnabled(true);
   grid_->horizontalHeader()->setSortIndicatorShown(true);
-  grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->horizontalHeader()->setToolTip(tr("Click column headers to sort."));
   grid_->verticalHeader()->hide();
   grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
@@ -108,7 +108,10 @@ TFrameDataSetModifier::TFrameDataSetModifier(runtime::IOperatorQuestions& questi
   panelLayout->setContentsMargins(6, 6, 6, 6);
   form_ = new QFormLayout;
   form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-  panelLayout->addLayout(form_);
+  auto* formRow = new QHBoxLayout;
+  formRow->addLayout(form_, 0);
+  formRow->addStretch(1);
+  panelLayout->addLayout(formRow);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   okButton_ = new QPushButton(tr("OK"), editPanel_);
@@ -158,10 +161,15 @@ void TFrameDataSetModifier::Setup(TDataSetEditor& editor, QWidget* statusTarget,
   model_ = new TDataSetTableModel(editor.Table(), std::move(columns), this);
   grid_->setModel(model_);
   grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  // A lone column fills the grid; several keep their widths and scroll.
+  grid_->horizontalHeader()->setStretchLastSection(model_->columnCount() == 1);
+  // Widths in characters, never narrower than the column's title.
   const int charWidth = grid_->fontMetrics().averageCharWidth();
+  const QFontMetrics titleMetrics(grid_->horizontalHeader()->font());
   for (int i = 0; i < model_->columnCount(); ++i) {
     const int width = model_->Columns()[i].widthChars;
-    grid_->setColumnWidth(i, width > 0 ? width * charWidth + 12 : 10 * charWidth + 12);
+    const int title = titleMetrics.horizontalAdvance(model_->Columns()[i].caption) + 3 * charWidth;
+    grid_->setColumnWidth(i, std::max(title, (width > 0 ? width : 10) * charWidth + 12));
   }
   editor.Table().onReset = [this] {
     model_->Reset();
@@ -187,6 +195,7 @@ QWidget* TFrameDataSetModifier::Control(int field) const {
 }
 
 void TFrameDataSetModifier::AddControl(const QString& label, QWidget* control) {
+  control->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
   form_->addRow(label, control);
 }
 

@@ -153,7 +153,8 @@ TFrameExtsCodesModifier::TFrameExtsCodesModifier(TExtsCodesEditor& editor, QWidg
                                                                  db::AsDouble(row[interval]).value_or(0)));
                        },
                        limit});
-    columns.push_back({"LAST_RESET", tr("Last reset"), 18,
+    // Wide enough for the whole date and time.
+    columns.push_back({"LAST_RESET", tr("Last reset"), 21,
                        [last](const TRow& row) {
                          return QString::fromStdString(common::FormatDateTime(db::AsDouble(row[last]).value_or(0)));
                        },

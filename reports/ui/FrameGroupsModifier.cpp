@@ -7,7 +7,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
+#include <QGridLayout>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "reports/ui/ExtPinDragObject.h"
 
@@ -48,7 +50,21 @@ TFrameGroupsModifier::TFrameGroupsModifier(TGroupsEditor& editor, const QString&
   aCancel->setObjectName("aCancelGroup");
   aPreviewPrint->setObjectName("aPreviewPrintGroups");
   aPreviewPrint->setVisible(false);  // the groups list is not printed
-  ToolBar()->removeAction(aPreviewPrint);
+  // Two rows of buttons: the captions are long for a narrow panel.
+  ToolBar()->clear();
+  auto* buttons = new QWidget(ToolBar());
+  auto* grid = new QGridLayout(buttons);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(1);
+  const QAction* order[] = {aNew, aEdit, aDelete, aRefresh};
+  for (int i = 0; i < 4; ++i) {
+    auto* button = new QToolButton(buttons);
+    button->setDefaultAction(const_cast<QAction*>(order[i]));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    grid->addWidget(button, i / 2, i % 2);
+  }
+  ToolBar()->addWidget(buttons);
 
   edGroupName_ = new QLineEdit(EditPanel());
   edGroupName_->setObjectName("edGroupName");

@@ -47,7 +47,7 @@ inline std::string Scalar(db::TDatabase& database, const std::string& sql) {
   return value;
 }
 
-inline constexpr double kNow = 46000.5;  // 2025-12-08 12:00
+inline constexpr double kNow = 46000.5;  // 2025-12-09 12:00
 
 // Office: extensions 101, 102 (one call from 101); PIN codes 5001 (one call
 // with it) and 5002. Sales: extension 201 and PIN code 6001, no calls.

@@ -41,10 +41,11 @@ QApplication& App() {
   return *app;
 }
 
-// Where the screenshots go, to be looked at.
-QString ShotPath(const char* name) {
+// Screenshots go to /tmp/dialtrove-directory, to be looked at.
+void Shot(QWidget* window, const char* name) {
   QDir().mkpath("/tmp/dialtrove-directory");
-  return QString("/tmp/dialtrove-directory/") + name;
+  QCoreApplication::processEvents();  // scroll bars and layouts catch up
+  window->grab().save(QString("/tmp/dialtrove-directory/") + name);
 }
 
 class DirectoryWindows : public ::testing::Test {
@@ -117,7 +118,7 @@ TEST_F(DirectoryWindows, NewEditCancelAndDeleteThroughTheFrame) {
   EXPECT_TRUE(grid->isColumnHidden(2));  // the group, while filtered
   EXPECT_EQ(grid->model()->headerData(4, Qt::Horizontal).toString(), "Limit");
   EXPECT_EQ(grid->model()->index(0, 4).data().toString(), "10 / 7d");
-  window->grab().save(ShotPath("extensions.png"));
+  Shot(window.get(), "extensions.png");
 
   // New: the panel replaces the toolbar, the number can be typed.
   codes->aNew->trigger();
@@ -134,7 +135,7 @@ TEST_F(DirectoryWindows, NewEditCancelAndDeleteThroughTheFrame) {
   EXPECT_FALSE(codes->aConfirm->isEnabled());  // no number, no OK
   Type(number, "103");
   Type(name, "Store room");
-  window->grab().save(ShotPath("extension-new.png"));
+  Shot(window.get(), "extension-new.png");
   QTest::mouseClick(Find<QPushButton>(codes, "btnOK"), Qt::LeftButton);
   EXPECT_FALSE(codes->EditPanel()->isVisible());
   EXPECT_EQ(Column(grid, 0), (QStringList{"101", "102", "103"}));
@@ -157,7 +158,7 @@ TEST_F(DirectoryWindows, NewEditCancelAndDeleteThroughTheFrame) {
   SelectRow(grid, "101");
   codes->aEdit->trigger();
   Type(name, "Front desk");
-  window->grab().save(ShotPath("extension-edit.png"));
+  Shot(window.get(), "extension-edit.png");
   codes->aConfirm->trigger();
   EXPECT_EQ(Scalar(database_, "select EXT_NAME from CALL"), "Front desk");
   EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 1).data().toString(), "Front desk");
@@ -270,6 +271,9 @@ TEST_F(DirectoryWindows, DeletingGroupsFollowsTheCallsRule) {
   EXPECT_EQ(window->windowTitle(), "PIN codes in group Office");
   EXPECT_EQ(Column(codes->Grid(), 0), (QStringList{"Ann Lee", "Bob Ray"}));  // owner first
   EXPECT_EQ(codes->Grid()->model()->index(0, 6).data().toString(), "?");      // COR -1
+  codes->cbShowAll->setChecked(true);
+  Shot(window.get(), "pin-codes.png");
+  codes->cbShowAll->setChecked(false);
 
   // Office: calls were made with its codes.
   questions_.Push(true);
