@@ -159,8 +159,9 @@ void TFrameDataSetModifier::Setup(TDataSetEditor& editor, QWidget* statusTarget,
   }
 
   model_ = new TDataSetTableModel(editor.Table(), std::move(columns), this);
-  grid_->setModel(model_);
+  // The table's own order until a title is clicked.
   grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  grid_->setModel(model_);
   // A lone column fills the grid; several keep their widths and scroll.
   grid_->horizontalHeader()->setStretchLastSection(model_->columnCount() == 1);
   // Widths in characters, never narrower than the column's title.

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolBar>
 
 #include "reports/ui/FrameExtsCodesModifier.h"
@@ -337,6 +338,33 @@ TEST_F(DirectoryWindows, WithoutGroupsNewIsDisabledAndShowAllListsEverything) {
   EXPECT_TRUE(codes->aNew->isEnabled());
   codes->cbShowAll->setChecked(true);
   EXPECT_EQ(window->windowTitle(), "Extensions");
+}
+
+TEST_F(DirectoryWindows, DatesOutsideThePickerSortingAndThePrintedList) {
+  directorytest::Exec(database_, "update EXTENSION set LAST_RESET = 32994 where CODE = '102'");  // 1990-05-01
+  auto window = Open();
+  reports::TFrameExtsCodesModifier* codes = window->Codes();
+  SelectRow(codes->Grid(), "102");
+  codes->aEdit->trigger();
+  ASSERT_EQ(questions_.Asked().size(), 1u);
+  EXPECT_EQ(questions_.Asked()[0].kind, runtime::TQuestionKind::kWarning);
+  EXPECT_EQ(questions_.Asked()[0].text, "Date corrected from 1990-05-01 00:00:00 to 2000-01-01 00:00:00!");
+  EXPECT_EQ(Find<QDateTimeEdit>(window.get(), "dtpLastReset")->date(), QDate(2000, 1, 1));
+  codes->aCancel->trigger();
+
+  // A click on a title sorts by that column.
+  codes->Grid()->sortByColumn(1, Qt::AscendingOrder);
+  EXPECT_EQ(Column(codes->Grid(), 1), (QStringList{"Accounts", "Reception"}));
+  codes->Grid()->sortByColumn(1, Qt::DescendingOrder);
+  EXPECT_EQ(Column(codes->Grid(), 1), (QStringList{"Reception", "Accounts"}));
+
+  QTextDocument document;
+  codes->BuildPrintDocument(document);
+  const QString text = document.toPlainText();
+  EXPECT_TRUE(text.startsWith("Extensions in group Office (")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Reception")) << text.toStdString();
+  EXPECT_FALSE(text.contains("Sales desk")) << text.toStdString();
+  EXPECT_TRUE(text.trimmed().endsWith("2 Extensions")) << text.toStdString();
 }
 
 }  // namespace
