@@ -31,6 +31,20 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// A spreadsheet runs a cell that begins with one of these as a formula; codes
+// and names may come from the PBX stream, so such texts are written with a
+// leading apostrophe (a text mark for spreadsheets), and read back without it.
+bool StartsFormula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r'").find(text.front()) != std::string_view::npos;
+}
+
+std::string ExportText(const std::string& text) { return StartsFormula(text) ? "'" + text : text; }
+
+std::string ImportText(std::string text) {
+  if (text.size() > 1 && text.front() == '\'' && StartsFormula(std::string_view(text).substr(1))) text.erase(0, 1);
+  return text;
+}
+
 struct TRecord {
   std::vector<std::string> fields;
   int line = 0;
@@ -113,7 +127,7 @@ double ReadNumber(const TRecord& record, int index, const char* what) {
 }
 
 std::string ReadText(const TRecord& record, int index, const char* what, std::size_t width) {
-  const std::string text(Trim(record.fields[index]));
+  const std::string text = ImportText(std::string(Trim(record.fields[index])));
   if (text.empty()) throw TDirectoryCsvError(record.line, std::string(what) + " is empty");
   if (Characters(text) > width) {
     throw TDirectoryCsvError(record.line, std::string(what) + " \"" + text + "\" is longer than " +
@@ -122,7 +136,8 @@ std::string ReadText(const TRecord& record, int index, const char* what, std::si
   return text;
 }
 
-std::string CsvField(const std::string& text) {
+std::string CsvField(const std::string& plain) {
+  const std::string text = ExportText(plain);
   const bool quote = text.find_first_of(",\"\r\n") != std::string::npos ||
                      (!text.empty() && (text.front() == ' ' || text.back() == ' '));
   if (!quote) return text;

@@ -69,6 +69,23 @@ TEST_F(DirectoryCsv, ImportUpdatesAndAddsInOneGoAndRoundTrips) {
   EXPECT_EQ(reports::ParseDirectoryCsv(exported)[1].name, "The \"new\" one");
 }
 
+TEST_F(DirectoryCsv, TextsASpreadsheetWouldRunAsFormulasAreMarkedAndReadBack) {
+  std::vector<reports::TDirectoryCsvRow> rows(4);
+  const char* names[] = {"=HYPERLINK(\"x\")", "'quoted", "+1", "plain"};
+  for (int i = 0; i < 4; ++i) {
+    rows[i] = {std::to_string(100 + i), names[i], "-Group", 10, 5, 7, 0};
+  }
+  const std::string csv = reports::FormatDirectoryCsv(rows);
+  EXPECT_NE(csv.find("100,\"'=HYPERLINK(\"\"x\"\")\",'-Group,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("101,''quoted,"), std::string::npos) << csv;
+  const std::vector<reports::TDirectoryCsvRow> back = reports::ParseDirectoryCsv(csv);
+  ASSERT_EQ(back.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(back[i].name, names[i]);
+    EXPECT_EQ(back[i].group, "-Group");
+  }
+}
+
 TEST_F(DirectoryCsv, ABadRowRejectsTheWholeFileWithItsLine) {
   const std::string header = "code,name,group,money limit,money left,reset interval\n";
   const std::string good = "102,Changed,Office,10,5,7\n999,New one,Office,1,1,1\n";
