@@ -90,6 +90,11 @@ TChildFormDirectory::TChildFormDirectory(const TDirectoryServices& services, TDi
     connect(moveMenu_, &QMenu::aboutToShow, this, &TChildFormDirectory::BuildMoveMenu);
   }
 
+  // Shortcuts work wherever the focus is inside this window (and only there:
+  // several directory windows may be open).
+  addActions(codesFrame_->actions());
+  addActions(groupsFrame_->actions());
+
   groupsFrame_->mayDelete = [this] { return !codes_->IsEditing(); };
   groups_->onGroupsChanged = [this] {
     codes_->Refresh();

@@ -22,12 +22,13 @@ class TLiveLog final : public runtime::IOperatorSink {
     lines.emplace_back(message);
   }
   void RawData(std::string_view) override {}
-  void ProgressText(std::string_view) override {}
+  void ProgressText(std::string_view joined) override { progress.emplace_back(joined); }
   void LineStatus(std::string_view) override {}
   void AccessLevelText(std::string_view) override {}
   void ClearLiveLog() override {}
   void ClearRawData() override {}
   std::vector<std::string> lines;
+  std::vector<std::string> progress;
 };
 
 inline void Exec(db::TDatabase& database, const std::string& sql) {

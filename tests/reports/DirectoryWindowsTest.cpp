@@ -115,6 +115,7 @@ TEST_F(DirectoryWindows, NewEditCancelAndDeleteThroughTheFrame) {
   reports::TFrameExtsCodesModifier* codes = window->Codes();
   QTableView* grid = codes->Grid();
   EXPECT_EQ(window->windowTitle(), "Extensions in group Office");
+  EXPECT_EQ(liveLog_.progress, (std::vector<std::string>{"Loading extensions...", ""}));
   EXPECT_EQ(Column(grid, 0), (QStringList{"101", "102"}));
   EXPECT_TRUE(grid->isColumnHidden(2));  // the group, while filtered
   EXPECT_EQ(grid->model()->headerData(4, Qt::Horizontal).toString(), "Limit");
@@ -177,7 +178,11 @@ TEST_F(DirectoryWindows, NewEditCancelAndDeleteThroughTheFrame) {
 TEST_F(DirectoryWindows, ADuplicateNumberIsRefusedWithTheFocusOnIt) {
   auto window = Open();
   reports::TFrameExtsCodesModifier* codes = window->Codes();
-  codes->aNew->trigger();
+  // Ctrl+Insert with the focus in the groups list starts a new extension.
+  window->activateWindow();
+  window->Groups()->Grid()->setFocus();
+  QTest::keyClick(window->Groups()->Grid(), Qt::Key_Insert, Qt::ControlModifier);
+  ASSERT_TRUE(codes->EditPanel()->isVisible());
   auto* number = Find<QLineEdit>(window.get(), "edNumber");
   Type(number, "201");
   codes->aConfirm->trigger();
