@@ -3,5 +3,6 @@ if(TARGET dt_services)
   target_sources(dt_services PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/CodeDescriber.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CDM.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ModemDM.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/ModemDM.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CommandDrivers.cpp)
 endif()
