@@ -50,7 +50,7 @@ void TCDM::Initialize(TChannelType channelType, std::string_view letters, std::s
   stage_ = 0;
   LoadQueue();
   LoadSettings();
-  SetHalted(halted_);
+  SetHalted(storedHalted_);
 }
 
 void TCDM::Finish() {
@@ -66,7 +66,7 @@ void TCDM::Finish() {
 void TCDM::LoadSettings() {
   if (channel_) channel_->LoadSettings();
   connectDelay_ = links_.settings.ReadInteger(section_, "connect_delay", kDefaultConnectDelay);
-  halted_ = links_.settings.ReadBool(section_, "queue_halted", true);
+  storedHalted_ = links_.settings.ReadBool(section_, "queue_halted", true);
 }
 
 void TCDM::SaveSettings() {

@@ -171,6 +171,7 @@ class TCDM : public calls::ICommandQueue {
   std::unique_ptr<calls::TCustomChannel> channel_;
   runtime::TLog log_;
   bool halted_ = true;
+  bool storedHalted_ = true;  // "queue_halted" as last read
   bool finished_ = false;
   int stage_ = 0;
   std::string answer_;
