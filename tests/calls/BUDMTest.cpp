@@ -7,6 +7,7 @@
 #include "common/Clock.h"
 #include "pbx/CodeDescriber.h"
 #include "pbx/ModemDM.h"
+#include "runtime/SchedulerThread.h"
 #include "tests/calls/InserterFixture.h"
 
 namespace calls::test {
@@ -175,6 +176,30 @@ TEST_F(BUDMTest, FailedCheckIsRetriedAfterAPause) {
   EXPECT_TRUE(rig.sink.LiveLog().empty());
   ASSERT_TRUE(rig.scheduler.Fire(kResetLimitsEvent));
   EXPECT_EQ(rig.scheduler.PendingMs(kResetLimitsEvent), 60000);
+}
+
+// The real scheduler thread hands the check to the main thread and plans the next.
+TEST_F(BUDMTest, ScheduledCheckRunsOnTheMainThreadAndPlansTheNext) {
+  runtime::TSchedulerThread scheduler;
+  scheduler.Start();
+  TSchedulerEvents events(scheduler);
+  const double now = clock.Now();
+  AddCode("EXTENSION", "105", 7, now - 8, 0);
+  limits = std::make_unique<TBUDM>(TBUDMLinks{.database = rig.main,
+                                              .scheduler = events,
+                                              .messages = rig.messages,
+                                              .settings = &*rig.settings,
+                                              .modem = &modem,
+                                              .activeTerminal = {},
+                                              .pinThroughModem = {}});
+  limits->ScheduleLimitCheck(now);
+  ASSERT_TRUE(LoopUntil([&] { return limits->NextCheckTime().has_value(); }));
+  EXPECT_NEAR(LastReset("EXTENSION", "105"), now - 1, 1e-9);
+  ASSERT_TRUE(LoopUntil([&] { return scheduler.PendingDueTimes(kResetLimitsEvent).size() == 1; }));
+  EXPECT_NEAR(scheduler.PendingDueTimes(kResetLimitsEvent)[0], now + 1, 1e-6);
+  limits.reset();
+  EXPECT_TRUE(scheduler.PendingDueTimes(kResetLimitsEvent).empty());
+  scheduler.StopAndJoin();
 }
 
 TEST_F(BUDMTest, BlockAndUnblockReplaceOutdatedCommands) {
