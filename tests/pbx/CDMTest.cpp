@@ -24,6 +24,59 @@ class TRecordingHaltAction final : public IHaltAction {
   std::vector<bool> shown;
 };
 
+// A driver whose dialogue stops after connecting, so the test reads the
+// answer buffer as a terminal driver would.
+class TProbeDriver final : public TCDM {
+ public:
+  explicit TProbeDriver(TCDMLinks links) : TCDM(std::move(links)) {
+    Initialize(TChannelType::kSerial, "y", "Probe");
+  }
+  ~TProbeDriver() override { Finish(); }
+  bool EndsWith(std::string_view text) const { return AnswerEndsWith(text); }
+  bool LastLineIs(std::string_view text) const { return LastAnswerLineIs(text); }
+  void Send(const std::string& text) { SendText(text, 2, {}, 60000, "Probing..."); }
+  std::string received;  // as delivered to DataReceived
+
+ protected:
+  void DataReceived(const std::string& text) override { received += text; }
+  void PortConnected() override {}
+};
+
+TEST(CDMTest, AnswerBufferAndItsTests) {
+  TModemRig rig;
+  rig.settings->WriteString("Probe", "terminal", rig.line.SlavePath() + ",9600,3,0,0,0,0,0,-1");
+  rig.settings->WriteString("Probe", "queue_halted", "0");
+  TProbeDriver probe(TCDMLinks{.database = rig.main, .settings = *rig.settings, .messages = rig.messages,
+                               .describer = rig.describer, .questions = nullptr, .logFolder = rig.logs.string()});
+  EXPECT_FALSE(probe.EndsWith("Login:"));
+  EXPECT_FALSE(probe.LastLineIs(""));
+  probe.AddCommand("ydisplay", "", 0);
+  ASSERT_EQ(probe.Stage(), 1);
+  rig.line.Send("\r\nLogin: \r\n");
+  ASSERT_TRUE(LoopUntil([&] { return probe.Answer().size() == 9; }));
+  EXPECT_EQ(probe.Answer(), "\rLogin: \r");
+  EXPECT_EQ(probe.received, "\r\nLogin: \r\n");
+  EXPECT_TRUE(probe.EndsWith("Login:"));
+  EXPECT_FALSE(probe.LastLineIs("Login:"));  // the blank stays part of the line
+
+  probe.Send("go\r\n");  // sending empties the buffer
+  EXPECT_EQ(probe.Answer(), "");
+  EXPECT_EQ(rig.line.Receive(4), "go\r\n");
+  rig.line.Send("abc\nt\r\n");
+  ASSERT_TRUE(LoopUntil([&] { return probe.Answer().size() == 6; }));
+  EXPECT_EQ(probe.Answer(), "abc\rt\r");
+  EXPECT_TRUE(probe.LastLineIs("t"));
+  EXPECT_TRUE(probe.EndsWith("t"));
+  EXPECT_FALSE(probe.LastLineIs("c\rt"));
+  EXPECT_TRUE(probe.LastLineIs("abc\rt"));
+
+  probe.Send("again");
+  rig.line.Send(" \t\r\n");
+  ASSERT_TRUE(LoopUntil([&] { return probe.Answer().size() == 3; }));
+  EXPECT_FALSE(probe.EndsWith(""));  // only blanks and line ends
+  probe.SetHalted(true);
+}
+
 TEST(CDMTest, LoadsOnlyItsLettersAndSavingLeavesTheOthers) {
   TModemRig rig;
   rig.Set("queue_halted", "1");
