@@ -15,6 +15,7 @@
 #include "runtime/OperatorMessages.h"
 #include "runtime/OperatorQuestions.h"
 #include "app/ProgramRoleDM.h"
+#include "calls/BUDM.h"
 #include "calls/CallStreamLinks.h"
 #include "calls/CallStreamProcessor.h"
 #include "calls/InputBufferMonitor.h"
@@ -26,6 +27,7 @@
 #include "calls/SocketReceiverDM.h"
 #include "calls/SystemTime.h"
 #include "common/ExecExtern.h"
+#include "pbx/CommandDrivers.h"
 #include "runtime/Executor.h"
 #include "runtime/GuardianEvents.h"
 #include "runtime/GuardianThread.h"
@@ -85,6 +87,17 @@ class TRoleView final : public calls::IProgramRole {
   TProgramRoleDM* role = nullptr;
 };
 
+// The command queues describe codes through the global data module.
+class TGdmDescriber final : public pbx::ICodeDescriber {
+ public:
+  explicit TGdmDescriber(TGDM& gdm) : gdm_(gdm) {}
+  std::string DescribeExtension(const std::string& code) override { return gdm_.DescribeExtension(code); }
+  std::string DescribePinCode(const std::string& code) override { return gdm_.DescribePinCode(code); }
+
+ private:
+  TGDM& gdm_;
+};
+
 }  // namespace
 
 // Declared in creation order; freed explicitly in mirror order by Shutdown.
@@ -96,8 +109,11 @@ struct TApplication::TModules {
   std::unique_ptr<TGDM> gdm;
   TRoleView roleView;
   std::unique_ptr<TProgramRoleDM> role;
+  std::unique_ptr<TGdmDescriber> describer;
+  std::unique_ptr<pbx::TCommandDrivers> drivers;
   std::unique_ptr<runtime::TSchedulerThread> scheduler;
   std::unique_ptr<calls::TSchedulerEvents> schedulerEvents;
+  std::unique_ptr<calls::TBUDM> limits;
   std::unique_ptr<calls::TIDM> inserter;
   calls::TReceivers receivers;
   calls::TSystemTime systemTime;
@@ -206,6 +222,16 @@ void TApplication::CreateModules() {
                              {}});
   m.roleView.role = m.role.get();
 
+  const int loadingCommands = messages_.AddProgress("Loading commands...");
+  m.describer = std::make_unique<TGdmDescriber>(*m.gdm);
+  m.drivers = std::make_unique<pbx::TCommandDrivers>(pbx::TCDMLinks{.database = m.gdm->Database(),
+                                                                    .settings = store,
+                                                                    .messages = messages_,
+                                                                    .describer = *m.describer,
+                                                                    .questions = &questions_,
+                                                                    .logFolder = paths_.Logs().string()});
+  messages_.RemoveProgress(loadingCommands);
+
   m.scheduler = std::make_unique<runtime::TSchedulerThread>(
       [this](std::string_view name, std::string_view text) {
         messages_.LiveLog(std::string(name) + ": " + std::string(text));
@@ -213,8 +239,20 @@ void TApplication::CreateModules() {
   m.scheduler->Start();
   m.schedulerEvents = std::make_unique<calls::TSchedulerEvents>(*m.scheduler);
 
+  pbx::TCommandDrivers& drivers = *m.drivers;
+  m.limits = std::make_unique<calls::TBUDM>(
+      calls::TBUDMLinks{.database = m.gdm->Database(),
+                        .scheduler = *m.schedulerEvents,
+                        .messages = messages_,
+                        .settings = &store,
+                        .modem = &drivers.Modem(),
+                        .activeTerminal = [&drivers]() -> calls::ICommandQueue* { return drivers.ActiveTerminal(); },
+                        .pinThroughModem = [&drivers] { return drivers.Modem().PinThroughModem(); },
+                        .applicationLog = &applicationLog_});
+
   calls::TInserterLinks inserterLinks{m.gdm->Database(), *m.schedulerEvents, messages_};
   inserterLinks.settings = &store;
+  inserterLinks.blocker = m.limits.get();
   inserterLinks.dumpFolder = paths_.Dump().string();
   m.inserter = std::make_unique<calls::TIDM>(std::move(inserterLinks));
   m.inserter->SetVatPerMille(m.gdm->Vat());
@@ -293,9 +331,14 @@ void TApplication::Shutdown() {
       dot();
       m.inserter.reset();
       dot();
+      m.limits.reset();
       if (m.scheduler) m.scheduler->StopAndJoin();
       m.schedulerEvents.reset();
       m.scheduler.reset();
+      if (m.drivers) m.drivers->SaveQueues();
+      m.drivers.reset();
+      m.describer.reset();
+      dot();
       m.roleView.role = nullptr;
       m.role.reset();
       m.gdm.reset();
