@@ -556,7 +556,9 @@ bool TADM::Validate(const std::string& path, std::string& identity) {
   transaction.Commit();
 
   if (!IsReporter()) {
-    if (selected_ && *selected_ == identity) return true;
+    // The selected row's file comes back once: a row that has an import
+    // time already would bring its calls in a second time.
+    if (selected_ && *selected_ == identity && found && !imported) return true;
     if (found && links_.listChanged) links_.listChanged(identity);
     if (found && !imported) {
       links_.questions.Error(std::string(kAnotherArchiveText) + std::string(kSelectItText));

@@ -409,6 +409,11 @@ TEST_F(ADMTest, ReceiverRoleImportsOnlyTheSelectedRowsFile) {
   questions_.Push(true);
   ASSERT_TRUE(adm->ImportFile(file, identity));
   EXPECT_TRUE(adm->LastResult().ok);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL"), 300);
+  // Selected again after its import: refused, nothing doubled.
+  ASSERT_TRUE(adm->ImportFile(file, identity));
+  EXPECT_FALSE(adm->LastResult().ok);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL"), 300);
   ASSERT_TRUE(adm->ImportFile(file, std::nullopt));
   EXPECT_EQ(AskedTexts(TQuestionKind::kError).back().rfind(std::string(kAnotherArchiveText) +
                                                                std::string(kAlreadyImportedOnText), 0),
