@@ -200,6 +200,11 @@ class TADM {
   // Deletes the history row of an imported archive; false when the row has no import time.
   bool DeleteImportedRow(const std::string& checksum);
 
+  // Who hears of a changed ARCHIVE (the archives window, once it exists).
+  void SetListChanged(std::function<void(const std::string& checksum)> listChanged) {
+    links_.listChanged = std::move(listChanged);
+  }
+
   // Tests: called after the calls are deleted, just before the commit; a throw fails the build.
   void SetBeforeCommitHook(std::function<void()> hook) { beforeCommit_ = std::move(hook); }
 

@@ -346,7 +346,7 @@ TEST_F(ADMTest, ReporterRoleKeepsTheCallsAndImportsOnlyForeignArchivesOnce) {
     runtime::TScriptedQuestions otherQuestions({std::optional<std::string>(foreignFile), true});
     TADM receiver(TADMLinks{.database = other, .messages = messages_, .questions = otherQuestions,
                             .isReporter = {}, .logsFolder = folder_ / "logs",
-                            .postToMain = [](std::function<void()> work) { work(); }});
+                            .postToMain = [](std::function<void()> work) { work(); }, .processEvents = {}, .listChanged = {}});
     ASSERT_TRUE(receiver.CreateArchive("foreign", false, kDay3 + 3, kDay3 + 4));
     ASSERT_TRUE(receiver.LastResult().ok) << receiver.LastResult().message;
   }
@@ -392,7 +392,7 @@ TEST_F(ADMTest, ReceiverRoleImportsOnlyTheSelectedRowsFile) {
   {
     runtime::TScriptedQuestions q({std::optional<std::string>(foreignFile), true});
     TADM maker(TADMLinks{.database = other, .messages = messages_, .questions = q, .isReporter = {},
-                         .logsFolder = folder_ / "logs", .postToMain = [](std::function<void()> w) { w(); }});
+                         .logsFolder = folder_ / "logs", .postToMain = [](std::function<void()> w) { w(); }, .processEvents = {}, .listChanged = {}});
     ASSERT_TRUE(maker.CreateArchive("f", false, kDay1, kDay2));
   }
   ASSERT_TRUE(adm->ImportFile(foreignFile, identity));
