@@ -228,7 +228,10 @@ void TApplication::CreateModules() {
       .isReporter = [this] { return modules_->role && modules_->role->IsReporter(); },
       .receivers = &m.receivers, .scheduler = m.archiveEvents.get(), .settings = &store,
       .archivesFolder = paths_.Archives().string(), .logsFolder = paths_.Logs().string(),
-      .postToMain = {}, .processEvents = {}, .listChanged = {}});
+      .postToMain = {},
+      // The inserter's flushes and the windows are served while an archive is built.
+      .processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
+      .listChanged = {}});
 
   const int receiverText = messages_.AddProgress("Initializing receiver...");
   m.monitor = std::make_unique<calls::TInputBufferMonitor>(

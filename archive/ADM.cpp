@@ -777,15 +777,10 @@ void TADM::ScheduleAuto() {
 }
 
 void TADM::RunAutoArchive() {
-  const common::TDateTime due = settings_.nextArchive;
-  const common::TDateTime to = due - settings_.keepLast;
-  const common::TDateTime from = to - settings_.archivePeriod;
-  // The next due time takes over when the operation ends.
-  pendingNext_ = due + settings_.archivePeriod;
-  if (!CreateArchive(std::string(kAutoArchiveComment) + " " + IntervalTextForNames(from, to), true, from, to)) {
-    // Another operation is running: try again in five minutes rather than
-    // waiting for the settings to be loaded again.
-    pendingNext_ = -1;
+  if (RefuseWhenBusy(kCreationCanceledText)) {
+    // Another operation is running (perhaps this one, serving events while
+    // it builds): try again in five minutes rather than waiting for the
+    // settings to be loaded again. The running operation's state is untouched.
     if (links_.scheduler && settings_.autoArchive) {
       std::weak_ptr<bool> alive = alive_;
       calls::TPostToMain post = links_.postToMain;
@@ -795,6 +790,16 @@ void TADM::RunAutoArchive() {
         });
       });
     }
+    return;
+  }
+  const common::TDateTime due = settings_.nextArchive;
+  const common::TDateTime to = due - settings_.keepLast;
+  const common::TDateTime from = to - settings_.archivePeriod;
+  // The next due time takes over when the operation ends, whether the build
+  // succeeds or not: a failed period is not tried again.
+  pendingNext_ = due + settings_.archivePeriod;
+  if (!CreateArchive(std::string(kAutoArchiveComment) + " " + IntervalTextForNames(from, to), true, from, to)) {
+    pendingNext_ = -1;
   }
 }
 
