@@ -2,12 +2,18 @@
 
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 namespace archive {
 
@@ -42,6 +48,151 @@ bool DirectoryFitsCp1251(const TDirectoryList& list) {
     if (!FitsCp1251(joined)) return false;
   }
   return true;
+}
+
+
+// A call entry deflated ahead of the ZIP library, in the compressed spool.
+struct TDeflatedEntry {
+  std::uint64_t offset = 0;
+  std::uint64_t compressedSize = 0;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+};
+
+// Deflate at level 9 is slow (a few MB/s on call records), and the entries
+// are independent: they are deflated on several threads into a second
+// scratch file, each thread holding one entry at a time, and the ZIP
+// library then only encrypts and copies them.
+std::vector<TDeflatedEntry> DeflateEntries(TCallSpool& plain, const std::string& plainPath,
+                                           std::FILE* deflated) {
+  const auto& entries = plain.Entries();
+  std::vector<TDeflatedEntry> result(entries.size());
+  std::mutex outputMutex;  // guards the compressed file, its size and `failed`
+  std::uint64_t outputSize = 0;
+  bool failed = false;
+  std::size_t next = 0;
+  std::mutex nextMutex;  // guards next
+
+  auto work = [&] {
+    const int fd = ::open(plainPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      std::lock_guard lock(outputMutex);
+      failed = true;
+      return;
+    }
+    std::string input, output;
+    for (;;) {
+      std::size_t index;
+      {
+        std::lock_guard lock(nextMutex);
+        if (next >= entries.size()) break;
+        index = next++;
+      }
+      const auto [offset, length] = entries[index];
+      input.resize(length);
+      std::size_t got = 0;
+      while (got < length) {
+        const ssize_t n = ::pread(fd, input.data() + got, length - got, static_cast<off_t>(offset + got));
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+      }
+      z_stream stream{};
+      bool ok = got == length && deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+      if (ok) {
+        output.resize(deflateBound(&stream, static_cast<uLong>(length)));
+        stream.next_in = reinterpret_cast<Bytef*>(input.data());
+        stream.avail_in = static_cast<uInt>(length);
+        stream.next_out = reinterpret_cast<Bytef*>(output.data());
+        stream.avail_out = static_cast<uInt>(output.size());
+        ok = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+        output.resize(stream.total_out);
+        deflateEnd(&stream);
+      }
+      const std::uint32_t crc = static_cast<std::uint32_t>(
+          crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(input.data()), static_cast<uInt>(length)));
+      std::lock_guard lock(outputMutex);
+      if (!ok || std::fwrite(output.data(), 1, output.size(), deflated) != output.size()) {
+        failed = true;
+        break;
+      }
+      result[index] = {outputSize, output.size(), length, crc};
+      outputSize += output.size();
+    }
+    ::close(fd);
+  };
+  const unsigned threads =
+      std::max(1u, std::min({std::thread::hardware_concurrency(), 8u, static_cast<unsigned>(entries.size())}));
+  std::vector<std::thread> pool;
+  for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work);
+  work();
+  for (std::thread& thread : pool) thread.join();
+  if (failed || std::fflush(deflated) != 0) Fail(kCompressFailedText);
+  return result;
+}
+
+// A ZIP source that hands the library an entry deflated already, so it
+// copies it (encrypting on the way) instead of compressing it again.
+struct TDeflatedSource {
+  std::string path;
+  TDeflatedEntry entry;
+  std::time_t modified = 0;
+  std::FILE* file = nullptr;
+  std::uint64_t position = 0;
+  zip_error_t error;
+};
+
+zip_int64_t DeflatedSourceCallback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* source = static_cast<TDeflatedSource*>(userdata);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      source->file = std::fopen(source->path.c_str(), "rb");
+      if (!source->file || std::fseek(source->file, static_cast<long>(source->entry.offset), SEEK_SET) != 0) {
+        zip_error_set(&source->error, ZIP_ER_OPEN, errno);
+        return -1;
+      }
+      source->position = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const zip_uint64_t want = std::min<zip_uint64_t>(length, source->entry.compressedSize - source->position);
+      const std::size_t got = want ? std::fread(data, 1, want, source->file) : 0;
+      if (got != want) {
+        zip_error_set(&source->error, ZIP_ER_READ, errno);
+        return -1;
+      }
+      source->position += got;
+      return static_cast<zip_int64_t>(got);
+    }
+    case ZIP_SOURCE_CLOSE:
+      if (source->file) std::fclose(source->file);
+      source->file = nullptr;
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* stat = static_cast<zip_stat_t*>(data);
+      zip_stat_init(stat);
+      stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME |
+                    ZIP_STAT_ENCRYPTION_METHOD;
+      stat->size = source->entry.size;
+      stat->comp_size = source->entry.compressedSize;
+      stat->comp_method = ZIP_CM_DEFLATE;
+      stat->crc = source->entry.crc;
+      stat->mtime = source->modified;
+      stat->encryption_method = ZIP_EM_NONE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_FREE:
+      if (source->file) std::fclose(source->file);
+      zip_error_fini(&source->error);
+      delete source;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+    default:
+      zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
 }
 
 }  // namespace
@@ -160,8 +311,7 @@ void TArchiveWriter::AddEntry(const std::string& name, zip_source_t* source) {
   }
   const auto at = static_cast<zip_uint64_t>(index);
   if (zip_set_file_compression(zip_, at, ZIP_CM_DEFLATE, 9) != 0 ||
-      zip_file_set_encryption(zip_, at, ZIP_EM_TRAD_PKWARE, password_.c_str()) != 0 ||
-      zip_file_set_mtime(zip_, at, modified_, 0) != 0) {
+      zip_file_set_encryption(zip_, at, ZIP_EM_TRAD_PKWARE, password_.c_str()) != 0) {
     Fail(kCompressFailedText);
   }
 }
@@ -175,13 +325,16 @@ TArchiveHeader TArchiveWriter::Finish(TArchiveHeader header, const TDirectoryLis
   header.version = encoding_ == TTextEncoding::kUtf8 ? kVersionUtf8 : kVersionCp1251;
   spool_->Finish();
 
-  const auto& entries = spool_->Entries();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_file_create(spool_->Path().c_str(), entries[i].first,
-                                                  static_cast<zip_int64_t>(entries[i].second), &error);
-    zip_error_fini(&error);
+  TCallSpool deflatedSpool(path_);
+  const std::vector<TDeflatedEntry> deflated = DeflateEntries(*spool_, spool_->Path(), deflatedSpool.File());
+  for (std::size_t i = 0; i < deflated.size(); ++i) {
+    auto* context = new TDeflatedSource{deflatedSpool.Path(), deflated[i], modified_, nullptr, 0, {}};
+    zip_error_init(&context->error);
+    zip_source_t* source = zip_source_function(zip_, DeflatedSourceCallback, context);
+    if (!source) {
+      zip_error_fini(&context->error);
+      delete context;
+    }
     AddEntry(CallEntryName(static_cast<int>(i) + 1), source);
   }
   smallEntries_ = {EncodeDirectory(extensions, encoding_), EncodeDirectory(pinCodes, encoding_),
@@ -191,7 +344,8 @@ TArchiveHeader TArchiveWriter::Finish(TArchiveHeader header, const TDirectoryLis
   for (int i = 0; i < 3; ++i) {
     AddEntry(names[i], zip_source_buffer(zip_, smallEntries_[i].data(), smallEntries_[i].size(), 0));
   }
-  if (zip_close(zip_) != 0) Fail(kCompressFailedText);
+  const int closed = zip_close(zip_);
+  if (closed != 0) Fail(kCompressFailedText);
   zip_ = nullptr;
   smallEntries_.clear();
   spool_.reset();

@@ -40,6 +40,7 @@ class TCallSpool {
   // Closes the last, unfinished entry and flushes the file.
   void Finish();
   const std::string& Path() const { return path_; }
+  std::FILE* File() const { return file_; }
   // (offset, length) of each entry.
   const std::vector<std::pair<std::uint64_t, std::uint64_t>>& Entries() const { return entries_; }
   // The entry's bytes (for rewriting the records in another encoding).
