@@ -234,6 +234,31 @@ TEST_F(ADMTest, CreateMovesTheIntervalsCallsIntoTheFileAndImportBringsThemBack) 
   EXPECT_EQ(*after[0].imported, clock_.Now());
 }
 
+TEST_F(ADMTest, FiltersChooseTheCallsAndTravelWithTheArchive) {
+  Fill();
+  const std::int64_t selected =
+      Count(database_, "select count(*) from CALL where EXT_CODE = '101' and PULSES >= 3");
+  ASSERT_GT(selected, 0);
+  TArchiveFilters filters;
+  filters[kFilterExtensions] = {"True,0,True,False,101", "EXT_CODE = '101'"};
+  filters[kFilterPulses] = {"-1,0,3,0,False,0,0,0,False", "PULSES >= 3"};
+  auto adm = MakeADM();
+  ASSERT_TRUE(adm->CreateArchive("filtered", true, kDay1, kDay3 + 1, filters));
+  ASSERT_TRUE(adm->LastResult().ok) << adm->LastResult().message;
+  EXPECT_EQ(adm->LastResult().calls, selected);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL where EXT_CODE = '101' and PULSES >= 3"), 0);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL"), 300 - selected);
+  const TArchiveRow row = adm->Rows().at(0);
+  EXPECT_EQ(row.filters[kFilterExtensions], "True,0,True,False,101");
+  EXPECT_EQ(row.filters[kFilterPulses], "-1,0,3,0,False,0,0,0,False");
+  EXPECT_EQ(row.filters[kFilterCharge], std::nullopt);
+  const TArchiveSummary summary = CheckArchive(DefaultArchiveName(folder_ / "archives", "filtered"));
+  EXPECT_EQ(summary.header.filterConditions[kFilterExtensions], "EXT_CODE = '101'");
+  EXPECT_EQ(summary.header.filterStates[kFilterPulses], "-1,0,3,0,False,0,0,0,False");
+  ASSERT_EQ(summary.extensions.size(), 1u);
+  EXPECT_EQ(summary.extensions[0], (TDirectoryEntry{"101", "Иван", "Отдел"}));
+}
+
 TEST_F(ADMTest, NothingToArchiveLeavesNoFileNoRowAndRestoresTheOldFile) {
   Fill();
   auto adm = MakeADM();
