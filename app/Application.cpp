@@ -15,6 +15,7 @@
 #include "runtime/OperatorMessages.h"
 #include "runtime/OperatorQuestions.h"
 #include "app/ProgramRoleDM.h"
+#include "archive/ADM.h"
 #include "calls/BUDM.h"
 #include "calls/CallStreamLinks.h"
 #include "calls/CallStreamProcessor.h"
@@ -115,6 +116,8 @@ struct TApplication::TModules {
   std::unique_ptr<calls::TSchedulerEvents> schedulerEvents;
   std::unique_ptr<calls::TBUDM> limits;
   std::unique_ptr<calls::TIDM> inserter;
+  std::unique_ptr<archive::TSchedulerThreadEvents> archiveEvents;
+  std::unique_ptr<archive::TADM> adm;
   calls::TReceivers receivers;
   calls::TSystemTime systemTime;
   std::unique_ptr<calls::TInputBufferMonitor> monitor;
@@ -257,6 +260,17 @@ void TApplication::CreateModules() {
   m.inserter = std::make_unique<calls::TIDM>(std::move(inserterLinks));
   m.inserter->SetVatPerMille(m.gdm->Vat());
 
+  m.archiveEvents = std::make_unique<archive::TSchedulerThreadEvents>(*m.scheduler);
+  m.adm = std::make_unique<archive::TADM>(archive::TADMLinks{
+      .database = m.gdm->Database(), .messages = messages_, .questions = questions_,
+      .isReporter = [this] { return modules_->role && modules_->role->IsReporter(); },
+      .receivers = &m.receivers, .scheduler = m.archiveEvents.get(), .settings = &store,
+      .archivesFolder = paths_.Archives().string(), .logsFolder = paths_.Logs().string(),
+      .postToMain = {},
+      // The inserter's flushes and the windows are served while an archive is built.
+      .processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
+      .listChanged = {}});
+
   const int receiverText = messages_.AddProgress("Initializing receiver...");
   m.monitor = std::make_unique<calls::TInputBufferMonitor>(
       store.ReadInteger(kReceiver, "pause_buffer_KB", 64),
@@ -329,6 +343,8 @@ void TApplication::Shutdown() {
       m.processor.reset();
       m.monitor.reset();
       dot();
+      m.adm.reset();
+      m.archiveEvents.reset();
       m.inserter.reset();
       dot();
       m.limits.reset();
