@@ -1,0 +1,6 @@
+dt_add_test(MainWindowTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/MainWindowTest.cpp
+  LIBS dt_ui Qt6::Test LABELS gui)
+if(TARGET MainWindowTest)
+  target_compile_definitions(MainWindowTest PRIVATE DT_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(MainWindowTest dt_translations)
+endif()
