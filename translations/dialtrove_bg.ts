@@ -5,420 +5,428 @@
     <name>Operator</name>
     <message>
         <source>PBX is on-line: </source>
-        <translation type="unfinished"></translation>
+        <translation>Централата е на линия: </translation>
     </message>
     <message>
         <source>Unknown command line argument </source>
-        <translation type="unfinished"></translation>
+        <translation>Непознат аргумент на командния ред </translation>
     </message>
     <message>
         <source>Unknown command line switch </source>
-        <translation type="unfinished"></translation>
+        <translation>Непознат ключ на командния ред </translation>
     </message>
     <message>
         <source>Missing value for command line switch </source>
-        <translation type="unfinished"></translation>
+        <translation>Липсва стойност за ключа на командния ред </translation>
     </message>
     <message>
         <source>Start-up failed: </source>
-        <translation type="unfinished"></translation>
+        <translation>Стартирането е неуспешно: </translation>
+    </message>
+    <message>
+        <source>Unknown language </source>
+        <translation>Непознат език </translation>
     </message>
     <message>
         <source>Initializing...</source>
-        <translation type="unfinished"></translation>
+        <translation>Инициализиране...</translation>
     </message>
     <message>
         <source>Initializing receiver...</source>
-        <translation type="unfinished"></translation>
+        <translation>Инициализиране на приемника...</translation>
     </message>
     <message>
         <source>Checking/Updating database...</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверка/обновяване на базата данни...</translation>
     </message>
     <message>
         <source>Exiting. . .</source>
-        <translation type="unfinished"></translation>
+        <translation>Изход. . .</translation>
     </message>
     <message>
         <source>Database not found.</source>
-        <translation type="unfinished"></translation>
+        <translation>Базата данни не е намерена.</translation>
     </message>
     <message>
         <source>Could not rename file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Файлът не може да бъде преименуван.</translation>
     </message>
     <message>
         <source>Old database updated successfully.</source>
-        <translation type="unfinished"></translation>
+        <translation>Старата база данни е обновена успешно.</translation>
     </message>
     <message>
         <source>Failed to update old database.</source>
-        <translation type="unfinished"></translation>
+        <translation>Обновяването на старата база данни е неуспешно.</translation>
     </message>
     <message>
         <source>Unknown or corrupt database.</source>
-        <translation type="unfinished"></translation>
+        <translation>Непозната или повредена база данни.</translation>
     </message>
     <message>
         <source>Database error with message:</source>
-        <translation type="unfinished"></translation>
+        <translation>Грешка в базата данни със съобщение:</translation>
     </message>
     <message>
         <source>Unexpected condition! Please, isolate and report this bug.</source>
-        <translation type="unfinished"></translation>
+        <translation>Неочаквано състояние! Моля, изолирайте и съобщете за тази грешка.</translation>
     </message>
     <message>
         <source>Setting access level...</source>
-        <translation type="unfinished"></translation>
+        <translation>Смяна на нивото на достъп...</translation>
     </message>
     <message>
         <source>Locked mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Заключен режим</translation>
     </message>
     <message>
         <source>User mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Потребителски режим</translation>
     </message>
     <message>
         <source>Admin mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Администраторски режим</translation>
     </message>
     <message>
         <source>Invalid password.</source>
-        <translation type="unfinished"></translation>
+        <translation>Грешна парола.</translation>
     </message>
     <message>
         <source>Change password for standard user?</source>
-        <translation type="unfinished"></translation>
+        <translation>Да сменя ли паролата на стандартния потребител?</translation>
     </message>
     <message>
         <source>Change administrator password?</source>
-        <translation type="unfinished"></translation>
+        <translation>Да сменя ли администраторската парола?</translation>
     </message>
     <message>
         <source>Are you sure you want to close Dialtrove?</source>
-        <translation type="unfinished"></translation>
+        <translation>Сигурни ли сте, че искате да затворите Dialtrove?</translation>
     </message>
     <message>
         <source>Insufficient privileges to close program.</source>
-        <translation type="unfinished"></translation>
+        <translation>Недостатъчни права за затваряне на програмата.</translation>
     </message>
     <message>
         <source>Change access level first. Also check shutdown settings.</source>
-        <translation type="unfinished"></translation>
+        <translation>Първо сменете нивото на достъп. Проверете и настройките за затваряне.</translation>
     </message>
     <message>
         <source>The administrator password is empty: anyone can reach the administrator level. Set one under Tools, Access Level..., Change password.</source>
-        <translation type="unfinished"></translation>
+        <translation>Администраторската парола е празна: всеки може да влезе като администратор. Задайте парола от Инструменти, Ниво на достъп..., Смяна на парола.</translation>
     </message>
     <message>
         <source>NO SERIAL CONNECTION</source>
-        <translation type="unfinished"></translation>
+        <translation>НЯМА СЕРИЙНА ВРЪЗКА</translation>
     </message>
     <message>
         <source>PBX is on-line</source>
-        <translation type="unfinished"></translation>
+        <translation>Централата е на линия</translation>
     </message>
     <message>
         <source>NO TCP/IP CONNECTION</source>
-        <translation type="unfinished"></translation>
+        <translation>НЯМА TCP/IP ВРЪЗКА</translation>
     </message>
     <message>
         <source>Serial receiver PAUSED</source>
-        <translation type="unfinished"></translation>
+        <translation>Серийният приемник е СПРЯН ВРЕМЕННО</translation>
     </message>
     <message>
         <source>TCP/IP receiver PAUSED</source>
-        <translation type="unfinished"></translation>
+        <translation>TCP/IP приемникът е СПРЯН ВРЕМЕННО</translation>
     </message>
     <message>
         <source>Receiver is off</source>
-        <translation type="unfinished"></translation>
+        <translation>Приемникът е изключен</translation>
     </message>
     <message>
         <source>Program roles can only be switched while the database is empty.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ролята на програмата може да се сменя само докато базата данни е празна.</translation>
     </message>
     <message>
         <source>You can &quot;Clear all data&quot; from the Tools menu.</source>
-        <translation type="unfinished"></translation>
+        <translation>Можете да изберете „Изтриване на всички данни“ от менюто Инструменти.</translation>
     </message>
     <message>
         <source>You can empty the database by creating an archive of all calls</source>
-        <translation type="unfinished"></translation>
+        <translation>Можете да изпразните базата данни, като създадете архив на всички разговори</translation>
     </message>
     <message>
         <source>and then deleting all groups and imported archives history.</source>
-        <translation type="unfinished"></translation>
+        <translation>и след това изтриете всички групи и историята на внесените архиви.</translation>
     </message>
     <message>
         <source>You have requested TOTAL DATA DESTRUCTION!</source>
-        <translation type="unfinished"></translation>
+        <translation>Поискахте ПЪЛНО УНИЩОЖАВАНЕ НА ДАННИТЕ!</translation>
     </message>
     <message>
         <source>Perhaps you would like to create an archive first?</source>
-        <translation type="unfinished"></translation>
+        <translation>Може би първо искате да създадете архив?</translation>
     </message>
     <message>
         <source>After you press &quot;Yes&quot; all data will be deleted from the database.</source>
-        <translation type="unfinished"></translation>
+        <translation>След като натиснете „Да“, всички данни ще бъдат изтрити от базата данни.</translation>
     </message>
 </context>
 <context>
     <name>app::ui::TDlgFormAccessLevel</name>
     <message>
         <source>Access Level</source>
-        <translation type="unfinished"></translation>
+        <translation>Ниво на достъп</translation>
     </message>
     <message>
         <source> Select new access level </source>
-        <translation type="unfinished"></translation>
+        <translation> Изберете ново ниво на достъп </translation>
     </message>
     <message>
         <source>&amp;Lock program</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Заключване на програмата</translation>
     </message>
     <message>
         <source>&amp;Standard user</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Стандартен потребител</translation>
     </message>
     <message>
         <source>&amp;Administrator</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Администратор</translation>
     </message>
     <message>
         <source>Password:</source>
-        <translation type="unfinished"></translation>
+        <translation>Парола:</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Отказ</translation>
     </message>
     <message>
         <source>Change level</source>
-        <translation type="unfinished"></translation>
+        <translation>Смяна на ниво</translation>
     </message>
     <message>
         <source> Change password for </source>
-        <translation type="unfinished"></translation>
+        <translation> Смяна на паролата на </translation>
     </message>
     <message>
         <source>Standard user</source>
-        <translation type="unfinished"></translation>
+        <translation>Стандартен потребител</translation>
     </message>
     <message>
         <source>Administrator</source>
-        <translation type="unfinished"></translation>
+        <translation>Администратор</translation>
     </message>
     <message>
         <source>Current password</source>
-        <translation type="unfinished"></translation>
+        <translation>Текуща парола</translation>
     </message>
     <message>
         <source>New password</source>
-        <translation type="unfinished"></translation>
+        <translation>Нова парола</translation>
     </message>
     <message>
         <source>Confirm new password</source>
-        <translation type="unfinished"></translation>
+        <translation>Потвърдете новата парола</translation>
     </message>
     <message>
         <source>Apply</source>
-        <translation type="unfinished"></translation>
+        <translation>Приложи</translation>
     </message>
     <message>
         <source>Change password</source>
-        <translation type="unfinished"></translation>
+        <translation>Смяна на парола</translation>
     </message>
 </context>
 <context>
     <name>app::ui::TMainForm</name>
     <message>
         <source>Dialtrove</source>
-        <translation type="unfinished"></translation>
+        <translation>Dialtrove</translation>
     </message>
     <message>
         <source>Input buffer. Prevents data overflow.</source>
-        <translation type="unfinished"></translation>
+        <translation>Входен буфер. Предпазва от загуба на данни.</translation>
     </message>
     <message>
         <source>Toolbar</source>
-        <translation type="unfinished"></translation>
+        <translation>Лента с инструменти</translation>
     </message>
     <message>
         <source>Open Serial Port Connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Отваряне на връзка през сериен порт</translation>
     </message>
     <message>
         <source>Start/Stop serial port receiver</source>
-        <translation type="unfinished"></translation>
+        <translation>Пускане/спиране на приемника през сериен порт</translation>
     </message>
     <message>
         <source>Open TCP/IP Connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Отваряне на TCP/IP връзка</translation>
     </message>
     <message>
         <source>Start/Stop TCP/IP receiver</source>
-        <translation type="unfinished"></translation>
+        <translation>Пускане/спиране на TCP/IP приемника</translation>
     </message>
     <message>
         <source>Access Level...</source>
-        <translation type="unfinished"></translation>
+        <translation>Ниво на достъп...</translation>
     </message>
     <message>
         <source>Change access level.</source>
-        <translation type="unfinished"></translation>
+        <translation>Смяна на нивото на достъп.</translation>
     </message>
     <message>
         <source>Clear All Data</source>
-        <translation type="unfinished"></translation>
+        <translation>Изтриване на всички данни</translation>
     </message>
     <message>
         <source>Delete all calls, extensions, pin-codes and groups.</source>
-        <translation type="unfinished"></translation>
+        <translation>Изтриване на всички разговори, вътрешни номера, персонални кодове и групи.</translation>
     </message>
     <message>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>Изчистване</translation>
     </message>
     <message>
         <source>Dialtrove Help...</source>
-        <translation type="unfinished"></translation>
+        <translation>Помощ за Dialtrove...</translation>
     </message>
     <message>
-        <source>About</source>
-        <translation type="unfinished"></translation>
+        <source>About Dialtrove...</source>
+        <translation>Относно Dialtrove...</translation>
     </message>
     <message>
         <source>About Dialtrove</source>
-        <translation type="unfinished"></translation>
+        <translation>Относно Dialtrove</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Относно</translation>
     </message>
     <message>
         <source>E&amp;xit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Изход</translation>
     </message>
     <message>
         <source>Close the application.</source>
-        <translation type="unfinished"></translation>
+        <translation>Затваряне на програмата.</translation>
     </message>
     <message>
         <source>&amp;Cascade</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Каскадно</translation>
     </message>
     <message>
         <source>Cascade</source>
-        <translation type="unfinished"></translation>
+        <translation>Каскадно</translation>
     </message>
     <message>
         <source>Tile &amp;Horizontally</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Хоризонтално едно под друго</translation>
     </message>
     <message>
         <source>Tile Horizontal</source>
-        <translation type="unfinished"></translation>
+        <translation>Хоризонтално едно под друго</translation>
     </message>
     <message>
         <source>&amp;Tile Vertically</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Вертикално едно до друго</translation>
     </message>
     <message>
         <source>Tile Vertical</source>
-        <translation type="unfinished"></translation>
+        <translation>Вертикално едно до друго</translation>
     </message>
     <message>
         <source>&amp;Minimize All</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Минимизиране на всички</translation>
     </message>
     <message>
         <source>Minimize All</source>
-        <translation type="unfinished"></translation>
+        <translation>Минимизиране на всички</translation>
     </message>
     <message>
         <source>&amp;Database</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;База данни</translation>
     </message>
     <message>
         <source>&amp;Command</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Команди</translation>
     </message>
     <message>
         <source>&amp;Receiver</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Приемник</translation>
     </message>
     <message>
         <source>&amp;Tools</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Инструменти</translation>
     </message>
     <message>
         <source>&amp;Window</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Прозорец</translation>
     </message>
     <message>
         <source>&amp;Help</source>
-        <translation type="unfinished"></translation>
+        <translation>П&amp;омощ</translation>
     </message>
     <message>
         <source>All</source>
-        <translation type="unfinished"></translation>
+        <translation>Всички</translation>
     </message>
     <message>
         <source>Data</source>
-        <translation type="unfinished"></translation>
+        <translation>Данни</translation>
     </message>
     <message>
         <source>Close Serial Port Connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Затваряне на връзката през сериен порт</translation>
     </message>
     <message>
         <source>Close TCP/IP Connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Затваряне на TCP/IP връзката</translation>
     </message>
     <message>
         <source>version</source>
-        <translation type="unfinished"></translation>
+        <translation>версия</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Затвори</translation>
     </message>
 </context>
 <context>
     <name>TWindowQuestions</name>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Грешка</translation>
     </message>
     <message>
         <source>Warning</source>
-        <translation type="unfinished"></translation>
+        <translation>Предупреждение</translation>
     </message>
     <message>
         <source>Information</source>
-        <translation type="unfinished"></translation>
+        <translation>Информация</translation>
     </message>
     <message>
         <source>Confirm</source>
-        <translation type="unfinished"></translation>
+        <translation>Потвърждение</translation>
     </message>
     <message>
         <source>&amp;Yes</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Да</translation>
     </message>
     <message>
         <source>&amp;No</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Не</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Отказ</translation>
     </message>
 </context>
 </TS>

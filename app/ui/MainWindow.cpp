@@ -117,6 +117,7 @@ TMainForm::TMainForm(runtime::TOperatorMessages& messages, runtime::IOperatorQue
   progress_->setText(OperatorText(messages_.ProgressText()));
   SetAccess(TAccess::kLocked);
   resize(1000, 700);
+  vertical_->setSizes({460, 220});
 }
 
 TMainForm::~TMainForm() {
@@ -249,8 +250,10 @@ void TMainForm::CreateActions() {
   QAction* help = NewAction(QStringLiteral("aMainHelp"), tr("Dialtrove Help..."), {}, Qt::Key_F1);
   connect(help, &QAction::triggered, this, &TMainForm::MainHelp);
   Register(help);
-  QAction* about = NewAction(QStringLiteral("aAbout"), tr("About"), tr("About Dialtrove"),
+  // "About" on a button, "About Dialtrove..." in the Help menu.
+  QAction* about = NewAction(QStringLiteral("aAbout"), tr("About Dialtrove..."), tr("About Dialtrove"),
                              QKeySequence(Qt::CTRL | Qt::Key_F1));
+  about->setIconText(tr("About"));
   about->setCheckable(true);
   connect(about, &QAction::triggered, this, [this, about] { ShowModal(about, [this] { AboutBox(); }); });
   Register(about);

@@ -15,6 +15,7 @@ const char* const kOperatorPrefixes[] = {
     QT_TRANSLATE_NOOP("Operator", "Unknown command line switch "),
     QT_TRANSLATE_NOOP("Operator", "Missing value for command line switch "),
     QT_TRANSLATE_NOOP("Operator", "Start-up failed: "),
+    QT_TRANSLATE_NOOP("Operator", "Unknown language "),
 };
 const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPrefixes[0];
 
