@@ -604,7 +604,15 @@ void TMainForm::BeginStartup() {
 
 void TMainForm::AttachServices(TMainFormServices services) {
   services_ = std::move(services);
-  if (services_.accessStore) passwords_ = std::make_unique<TAccessPasswords>(*services_.accessStore);
+  if (services_.accessStore) {
+    passwords_ = std::make_unique<TAccessPasswords>(*services_.accessStore);
+    // Said once per start, so an installation left open is noticed.
+    if (passwords_->AdminPasswordEmpty()) {
+      messages_.LiveLog(
+          "The administrator password is empty: anyone can reach the administrator level. "
+          "Set one under Tools, Access Level..., Change password.");
+    }
+  }
   attached_ = true;
 }
 

@@ -78,7 +78,8 @@ class TMainForm final : public QMainWindow,
   ~TMainForm() override;
 
   // Start-up: the window disabled with the busy cursor, then the services
-  // attached and the window enabled (Attach before EndStartup).
+  // attached and the window enabled (Attach before EndStartup). Attaching
+  // warns in the live log while the administrator password is empty.
   void BeginStartup();
   void AttachServices(TMainFormServices services);
   void EndStartup();

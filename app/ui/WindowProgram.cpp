@@ -139,11 +139,6 @@ int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,
       services.receivers = application.Receivers();
       form.AttachServices(std::move(services));
       form.EndStartup();
-      if (TAccessPasswords(*accessStore).AdminPasswordEmpty()) {
-        messages.LiveLog(
-            "The administrator password is empty: anyone can reach the administrator level. "
-            "Set one under Tools, Access Level..., Change password.");
-      }
       if (!stop) QApplication::exec();
       application.Shutdown();
       applicationLog.Write("done");

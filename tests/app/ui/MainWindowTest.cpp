@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest/QTest>
@@ -156,12 +157,17 @@ TEST_F(MainWindowTest, FreshInstallationOpensLockedAndTheEmptyPasswordOpensUser)
   EXPECT_EQ(form_->Access(), TAccess::kUser);
   EXPECT_EQ(form_->findChild<QLabel*>("pnlAccessLevel")->text(), "User mode");
   EXPECT_TRUE(questions_.Asked().empty());
+  const std::string log = ReadFile(folder_ / "errors.log");
+  const std::string warning = "The administrator password is empty";
+  ASSERT_NE(log.find(warning), std::string::npos);
+  EXPECT_EQ(log.find(warning, log.find(warning) + 1), std::string::npos) << "said once";
 }
 
 TEST_F(MainWindowTest, AdministratorFromUserAsksForItsPassword) {
   store_.values["admin"] = HashAccessPassword("boss", 1000);
   Attach();
   form_->SetAccess(TAccess::kUser);
+  EXPECT_EQ(ReadFile(folder_ / "errors.log").find("password is empty"), std::string::npos);
 
   WithAccessDialog([](TDlgFormAccessLevel& dialog) { Choose(dialog, "rbAdmin", "wrong"); });
   EXPECT_EQ(form_->Access(), TAccess::kUser);
@@ -503,6 +509,32 @@ TEST_F(MainWindowTest, RendersInBothLanguages) {
       ASSERT_FALSE(shot.isNull());
       shot.save(QString("/tmp/dialtrove-main-%1-%2.png").arg(language).arg(static_cast<int>(level)));
     }
+    {
+      TAccessPasswords passwords(store_);
+      TDlgFormAccessLevel dialog(TAccess::kUser, passwords, questions_, form_.get());
+      dialog.show();
+      dialog.findChild<QRadioButton*>("rbAdmin")->click();
+      QTest::qWait(20);
+      dialog.grab().save(QString("/tmp/dialtrove-access-%1-level.png").arg(language));
+      TDlgFormAccessLevel admin(TAccess::kAdmin, passwords, questions_, form_.get());
+      admin.show();
+      admin.findChild<QTabWidget*>("pcAccess")->setCurrentIndex(1);
+      QTest::qWait(20);
+      admin.grab().save(QString("/tmp/dialtrove-access-%1-password.png").arg(language));
+    }
+    QString version;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->objectName(), "TAboutBox");
+      EXPECT_TRUE(form_->findChild<QAction*>("aAbout")->isChecked()) << "checked while open";
+      version = box->findChild<QLabel*>("lblVersion")->text();
+      box->grab().save(QString("/tmp/dialtrove-about-%1.png").arg(language));
+      box->close();
+    });
+    form_->findChild<QAction*>("aAbout")->trigger();
+    EXPECT_FALSE(form_->findChild<QAction*>("aAbout")->isChecked());
+    EXPECT_TRUE(version.endsWith(" 2.42")) << version.toStdString();
     const QString caption = form_->findChild<QAction*>("aAccessLevel")->text();
     const QString panel = form_->findChild<QLabel*>("pnlAccessLevel")->text();
     const QString log = form_->LiveLogPane().toPlainText();
