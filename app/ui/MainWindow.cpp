@@ -448,12 +448,23 @@ QAction* TMainForm::AddChildWindowAction(const QString& name, const QString& cap
 
 QAction* TMainForm::AddDialogAction(const QString& name, const QString& caption, const QString& hint,
                                     const QKeySequence& key,
-                                    std::function<void(QWidget* parent)> run) {
+                                    std::function<void(QWidget* parent)> run,
+                                    bool pauseReceivers) {
   if (!FindSlot(name)) throw std::logic_error("No place for the action " + name.toStdString());
   QAction* action = NewAction(name, caption, hint, key);
   action->setCheckable(true);
-  connect(action, &QAction::triggered, this, [this, action, run = std::move(run)] {
-    ShowModal(action, [this, &run] { run(this); });
+  connect(action, &QAction::triggered, this, [this, action, pauseReceivers, run = std::move(run)] {
+    ShowModal(action, [this, pauseReceivers, &run] {
+      calls::TReceivers* receivers = pauseReceivers ? services_.receivers : nullptr;
+      if (receivers) receivers->PauseReceivers(true, this);
+      try {
+        run(this);
+      } catch (...) {
+        if (receivers) receivers->PauseReceivers(false, this);
+        throw;
+      }
+      if (receivers) receivers->PauseReceivers(false, this);
+    });
   });
   Register(action);
   Rebuild();

@@ -94,9 +94,12 @@ class TMainForm final : public QMainWindow,
   QAction* AddChildWindowAction(const QString& name, const QString& caption, const QString& hint,
                                 const QKeySequence& key, TChildFactory factory);
   // A modal dialog: created by run, shown modally and freed there; the
-  // action shows checked meanwhile.
+  // action shows checked meanwhile. With pauseReceivers the receivers are
+  // paused (the main window as requester) while it is open, as the advanced
+  // settings need.
   QAction* AddDialogAction(const QString& name, const QString& caption, const QString& hint,
-                           const QKeySequence& key, std::function<void(QWidget* parent)> run);
+                           const QKeySequence& key, std::function<void(QWidget* parent)> run,
+                           bool pauseReceivers = false);
   // Any other action; enabled (at its access level) while enabled() says so.
   QAction* AddCommandAction(const QString& name, const QString& caption, const QString& hint,
                             const QKeySequence& key, std::function<void()> run,

@@ -394,6 +394,26 @@ TEST_F(MainWindowTest, AnActionOpenedTwiceBringsItsWindowToFront) {
   EXPECT_EQ(form_->ChildOf(first), nullptr);
 }
 
+TEST_F(MainWindowTest, ADialogActionShowsCheckedWhileItsDialogIsOpen) {
+  Attach();
+  form_->SetAccess(TAccess::kAdmin);
+  bool checkedMeanwhile = false;
+  QWidget* parent = nullptr;
+  QAction* settings = form_->AddDialogAction("aSettings", "Settings...", "General settings", {},
+                                             [&](QWidget* owner) {
+                                               parent = owner;
+                                               checkedMeanwhile = form_->findChild<QAction*>(
+                                                   "aSettings")->isChecked();
+                                             });
+  EXPECT_TRUE(settings->isVisible());
+  settings->trigger();
+  EXPECT_TRUE(checkedMeanwhile);
+  EXPECT_EQ(parent, form_.get());
+  EXPECT_FALSE(settings->isChecked());
+  form_->SetAccess(TAccess::kUser);
+  EXPECT_FALSE(settings->isVisible()) << "an administrator's action";
+}
+
 TEST(LivePaneTest, AFullPaneDropsFromTheStart) {
   App();
   TLivePane pane(1000);
