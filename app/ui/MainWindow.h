@@ -105,6 +105,12 @@ class TMainForm final : public QMainWindow,
                             const QKeySequence& key, std::function<void()> run,
                             std::function<bool()> enabled = {});
 
+  // An extra enabling rule for any action (evaluated when idle, on top of
+  // its access level), e.g. "Advanced Settings..." while no driver executes.
+  void SetEnabledRule(QAction* action, std::function<bool()> enabled) {
+    enabledRules_[action] = std::move(enabled);
+  }
+
   // Opens the action's window, or restores and raises the one it has.
   QMdiSubWindow* OpenChild(QAction* action);
   QMdiSubWindow* ChildOf(QAction* action) const;
