@@ -207,8 +207,10 @@ void TMainForm::CreateActions() {
     if (!isEnabled() || !services_.receivers) return;
     calls::TRDM* receiver = services_.receivers->Serial();
     const bool on = receiver && (receiver->Active() || receiver->Paused());
-    if (calls::TSocketReceiverDM* socket = services_.receivers->Socket()) socket->Switch(false);
-    services_.receivers->SwitchSerial(!on);
+    Guard([&] {
+      if (calls::TSocketReceiverDM* socket = services_.receivers->Socket()) socket->Switch(false);
+      services_.receivers->SwitchSerial(!on);
+    });
     UpdateActions();
   });
   Register(serial);
@@ -219,8 +221,10 @@ void TMainForm::CreateActions() {
     if (!isEnabled() || !services_.receivers) return;
     calls::TSocketReceiverDM* receiver = services_.receivers->Socket();
     const bool on = receiver && (receiver->Active() || receiver->Paused());
-    if (calls::TRDM* port = services_.receivers->Serial()) port->Switch(false);
-    services_.receivers->SwitchSocket(!on);
+    Guard([&] {
+      if (calls::TRDM* port = services_.receivers->Serial()) port->Switch(false);
+      services_.receivers->SwitchSocket(!on);
+    });
     UpdateActions();
   });
   Register(socket);
@@ -229,7 +233,7 @@ void TMainForm::CreateActions() {
                              tr("Change access level."), Qt::Key_F10);
   level->setCheckable(true);
   connect(level, &QAction::triggered, this, [this, level] {
-    ShowModal(level, [this] { AccessLevelDialog(); });
+    ShowModal(level, [this] { Guard([this] { AccessLevelDialog(); }); });
   });
   Register(level);
 
@@ -427,7 +431,8 @@ QAction* TMainForm::AddChildWindowAction(const QString& name, const QString& cap
   connect(action, &QAction::triggered, this, [this, action, factory = std::move(factory)] {
     if (!isEnabled()) return;
     if (!ChildOf(action)) {
-      QWidget* widget = factory(nullptr);
+      QWidget* widget = nullptr;
+      Guard([&] { widget = factory(nullptr); });
       if (!widget) return;
       widget->setAttribute(Qt::WA_DeleteOnClose);
       QMdiSubWindow* window = mdi_->addSubWindow(widget);
@@ -457,12 +462,7 @@ QAction* TMainForm::AddDialogAction(const QString& name, const QString& caption,
     ShowModal(action, [this, pauseReceivers, &run] {
       calls::TReceivers* receivers = pauseReceivers ? services_.receivers : nullptr;
       if (receivers) receivers->PauseReceivers(true, this);
-      try {
-        run(this);
-      } catch (...) {
-        if (receivers) receivers->PauseReceivers(false, this);
-        throw;
-      }
+      Guard([&] { run(this); });
       if (receivers) receivers->PauseReceivers(false, this);
     });
   });
@@ -477,7 +477,7 @@ QAction* TMainForm::AddCommandAction(const QString& name, const QString& caption
   if (!FindSlot(name)) throw std::logic_error("No place for the action " + name.toStdString());
   QAction* action = NewAction(name, caption, hint, key);
   connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
-    if (isEnabled()) run();
+    if (isEnabled()) Guard(run);
   });
   if (enabled) enabledRules_[action] = std::move(enabled);
   Register(action);
@@ -717,10 +717,18 @@ void TMainForm::MainHelp() {
 
 void TMainForm::ClearAllData() {
   if (!isEnabled() || !services_.clearAllData) return;
+  Guard(services_.clearAllData);
+}
+
+void TMainForm::Guard(const std::function<void()>& fn) {
+  // An action that fails tells the person who chose it and leaves the
+  // window working; nothing escapes into the event loop.
   try {
-    services_.clearAllData();
+    fn();
   } catch (const db::TDbError& error) {
     questions_.Error(std::string("Database error with message:\n") + error.what());
+  } catch (const std::exception& error) {
+    questions_.Error(error.what());
   }
 }
 

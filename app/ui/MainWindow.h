@@ -168,6 +168,7 @@ class TMainForm final : public QMainWindow,
   void MainHelp();
   void ClearAllData();
   void ShowModal(QAction* action, const std::function<void()>& run);
+  void Guard(const std::function<void()>& fn);
   void Flush();  // main thread: the pending pane text and panel texts
   void Post();
   const TSlot* FindSlot(const QString& name) const;

@@ -412,6 +412,16 @@ TEST_F(MainWindowTest, ADialogActionShowsCheckedWhileItsDialogIsOpen) {
   EXPECT_FALSE(settings->isChecked());
   form_->SetAccess(TAccess::kUser);
   EXPECT_FALSE(settings->isVisible()) << "an administrator's action";
+
+  // A failing action is told to the person who chose it; nothing escapes.
+  form_->SetAccess(TAccess::kAdmin);
+  QAction* failing = form_->AddCommandAction("aQueue", "View Queue", "", {}, [] {
+    throw std::runtime_error("The queue file cannot be read.");
+  });
+  failing->trigger();
+  ASSERT_EQ(questions_.Asked().size(), 1u);
+  EXPECT_EQ(questions_.Asked()[0].kind, runtime::TQuestionKind::kError);
+  EXPECT_EQ(questions_.Asked()[0].text, "The queue file cannot be read.");
 }
 
 TEST(LivePaneTest, AFullPaneDropsFromTheStart) {
