@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 
 #include "app/ui/OperatorText.h"
 #include "runtime/Executor.h"
@@ -18,7 +19,7 @@ namespace {
 // handed over and waited for (the caller holds no lock the window needs).
 template <typename F>
 auto OnMain(F&& f) -> decltype(f()) {
-  if (runtime::IsMainThread()) return f();
+  if (QThread::currentThread() == QCoreApplication::instance()->thread()) return f();
   decltype(f()) result{};
   runtime::RunInMain(true, [&] { result = f(); });
   return result;

@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -498,6 +500,56 @@ TEST(WindowQuestionsTest, FiltersBecomeQtNameFilters) {
             QStringList({"Archives (*.dtz)", "All files (*)"}));
   EXPECT_EQ(QtNameFilters("FBSetup.exe|FBSetup.exe"), QStringList({"FBSetup.exe (FBSetup.exe)"}));
   EXPECT_TRUE(QtNameFilters("").isEmpty());
+}
+
+TEST(WindowQuestionsTest, MessageBoxesAndFileDialogsShowTheirTexts) {
+  App();
+  TWindowQuestions questions;
+  auto answer = [](const char* button, QString* text, QString* title) {
+    QTimer::singleShot(0, [=] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      *text = box->text();
+      *title = box->windowTitle();
+      for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == button) b->click();
+      }
+    });
+  };
+  QString text, title;
+  answer("&Yes", &text, &title);
+  EXPECT_TRUE(questions.YesNo("You have requested TOTAL DATA DESTRUCTION!\r\nPerhaps?", false));
+  EXPECT_EQ(text, "You have requested TOTAL DATA DESTRUCTION!\nPerhaps?");
+  EXPECT_EQ(title, "Confirm");
+  answer("&No", &text, &title);
+  EXPECT_FALSE(questions.YesNo("Change administrator password?", true));
+  answer("OK", &text, &title);
+  questions.Error("Database not found.");
+  EXPECT_EQ(text, "Database not found.");
+  EXPECT_EQ(title, "Error");
+
+  char pattern[] = "/tmp/dt-files-XXXXXX";
+  const fs::path folder = ::mkdtemp(pattern);
+  std::ofstream(folder / "a.dtz") << "x";
+  QStringList filters;
+  QString dialogTitle;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialogTitle = dialog->windowTitle();
+    filters = dialog->nameFilters();
+    dialog->selectFile(QString::fromStdString((folder / "a.dtz").string()));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  runtime::TFileQuestion question;
+  question.title = "Import archive";
+  question.filter = "Archives (*.dtz)|*.dtz|All files (*.*)|*.*";
+  question.initialFolder = folder.string();
+  const std::optional<std::string> chosen = questions.OpenFile(question, std::nullopt);
+  EXPECT_EQ(dialogTitle, "Import archive");
+  EXPECT_EQ(filters, QStringList({"Archives (*.dtz)", "All files (*)"}));
+  EXPECT_EQ(chosen, (folder / "a.dtz").string());
+  fs::remove_all(folder);
 }
 
 TEST(LanguageChoiceTest, StoredPerProgramFile) {
