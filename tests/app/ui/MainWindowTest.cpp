@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -424,6 +425,44 @@ TEST_F(MainWindowTest, ADialogActionShowsCheckedWhileItsDialogIsOpen) {
   ASSERT_EQ(questions_.Asked().size(), 1u);
   EXPECT_EQ(questions_.Asked()[0].kind, runtime::TQuestionKind::kError);
   EXPECT_EQ(questions_.Asked()[0].text, "The queue file cannot be read.");
+}
+
+// A child that will not close (unsaved work, say).
+class TStubbornChild final : public QWidget {
+ public:
+  explicit TStubbornChild(QWidget* parent) : QWidget(parent) {}
+  bool refuse = true;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (refuse) {
+      event->ignore();
+    } else {
+      event->accept();
+    }
+  }
+};
+
+TEST_F(MainWindowTest, AChildThatWillNotCloseIsAnUnexpectedCondition) {
+  Attach();
+  form_->SetAccess(TAccess::kUser);
+  TStubbornChild* child = nullptr;
+  QAction* action = form_->AddChildWindowAction("aTariffs", "Tariffs...", "", Qt::Key_F5,
+                                                [&](QWidget* parent) -> QWidget* {
+                                                  child = new TStubbornChild(parent);
+                                                  return child;
+                                                });
+  form_->show();
+  action->trigger();
+  ASSERT_NE(child, nullptr);
+  form_->SetAccess(TAccess::kAdmin);
+  EXPECT_NE(ReadFile(folder_ / "errors.log").find("KillForm: Could not close form."),
+            std::string::npos);
+  EXPECT_EQ(form_->Access(), TAccess::kAdmin) << "the level changes all the same";
+  child->refuse = false;
+  form_->CloseChildWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(form_->MdiArea().subWindowList().isEmpty());
 }
 
 TEST(LivePaneTest, AFullPaneDropsFromTheStart) {
