@@ -327,6 +327,7 @@ void TMainForm::CreateMenus() {
   receiverMenu_->setObjectName(QStringLiteral("mReceiver"));
   QMenu* tools = menuBar()->addMenu(tr("&Tools"));
   tools->setObjectName(QStringLiteral("mTools"));
+  toolsMenu_ = tools;
   windowMenu_ = menuBar()->addMenu(tr("&Window"));
   windowMenu_->setObjectName(QStringLiteral("mWindow"));
   QMenu* help = menuBar()->addMenu(tr("&Help"));
@@ -553,7 +554,7 @@ void TMainForm::ApplyAccessTable() {
   for (auto& [menu, list] : menus_) HideDanglingSeparators(menu->actions());
   HideDanglingSeparators(toolBar_->actions());
   clearMenu_->menuAction()->setVisible(admin && AnyVisible(clearMenu_));
-  HideDanglingSeparators(menus_[3].first->actions());  // Tools, with the Clear submenu settled
+  HideDanglingSeparators(toolsMenu_->actions());  // again, with the Clear submenu settled
   for (auto& [menu, list] : menus_) {
     if (menu == commandMenu_ || menu == receiverMenu_) {
       menu->menuAction()->setVisible(admin && AnyVisible(menu));

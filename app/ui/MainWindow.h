@@ -202,6 +202,7 @@ class TMainForm final : public QMainWindow,
   QMenu* commandMenu_ = nullptr;
   QMenu* receiverMenu_ = nullptr;
   QMenu* windowMenu_ = nullptr;
+  QMenu* toolsMenu_ = nullptr;
   QMenu* clearMenu_ = nullptr;
   std::map<QString, QAction*> actions_;
   std::map<QAction*, std::function<bool()>> enabledRules_;
