@@ -200,7 +200,11 @@ bool TApplication::Start() {
   m.serverControl = std::make_unique<TDatabaseServerControl>(paths_, m.config, messages_, questions_);
   m.gdm = std::make_unique<TGDM>(paths_, m.config, commandLine_, messages_, questions_,
                                  m.serverControl.get());
-  if (commandLine_.Delay > 0) CountDown(commandLine_.Delay);
+  if (commandLine_.Delay > 0) {
+    if (startupWindow_) startupWindow_->MinimizeForDelay();
+    CountDown(commandLine_.Delay);
+    if (startupWindow_) startupWindow_->RestoreAfterDelay();
+  }
   if (!m.gdm->Open()) {
     m.gdm.reset();
     messages_.RemoveProgress(initializing);
@@ -275,7 +279,7 @@ void TApplication::CreateModules() {
   m.monitor = std::make_unique<calls::TInputBufferMonitor>(
       store.ReadInteger(kReceiver, "pause_buffer_KB", 64),
       store.ReadInteger(kReceiver, "resume_buffer_KB", 32), m.receivers,
-      calls::MainThreadPoster());
+      calls::MainThreadPoster(), gauge_);
 
   calls::TCallStreamProcessorSettings settings;
   settings.dumpFolder = paths_.Dump().string();
@@ -308,6 +312,12 @@ void TApplication::CreateModules() {
   m.lineStatus = std::make_unique<calls::TLineStatusThread>(m.receivers, messages_);
   m.lineStatus->Start();
   messages_.RemoveProgress(receiverText);
+}
+
+TGDM* TApplication::GDM() const { return modules_->gdm.get(); }
+TProgramRoleDM* TApplication::ProgramRole() const { return modules_->role.get(); }
+calls::TReceivers* TApplication::Receivers() const {
+  return modules_->serial ? &modules_->receivers : nullptr;
 }
 
 void TApplication::Shutdown() {
