@@ -89,7 +89,7 @@ TRepriceDialog::TRepriceDialog(TRepriceLinks links, calls::TRepriceOptions optio
   grdGroups_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grdGroups_->verticalHeader()->hide();
   grdGroups_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  grdGroups_->horizontalHeader()->setStretchLastSection(true);
+  grdGroups_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 
   progress_ = new QProgressBar(this);
   progress_->setObjectName("pbProgress");

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +62,11 @@ class TRepriceDatabase {
   const dbtest::TTempDatabase& Temp() const { return temp_; }
 
   static std::string Number(double value) { return FormatNumber(value); }
+
+  static std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
 
   void Execute(const std::vector<std::string>& statements) const {
     db::TDatabase database(temp_.Params());
