@@ -1,0 +1,171 @@
+// The raw-data formats window offscreen, over a real database and a real call
+// stream processor: a format typed, checked, refused when invalid or named
+// twice, stored in canonical form, put in force, and the processor parsing
+// with it at once.
+#include "calls/ui/CallStringSchemaWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QToolBar>
+
+#include <string>
+#include <vector>
+
+#include "calls/CallString.h"
+#include "calls/CallStreamProcessor.h"
+#include "calls/FormatPresets.h"
+#include "runtime/OperatorQuestions.h"
+#include "tests/calls/CallStreamProcessorFixture.h"
+#include "tests/db/TempDatabase.h"
+
+namespace calls {
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "CallStringSchemaWindowTest";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+class CallStringSchemaWindowTest : public ::testing::Test {
+ protected:
+  CallStringSchemaWindowTest() {
+    App();
+    rig_.Make();
+    holder_ = std::make_unique<TProcessorSchemaHolder>(*rig_.processor);
+  }
+  ~CallStringSchemaWindowTest() override { window_.reset(); }
+
+  TFrameCallStringSchemaModifier& Open(int accessLevel = 2) {
+    window_ = std::make_unique<TChildFormCallStringSchema>(
+        TCallStringSchemaLinks{database_, *holder_, questions_, &rig_.messages, accessLevel});
+    window_->show();
+    return window_->Frame();
+  }
+  QTableWidget* Grid() { return window_->findChild<QTableWidget*>("grdSchemas"); }
+  QLineEdit* Name() { return window_->findChild<QLineEdit*>("edtName"); }
+  QPlainTextEdit* Schema() { return window_->findChild<QPlainTextEdit*>("memSchema"); }
+  // The Active mark of the row named name ("***" or empty); "?" when absent.
+  std::string Mark(const std::string& name) {
+    for (int row = 0; row < Grid()->rowCount(); ++row) {
+      if (Grid()->item(row, 0)->text().toStdString() == name) {
+        return Grid()->item(row, 2)->text().toStdString();
+      }
+    }
+    return "?";
+  }
+  std::vector<TSchemaRow> Stored() { return TSchemaLibrary(database_).List(); }
+  std::string StoredText(const std::string& name) {
+    for (const TSchemaRow& row : Stored()) {
+      if (row.name == name) return row.text;
+    }
+    return "?";
+  }
+
+  dbtest::TTempDatabase temp_;
+  db::TDatabase database_ = temp_.Connect();
+  test::TProcessorRig rig_;
+  std::unique_ptr<TProcessorSchemaHolder> holder_;
+  runtime::TScriptedQuestions questions_;
+  std::unique_ptr<TChildFormCallStringSchema> window_;
+};
+
+TEST_F(CallStringSchemaWindowTest, AFormatIsCheckedStoredActivatedAndParsesAtOnce) {
+  TFrameCallStringSchemaModifier& frame = Open();
+  EXPECT_EQ(Grid()->rowCount(), static_cast<int>(FormatPresets().size()));
+  EXPECT_EQ(window_->windowTitle(), "Raw Data Formats (Call String Schemas)");
+
+  // A new format typed over two lines, with a tag written the long way.
+  frame.New();
+  ASSERT_TRUE(frame.Editing());
+  EXPECT_EQ(Name()->text(), "<New schema>");
+  Name()->setText("  Our exchange ");
+  Schema()->setPlainText("(DAY:2)(MONTH:2)(YEAR:2) (HOUR:2)(MIN:2)\n (DURSEC:2)(number:10)\\r\\n");
+  QPixmap(window_->grab()).save("/tmp/formats-schema-edit.png");
+  ASSERT_TRUE(frame.Confirm());
+  const std::string canonical = "(DAY:2)(MONTH:2)(YEAR:2) (HOUR:2)(MIN:2) (DURSEC:2)(phone:10)\\r\\n";
+  EXPECT_EQ(StoredText("Our exchange"), canonical);
+  EXPECT_FALSE(frame.Editing());
+  EXPECT_EQ(Mark("Our exchange"), "");
+
+  // The same name again, and an invalid text: refused, the panel stays.
+  frame.New();
+  Name()->setText("Our exchange");
+  Schema()->setPlainText("(HOUR:2)\\r\\n");
+  EXPECT_FALSE(frame.Confirm());
+  Name()->setText("Another");
+  Schema()->setPlainText("(day:3)\\r\\n");
+  EXPECT_FALSE(frame.Confirm());
+  EXPECT_TRUE(frame.Editing());
+  frame.CancelEdit();
+  const auto asked = questions_.Asked();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].kind, runtime::TQuestionKind::kError);
+  EXPECT_EQ(asked[0].text, "Schema name already used.");
+  EXPECT_EQ(asked[1].text, "Invalid call string schema.");
+  EXPECT_EQ(Stored().size(), FormatPresets().size() + 1);
+
+  // Put in force: the processor parses with it from now on.
+  ASSERT_TRUE(frame.Select("Our exchange"));
+  window_->findChild<QAction*>("aSetActiveSchema")->trigger();
+  EXPECT_EQ(rig_.processor->GetSchemaText(), canonical);
+  EXPECT_EQ(Mark("Our exchange"), "***");
+  rig_.processor->Push("170326 1030 450888123456\r\n");
+  rig_.processor->ProcessPass();
+  ASSERT_EQ(rig_.consumer.Calls().size(), 1u);
+  EXPECT_EQ(rig_.consumer.Calls()[0].Phone, "0888123456");
+  EXPECT_EQ(rig_.consumer.Calls()[0].Duration, 45);
+
+  // Editing the format in force changes what the processor uses at once.
+  frame.Edit();
+  Schema()->setPlainText("(DAY:2)(MONTH:2)(YEAR:2) (HOUR:2)(MIN:2) (DURSEC:2)(phone:12)\\r\\n");
+  ASSERT_TRUE(frame.Confirm());
+  EXPECT_EQ(rig_.processor->GetSchemaText(),
+            "(DAY:2)(MONTH:2)(YEAR:2) (HOUR:2)(MIN:2) (DURSEC:2)(phone:12)\\r\\n");
+  EXPECT_EQ(Mark("Our exchange"), "***");
+  QPixmap(window_->grab()).save("/tmp/formats-schema-window.png");
+
+  // The format in force cannot be deleted; another one is, after asking.
+  frame.Delete();
+  const std::string preset(FormatPresets().front().name);
+  ASSERT_TRUE(frame.Select(preset));
+  questions_.Push(true);
+  frame.Delete();
+  const auto later = questions_.Asked();
+  ASSERT_EQ(later.size(), 4u);
+  EXPECT_EQ(later[2].text, "Cannot delete active schema.");
+  EXPECT_EQ(later[3].kind, runtime::TQuestionKind::kYesNo);
+  EXPECT_EQ(later[3].text, "Delete schema " + preset + "?");
+  EXPECT_EQ(StoredText(preset), "?");
+  EXPECT_EQ(StoredText("Our exchange"), rig_.processor->GetSchemaText());
+  EXPECT_EQ(questions_.Mismatches(), 0);
+}
+
+TEST_F(CallStringSchemaWindowTest, AnOperatorSeesTheListAndTheHelpOnly) {
+  TFrameCallStringSchemaModifier& frame = Open(1);
+  EXPECT_EQ(Grid()->rowCount(), static_cast<int>(FormatPresets().size()));
+  EXPECT_FALSE(window_->findChild<QToolBar*>("ToolBar")->isVisible());
+  EXPECT_FALSE(frame.SetActiveAction()->isEnabled());
+  const std::string before = rig_.processor->GetSchemaText();
+  frame.UseSelectedSchema();
+  frame.New();
+  frame.Delete();
+  EXPECT_FALSE(frame.Editing());
+  EXPECT_EQ(rig_.processor->GetSchemaText(), before);
+  frame.HelpAction()->trigger();
+  const auto asked = questions_.Asked();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].kind, runtime::TQuestionKind::kInformation);
+  EXPECT_EQ(asked[0].text, CallStringSchemaHelpText());
+}
+
+}  // namespace
+}  // namespace calls
