@@ -5,6 +5,9 @@
 // The account is --user NAME (else $ISC_USER, else DIALTROVE); the client
 // library reads the password from $ISC_PASSWORD. Charging and VAT follow the
 // database's settings, as for calls that arrive.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -131,14 +134,24 @@ int RunReprice(const std::vector<std::string>& args, TToolIo& io) {
       }
     }
     calls::TRepricer repricer(params);
-    const auto preview = repricer.Preview(options);
+    // On a terminal, how far a long run has got (interrupting it changes nothing).
+    const bool showProgress = &io.err == &std::cerr && isatty(STDERR_FILENO);
+    const auto progress = [&](const char* what) -> calls::TRepriceProgress {
+      if (!showProgress) return {};
+      return [&io, what](std::int64_t done, std::int64_t total) {
+        io.err << "\r" << what << " " << done << " of " << total << " calls" << std::flush;
+        if (done == total) io.err << "\n";
+        return true;
+      };
+    };
+    const auto preview = repricer.Preview(options, progress("Reading"));
     if (!preview) return 1;
     io.out << calls::FormatRepriceSummary(options, *preview);
     if (dryRun) {
       io.out << "Dry run: nothing changed.\n";
       return 0;
     }
-    const auto summary = repricer.Apply(options);
+    const auto summary = repricer.Apply(options, progress("Re-pricing"));
     if (!summary) return 1;
     io.out << "Re-priced " << summary->total.changed << " calls.\n";
     const app::TAppPaths paths = app::LocateInstallation();
