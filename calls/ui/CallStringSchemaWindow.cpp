@@ -3,15 +3,12 @@
 #include <QAction>
 #include <QFontDatabase>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -26,10 +23,6 @@ namespace calls {
 
 namespace {
 
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-
 QAction* MakeAction(QWidget* owner, const char* name, const QString& caption, const QString& hint) {
   auto* action = new QAction(caption, owner);
   action->setObjectName(name);
@@ -39,8 +32,13 @@ QAction* MakeAction(QWidget* owner, const char* name, const QString& caption, co
   return action;
 }
 
-std::string DatabaseErrorText(const std::exception& error) {
-  return std::string("Database error with message:\n") + error.what();
+constexpr int kNameField = 0;
+constexpr int kTextField = 1;
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 }  // namespace
@@ -51,282 +49,211 @@ bool TProcessorSchemaHolder::SetSchema(std::string_view text, bool store) {
 
 std::string TProcessorSchemaHolder::GetSchemaText() const { return processor_.GetSchemaText(); }
 
-TFrameCallStringSchemaModifier::TFrameCallStringSchemaModifier(TCallStringSchemaLinks links,
+TCallStringSchemaEditor::TCallStringSchemaEditor(reports::TDataSetTable& table,
+                                                 runtime::TOperatorMessages& messages,
+                                                 runtime::IOperatorQuestions& questions,
+                                                 ISchemaHolder& holder)
+    : TDataSetEditor(table, messages, questions), holder_(holder) {
+  Setup({{"NAME", db::TValue(), db::TValue(std::string(kNewSchemaName)), true},
+         {"TEXT", db::TValue(), db::TValue(std::string()), true}},
+        kNameField);
+}
+
+std::string TCallStringSchemaEditor::BrowseCaption() const {
+  return "Raw Data Formats (Call String Schemas)";
+}
+std::string TCallStringSchemaEditor::NewCaption() const { return "New schema"; }
+std::string TCallStringSchemaEditor::EditCaption() const {
+  return "Edit schema " + db::AsString(OriginalKey());
+}
+std::string TCallStringSchemaEditor::DuplicateKeyMessage() const {
+  return std::string(kDuplicateSchemaNameText);
+}
+
+reports::TValidation TCallStringSchemaEditor::Validate() {
+  db::TValue& name = Fields()[kNameField].value;
+  name = Trimmed(db::AsString(name));
+  const reports::TValidation key = CheckKey();
+  if (!key.ok) return key;
+  // The key is checked above; the schema check needs no other names.
+  const TSchemaEditCheck check =
+      CheckSchemaEdit(db::AsString(name), db::AsString(Fields()[kTextField].value), {});
+  if (!check.error.empty()) {
+    questions_.Error(check.error);
+    return reports::TValidation::Refuse(check.error == kInvalidSchemaText ? kTextField : kNameField);
+  }
+  Fields()[kTextField].value = check.row.text;
+  return reports::TValidation::Pass();
+}
+
+bool TCallStringSchemaEditor::CanDelete() {
+  const reports::TRow* row = Table().CurrentRow();
+  if (!row) return false;
+  const int text = Table().ColumnIndex("TEXT");
+  if (db::AsString((*row)[text]) == holder_.GetSchemaText()) {
+    questions_.Error(kActiveSchemaDeleteText);
+    return false;
+  }
+  const int name = Table().ColumnIndex("NAME");
+  return questions_.YesNo(DeleteSchemaQuestion(db::AsString((*row)[name])), false);
+}
+
+void TCallStringSchemaEditor::AfterEdit() {
+  editingActive_ = db::AsString(Fields()[kTextField].value) == holder_.GetSchemaText();
+}
+
+void TCallStringSchemaEditor::AfterConfirm(bool saved) {
+  if (saved && editingActive_ && useEdited) useEdited();
+}
+
+TFrameCallStringSchemaModifier::TFrameCallStringSchemaModifier(TCallStringSchemaEditor& editor,
+                                                               ISchemaHolder& holder,
+                                                               int accessLevel,
+                                                               runtime::IOperatorQuestions& questions,
+                                                               QWidget* statusTarget,
                                                                QWidget* parent)
-    : QWidget(parent), links_(links), library_(links.database) {
+    : TFrameDataSetModifier(questions, parent), holder_(holder), accessLevel_(accessLevel) {
   setObjectName("TFrameCallStringSchemaModifier");
-
-  aNew_ = MakeAction(this, "aNew", tr("New"), tr("Add a raw data format."));
-  aEdit_ = MakeAction(this, "aEdit", tr("Edit"), tr("Change the selected raw data format."));
-  aDelete_ = MakeAction(this, "aDelete", tr("Delete"), tr("Delete the selected raw data format."));
-  aSetActiveSchema_ = MakeAction(this, "aSetActiveSchema", tr("Use selected schema"),
-                                 tr("Parse incoming call data using the selected schema."));
-  aSchemaBuildingHelp_ =
-      MakeAction(this, "aSchemaBuildingHelp", tr("Help"), tr("Language description."));
-
-  toolBar_ = new QToolBar(this);
-  toolBar_->setObjectName("ToolBar");
-  toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  for (QAction* action : {aNew_, aEdit_, aDelete_}) toolBar_->addAction(action);
-  toolBar_->addSeparator();
-  toolBar_->addAction(aSetActiveSchema_);
-  toolBar_->addAction(aSchemaBuildingHelp_);
-
-  grdSchemas_ = new QTableWidget(0, 3, this);
-  grdSchemas_->setObjectName("grdSchemas");
-  grdSchemas_->setHorizontalHeaderLabels({tr("Name"), tr("Schema"), tr("Active")});
-  grdSchemas_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grdSchemas_->setSelectionMode(QAbstractItemView::SingleSelection);
-  grdSchemas_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grdSchemas_->verticalHeader()->hide();
-  grdSchemas_->setWordWrap(false);
-  grdSchemas_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  grdSchemas_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-  grdSchemas_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-
-  pnlEdit_ = new QWidget(this);
-  pnlEdit_->setObjectName("pnlEdit");
-  lblCaption_ = new QLabel(pnlEdit_);
-  lblCaption_->setObjectName("lblCaption");
-  QFont bold = lblCaption_->font();
-  bold.setBold(true);
-  lblCaption_->setFont(bold);
-  edtName_ = new QLineEdit(pnlEdit_);
+  edtName_ = new QLineEdit(EditPanel());
   edtName_->setObjectName("edtName");
   edtName_->setMaxLength(static_cast<int>(kMaxSchemaNameLength));
-  memSchema_ = new QPlainTextEdit(pnlEdit_);
+  AddControl(tr("Name:"), edtName_);
+  memSchema_ = new QPlainTextEdit(EditPanel());
   memSchema_->setObjectName("memSchema");
   memSchema_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  btnOK_ = new QPushButton(tr("OK"), pnlEdit_);
-  btnOK_->setObjectName("btnOK");
-  btnOK_->setDefault(true);
-  btnCancel_ = new QPushButton(tr("Cancel"), pnlEdit_);
-  btnCancel_->setObjectName("btnCancel");
-  auto* form = new QFormLayout;
-  form->addRow(tr("Name:"), edtName_);
-  form->addRow(tr("Schema:"), memSchema_);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK_);
-  buttons->addWidget(btnCancel_);
-  auto* panelLayout = new QVBoxLayout(pnlEdit_);
-  panelLayout->addWidget(lblCaption_);
-  panelLayout->addLayout(form, 1);
-  panelLayout->addLayout(buttons);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(toolBar_);
-  layout->addWidget(grdSchemas_, 1);
-  layout->addWidget(pnlEdit_, 1);
-
-  connect(aNew_, &QAction::triggered, this, [this] { New(); });
-  connect(aEdit_, &QAction::triggered, this, [this] { Edit(); });
-  connect(aDelete_, &QAction::triggered, this, [this] { Delete(); });
-  connect(aSetActiveSchema_, &QAction::triggered, this, [this] { UseSelectedSchema(); });
-  connect(aSchemaBuildingHelp_, &QAction::triggered, this, [this] { ShowHelp(); });
-  connect(btnOK_, &QPushButton::clicked, this, [this] { Confirm(); });
-  connect(btnCancel_, &QPushButton::clicked, this, [this] { CancelEdit(); });
-  connect(grdSchemas_, &QTableWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
-  connect(grdSchemas_, &QTableWidget::cellDoubleClicked, this, [this] { Edit(); });
+  memSchema_->setMinimumHeight(fontMetrics().height() * 5);
+  AddControl(tr("Schema:"), memSchema_);
+  // The schema is long: its box takes the panel's width.
+  if (form_) form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   connect(edtName_, &QLineEdit::textChanged, this, [this] { UpdateActions(); });
   connect(memSchema_, &QPlainTextEdit::textChanged, this, [this] { UpdateActions(); });
 
-  const int progress = links_.messages ? links_.messages->AddProgress("Loading schemas...") : 0;
-  // Below the administrator the list and the help only.
-  if (links_.accessLevel < 2) {
-    for (QAction* action : {aNew_, aEdit_, aDelete_, aSetActiveSchema_}) {
-      action->setVisible(false);
-      action->setEnabled(false);
-      removeAction(action);
-    }
-    toolBar_->hide();
+  if (accessLevel >= 2) {
+    aSetActiveSchema = MakeAction(this, "aSetActiveSchema", tr("Use selected schema"),
+                                  tr("Parse incoming call data using the selected schema."));
+    connect(aSetActiveSchema, &QAction::triggered, this, [this] { UseSelectedSchema(); });
   }
-  ShowEditPanel(false);
-  Refresh();
-  if (links_.messages) links_.messages->RemoveProgress(progress);
+  aSchemaBuildingHelp =
+      MakeAction(this, "aSchemaBuildingHelp", tr("Help"), tr("Language description."));
+  connect(aSchemaBuildingHelp, &QAction::triggered, this, [this] { ShowHelp(); });
+  ToolBar()->addSeparator();
+  if (aSetActiveSchema) ToolBar()->addAction(aSetActiveSchema);
+  ToolBar()->addAction(aSchemaBuildingHelp);
+
+  const int name = editor.Table().ColumnIndex("NAME");
+  const int text = editor.Table().ColumnIndex("TEXT");
+  ISchemaHolder* active = &holder_;
+  Setup(editor, statusTarget, kNameField, {edtName_, memSchema_},
+        {{"NAME", tr("Name"), 40,
+          [name](const reports::TRow& row) { return QString::fromStdString(db::AsString(row[name])); },
+          name},
+         {"TEXT", tr("Schema"), 60,
+          [text](const reports::TRow& row) { return QString::fromStdString(db::AsString(row[text])); },
+          text},
+         {"ClcActive", tr("Active"), 6,
+          [text, active](const reports::TRow& row) {
+            return db::AsString(row[text]) == active->GetSchemaText() ? QString("***") : QString();
+          },
+          -1}},
+        accessLevel);
+  Grid()->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  // Below the administrator: the list and the help only.
+  if (accessLevel < 2) ToolBar()->hide();
 }
 
-bool TFrameCallStringSchemaModifier::Editing() const { return pnlEdit_->isVisibleTo(this); }
-
-void TFrameCallStringSchemaModifier::Refresh(std::string_view keepName) {
-  std::string keep(keepName);
-  if (keep.empty()) {
-    if (const TSchemaRow* row = Selected()) keep = row->name;
-  }
-  try {
-    rows_ = library_.List();
-  } catch (const std::exception& error) {
-    links_.questions.Error(DatabaseErrorText(error));
-  }
-  const std::string active = links_.holder.GetSchemaText();
-  grdSchemas_->setRowCount(0);
-  for (const TSchemaRow& row : rows_) {
-    const int at = grdSchemas_->rowCount();
-    grdSchemas_->insertRow(at);
-    grdSchemas_->setItem(at, 0, new QTableWidgetItem(Text(row.name)));
-    grdSchemas_->setItem(at, 1, new QTableWidgetItem(Text(row.text)));
-    auto* mark = new QTableWidgetItem(row.text == active ? "***" : "");
-    mark->setTextAlignment(Qt::AlignCenter);
-    grdSchemas_->setItem(at, 2, mark);
-  }
-  if (keep.empty() || !Select(keep)) {
-    if (!rows_.empty()) grdSchemas_->selectRow(0);
-  }
-  UpdateActions();
+db::TValue TFrameCallStringSchemaModifier::ReadControl(int field, QWidget* control) {
+  if (control == memSchema_) return memSchema_->toPlainText().toStdString();
+  return TFrameDataSetModifier::ReadControl(field, control);
 }
 
-bool TFrameCallStringSchemaModifier::Select(std::string_view name) {
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i].name == name) {
-      grdSchemas_->selectRow(static_cast<int>(i));
-      return true;
-    }
+void TFrameCallStringSchemaModifier::WriteControl(int field, QWidget* control,
+                                                  const db::TValue& value) {
+  if (control == memSchema_) {
+    memSchema_->setPlainText(QString::fromStdString(db::AsString(value)));
+    return;
   }
-  return false;
-}
-
-const TSchemaRow* TFrameCallStringSchemaModifier::Selected() const {
-  const auto selected = grdSchemas_->selectionModel()
-                            ? grdSchemas_->selectionModel()->selectedRows()
-                            : QModelIndexList();
-  if (selected.isEmpty()) return nullptr;
-  const int row = selected.front().row();
-  return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[row] : nullptr;
-}
-
-void TFrameCallStringSchemaModifier::ShowEditPanel(bool on) {
-  pnlEdit_->setVisible(on);
-  grdSchemas_->setEnabled(!on);
-  toolBar_->setEnabled(!on);
-  // Lay out now, so the list takes the panel's room back at once.
-  if (layout()) layout()->activate();
-  if (on) edtName_->setFocus();
-  UpdateActions();
+  TFrameDataSetModifier::WriteControl(field, control, value);
 }
 
 void TFrameCallStringSchemaModifier::UpdateActions() {
-  const bool admin = links_.accessLevel >= 2;
-  const bool browsing = !pnlEdit_->isVisibleTo(this);
-  const bool selected = Selected() != nullptr;
-  aNew_->setEnabled(admin && browsing);
-  aEdit_->setEnabled(admin && browsing && selected);
-  aDelete_->setEnabled(admin && browsing && selected);
-  aSetActiveSchema_->setEnabled(admin && browsing && !rows_.empty());
-  btnOK_->setEnabled(!edtName_->text().trimmed().isEmpty() &&
-                     !memSchema_->toPlainText().trimmed().isEmpty());
+  TFrameDataSetModifier::UpdateActions();
+  const bool editing = Editor().IsEditing();
+  if (aSetActiveSchema) aSetActiveSchema->setEnabled(!editing && Editor().HasRecords());
+  // OK only while both the name and the schema hold more than blanks.
+  if (editing) {
+    aConfirm->setEnabled(!edtName_->text().trimmed().isEmpty() &&
+                         !memSchema_->toPlainText().trimmed().isEmpty());
+  }
 }
 
-void TFrameCallStringSchemaModifier::New() {
-  if (!aNew_->isEnabled()) return;
-  creating_ = true;
-  editingActive_ = false;
-  editedName_.clear();
-  lblCaption_->setText(tr("New schema"));
-  edtName_->setText(Text(kNewSchemaName));
-  memSchema_->setPlainText("");
-  ShowEditPanel(true);
-  edtName_->selectAll();
+bool TFrameCallStringSchemaModifier::Select(std::string_view name) {
+  return Editor().Table().Locate(db::TValue(std::string(name)));
 }
 
-void TFrameCallStringSchemaModifier::Edit() {
-  const TSchemaRow* row = Selected();
-  if (!row || !aEdit_->isEnabled()) return;
-  creating_ = false;
-  editedName_ = row->name;
-  editingActive_ = row->text == links_.holder.GetSchemaText();
-  lblCaption_->setText(tr("Edit schema") + " " + Text(row->name));
-  edtName_->setText(Text(row->name));
-  memSchema_->setPlainText(Text(row->text));
-  ShowEditPanel(true);
-}
-
-bool TFrameCallStringSchemaModifier::Confirm() {
-  if (!Editing() || !btnOK_->isEnabled()) return false;
-  std::vector<std::string> otherNames;
-  for (const TSchemaRow& row : rows_) {
-    if (creating_ || row.name != editedName_) otherNames.push_back(row.name);
-  }
-  const TSchemaEditCheck check = CheckSchemaEdit(edtName_->text().toStdString(),
-                                                 memSchema_->toPlainText().toStdString(), otherNames);
-  if (!check.error.empty()) {
-    links_.questions.Error(check.error);
-    return false;
-  }
-  memSchema_->setPlainText(Text(check.row.text));
-  try {
-    if (creating_) {
-      library_.Insert(check.row);
-    } else {
-      library_.Update(editedName_, check.row);
-    }
-  } catch (const std::exception& error) {
-    links_.questions.Error(DatabaseErrorText(error));
-    return false;
-  }
-  ShowEditPanel(false);
-  Refresh(check.row.name);
-  // The format in force was changed: it takes effect at once.
-  if (editingActive_) UseSelectedSchema();
-  return true;
-}
-
-void TFrameCallStringSchemaModifier::CancelEdit() {
-  if (!Editing()) return;
-  ShowEditPanel(false);
-  Refresh();
-}
-
-void TFrameCallStringSchemaModifier::Delete() {
-  const TSchemaRow* row = Selected();
-  if (!row || !aDelete_->isEnabled()) return;
-  if (row->text == links_.holder.GetSchemaText()) {
-    links_.questions.Error(kActiveSchemaDeleteText);
-    return;
-  }
-  if (!links_.questions.YesNo(DeleteSchemaQuestion(row->name), false)) return;
-  try {
-    library_.Delete(row->name);
-  } catch (const std::exception& error) {
-    links_.questions.Error(DatabaseErrorText(error));
-  }
-  Refresh();
+void TFrameCallStringSchemaModifier::RefreshList() {
+  if (Model()) Model()->Reset();
 }
 
 void TFrameCallStringSchemaModifier::UseSelectedSchema() {
-  const TSchemaRow* row = Selected();
-  if (!row || links_.accessLevel < 2) return;
-  const std::string name = row->name;
-  if (links_.holder.SetSchema(row->text, true)) Refresh(name);
+  if (!aSetActiveSchema || !aSetActiveSchema->isEnabled()) return;
+  const reports::TRow* row = Editor().Table().CurrentRow();
+  if (!row) return;
+  const int text = Editor().Table().ColumnIndex("TEXT");
+  if (holder_.SetSchema(db::AsString((*row)[text]), true)) RefreshList();
 }
 
 void TFrameCallStringSchemaModifier::ShowHelp() {
-  links_.questions.Information(CallStringSchemaHelpText());
+  questions_.Information(CallStringSchemaHelpText());
 }
 
 TChildFormCallStringSchema::TChildFormCallStringSchema(TCallStringSchemaLinks links,
                                                        QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), links_(links), transaction_(links.database, db::kReadCommitted) {
   setObjectName("TChildFormCallStringSchema");
-  setWindowTitle(tr("Raw Data Formats (Call String Schemas)"));
-  frame_ = new TFrameCallStringSchemaModifier(links, this);
+  const int progress = links_.messages.AddProgress("Loading schemas...");
+  table_ = std::make_unique<reports::TDataSetTable>(transaction_, "CALL_STRING_SCHEMA",
+                                                    std::vector<std::string>{"NAME", "TEXT"},
+                                                    "NAME", "NAME");
+  try {
+    table_->Reopen();
+  } catch (const std::exception& error) {
+    links_.questions.Error(std::string(reports::kDatabaseErrorText) + error.what());
+  }
+  editor_ = std::make_unique<TCallStringSchemaEditor>(*table_, links_.messages, links_.questions,
+                                                      links_.holder);
+  frame_ = new TFrameCallStringSchemaModifier(*editor_, links_.holder, links_.accessLevel,
+                                              links_.questions, this, this);
+  editor_->useEdited = [this] { frame_->UseSelectedSchema(); };
+
   auto* menuBar = new QMenuBar(this);
   menuBar->setObjectName("mnuMain");
   QMenu* menu = menuBar->addMenu(tr("Raw Data Formats"));
   menu->setObjectName("mnuRawDataFormats");
-  if (links.accessLevel >= 2) {
-    menu->addAction(frame_->NewAction());
-    menu->addAction(frame_->EditAction());
-    menu->addAction(frame_->DeleteAction());
+  if (links_.accessLevel >= 2) {
+    menu->addAction(frame_->aNew);
+    menu->addAction(frame_->aEdit);
+    menu->addAction(frame_->aDelete);
     menu->addSeparator();
-    menu->addAction(frame_->SetActiveAction());
+    menu->addAction(frame_->aSetActiveSchema);
   }
-  menu->addAction(frame_->HelpAction());
+  menu->addAction(frame_->aSchemaBuildingHelp);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setMenuBar(menuBar);
   layout->addWidget(frame_);
-  resize(760, 420);
+  resize(800, 440);
+  links_.messages.RemoveProgress(progress);
+}
+
+TChildFormCallStringSchema::~TChildFormCallStringSchema() {
+  // The frame refers to the editor and the table: it goes first.
+  delete frame_;
+  frame_ = nullptr;
+  try {
+    if (transaction_.IsActive()) transaction_.Commit();
+  } catch (const std::exception& error) {
+    links_.messages.LiveLog(std::string(reports::kDatabaseErrorText) + error.what());
+  }
 }
 
 }  // namespace calls

@@ -4,25 +4,24 @@
 // selected schema", which makes the call stream processor parse with a
 // format at once.
 //
-// The list and edit panel are a small frame of this window's own; the
-// shared dataset editing frame is not used yet. Main thread only.
+// The list and edit panel are the dataset editing frame; the editing cycle
+// is TCallStringSchemaEditor. Main thread only.
 #pragma once
 
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "calls/SchemaLibrary.h"
+#include "reports/DataSetEditor.h"
+#include "reports/ui/FrameDataSetModifier.h"
 
 class QAction;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
-class QTableWidget;
-class QToolBar;
 
 namespace runtime {
 class IOperatorQuestions;
@@ -56,68 +55,76 @@ class TProcessorSchemaHolder final : public ISchemaHolder {
 struct TCallStringSchemaLinks {
   db::TDatabase& database;  // the main connection
   ISchemaHolder& holder;
+  runtime::TOperatorMessages& messages;
   runtime::IOperatorQuestions& questions;
-  runtime::TOperatorMessages* messages = nullptr;  // progress text while loading
   int accessLevel = 0;  // 2: administrator
 };
 
-class TFrameCallStringSchemaModifier final : public QWidget {
+// The editing cycle of CALL_STRING_SCHEMA: fields NAME (the key) and TEXT.
+class TCallStringSchemaEditor final : public reports::TDataSetEditor {
  public:
-  TFrameCallStringSchemaModifier(TCallStringSchemaLinks links, QWidget* parent = nullptr);
+  TCallStringSchemaEditor(reports::TDataSetTable& table, runtime::TOperatorMessages& messages,
+                          runtime::IOperatorQuestions& questions, ISchemaHolder& holder);
 
-  // The actions, for the window's menu.
-  QAction* NewAction() const { return aNew_; }
-  QAction* EditAction() const { return aEdit_; }
-  QAction* DeleteAction() const { return aDelete_; }
-  QAction* SetActiveAction() const { return aSetActiveSchema_; }
-  QAction* HelpAction() const { return aSchemaBuildingHelp_; }
+  // Run after the format in force was edited and saved: puts it in force again.
+  std::function<void()> useEdited;
 
-  bool Editing() const;
-  void Refresh(std::string_view keepName = {});
-  bool Select(std::string_view name);
-  void New();
-  void Edit();
-  // Checks and stores the edit; false (and the panel stays) when refused.
-  bool Confirm();
-  void CancelEdit();
-  void Delete();
-  void UseSelectedSchema();
-  void ShowHelp();
+  std::string BrowseCaption() const override;
+  std::string NewCaption() const override;
+  std::string EditCaption() const override;
+  std::string DuplicateKeyMessage() const override;
+
+ protected:
+  reports::TValidation Validate() override;
+  bool CanDelete() override;
+  void AfterEdit() override;
+  void AfterConfirm(bool saved) override;
 
  private:
-  const TSchemaRow* Selected() const;
-  void ShowEditPanel(bool on);
-  void UpdateActions();
-
-  TCallStringSchemaLinks links_;
-  TSchemaLibrary library_;
-  std::vector<TSchemaRow> rows_;
-  bool creating_ = false;
+  ISchemaHolder& holder_;
   bool editingActive_ = false;
-  std::string editedName_;
+};
 
-  QToolBar* toolBar_;
-  QTableWidget* grdSchemas_;
-  QWidget* pnlEdit_;
-  QLabel* lblCaption_;
+class TFrameCallStringSchemaModifier final : public reports::TFrameDataSetModifier {
+ public:
+  TFrameCallStringSchemaModifier(TCallStringSchemaEditor& editor, ISchemaHolder& holder,
+                                 int accessLevel, runtime::IOperatorQuestions& questions,
+                                 QWidget* statusTarget, QWidget* parent = nullptr);
+
+  QAction* aSetActiveSchema = nullptr;  // null below the administrator level
+  QAction* aSchemaBuildingHelp = nullptr;
+
+  bool Editing() const { return Editor().IsEditing(); }
+  bool Select(std::string_view name);
+  void UseSelectedSchema();
+  void ShowHelp();
+  // The grid again, keeping the current record.
+  void RefreshList();
+
+ protected:
+  db::TValue ReadControl(int field, QWidget* control) override;
+  void WriteControl(int field, QWidget* control, const db::TValue& value) override;
+  void UpdateActions() override;
+
+ private:
+  ISchemaHolder& holder_;
+  int accessLevel_;
   QLineEdit* edtName_;
   QPlainTextEdit* memSchema_;
-  QPushButton* btnOK_;
-  QPushButton* btnCancel_;
-  QAction* aNew_;
-  QAction* aEdit_;
-  QAction* aDelete_;
-  QAction* aSetActiveSchema_;
-  QAction* aSchemaBuildingHelp_;
 };
 
 class TChildFormCallStringSchema final : public QWidget {
  public:
-  TChildFormCallStringSchema(TCallStringSchemaLinks links, QWidget* parent = nullptr);
+  explicit TChildFormCallStringSchema(TCallStringSchemaLinks links, QWidget* parent = nullptr);
+  ~TChildFormCallStringSchema() override;
   TFrameCallStringSchemaModifier& Frame() { return *frame_; }
 
  private:
-  TFrameCallStringSchemaModifier* frame_;
+  TCallStringSchemaLinks links_;
+  db::TTransaction transaction_;
+  std::unique_ptr<reports::TDataSetTable> table_;
+  std::unique_ptr<TCallStringSchemaEditor> editor_;
+  TFrameCallStringSchemaModifier* frame_ = nullptr;
 };
 
 }  // namespace calls

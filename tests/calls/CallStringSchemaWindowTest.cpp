@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolBar>
 
 #include <string>
@@ -46,18 +46,19 @@ class CallStringSchemaWindowTest : public ::testing::Test {
 
   TFrameCallStringSchemaModifier& Open(int accessLevel = 2) {
     window_ = std::make_unique<TChildFormCallStringSchema>(
-        TCallStringSchemaLinks{database_, *holder_, questions_, &rig_.messages, accessLevel});
+        TCallStringSchemaLinks{database_, *holder_, rig_.messages, questions_, accessLevel});
     window_->show();
     return window_->Frame();
   }
-  QTableWidget* Grid() { return window_->findChild<QTableWidget*>("grdSchemas"); }
+  int Rows() { return window_->Frame().Model()->rowCount(); }
   QLineEdit* Name() { return window_->findChild<QLineEdit*>("edtName"); }
   QPlainTextEdit* Schema() { return window_->findChild<QPlainTextEdit*>("memSchema"); }
   // The Active mark of the row named name ("***" or empty); "?" when absent.
   std::string Mark(const std::string& name) {
-    for (int row = 0; row < Grid()->rowCount(); ++row) {
-      if (Grid()->item(row, 0)->text().toStdString() == name) {
-        return Grid()->item(row, 2)->text().toStdString();
+    const auto* model = window_->Frame().Model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      if (model->data(model->index(row, 0), Qt::DisplayRole).toString().toStdString() == name) {
+        return model->data(model->index(row, 2), Qt::DisplayRole).toString().toStdString();
       }
     }
     return "?";
@@ -80,7 +81,7 @@ class CallStringSchemaWindowTest : public ::testing::Test {
 
 TEST_F(CallStringSchemaWindowTest, AFormatIsCheckedStoredActivatedAndParsesAtOnce) {
   TFrameCallStringSchemaModifier& frame = Open();
-  EXPECT_EQ(Grid()->rowCount(), static_cast<int>(FormatPresets().size()));
+  EXPECT_EQ(Rows(), static_cast<int>(FormatPresets().size()));
   EXPECT_EQ(window_->windowTitle(), "Raw Data Formats (Call String Schemas)");
 
   // A new format typed over two lines, with a tag written the long way.
@@ -89,8 +90,10 @@ TEST_F(CallStringSchemaWindowTest, AFormatIsCheckedStoredActivatedAndParsesAtOnc
   EXPECT_EQ(Name()->text(), "<New schema>");
   Name()->setText("  Our exchange ");
   Schema()->setPlainText("(DAY:2)(MONTH:2)(YEAR:2) (HOUR:2)(MIN:2)\n (DURSEC:2)(number:10)\\r\\n");
+  QCoreApplication::processEvents();
   QPixmap(window_->grab()).save("/tmp/formats-schema-edit.png");
-  ASSERT_TRUE(frame.Confirm());
+  frame.Confirm();
+  ASSERT_FALSE(frame.Editing());
   const std::string canonical = "(DAY:2)(MONTH:2)(YEAR:2) (HOUR:2)(MIN:2) (DURSEC:2)(phone:10)\\r\\n";
   EXPECT_EQ(StoredText("Our exchange"), canonical);
   EXPECT_FALSE(frame.Editing());
@@ -100,12 +103,13 @@ TEST_F(CallStringSchemaWindowTest, AFormatIsCheckedStoredActivatedAndParsesAtOnc
   frame.New();
   Name()->setText("Our exchange");
   Schema()->setPlainText("(HOUR:2)\\r\\n");
-  EXPECT_FALSE(frame.Confirm());
+  frame.Confirm();
+  EXPECT_TRUE(frame.Editing());
   Name()->setText("Another");
   Schema()->setPlainText("(day:3)\\r\\n");
-  EXPECT_FALSE(frame.Confirm());
+  frame.Confirm();
   EXPECT_TRUE(frame.Editing());
-  frame.CancelEdit();
+  frame.Cancel();
   const auto asked = questions_.Asked();
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0].kind, runtime::TQuestionKind::kError);
@@ -127,10 +131,12 @@ TEST_F(CallStringSchemaWindowTest, AFormatIsCheckedStoredActivatedAndParsesAtOnc
   // Editing the format in force changes what the processor uses at once.
   frame.Edit();
   Schema()->setPlainText("(DAY:2)(MONTH:2)(YEAR:2) (HOUR:2)(MIN:2) (DURSEC:2)(phone:12)\\r\\n");
-  ASSERT_TRUE(frame.Confirm());
+  frame.Confirm();
+  ASSERT_FALSE(frame.Editing());
   EXPECT_EQ(rig_.processor->GetSchemaText(),
             "(DAY:2)(MONTH:2)(YEAR:2) (HOUR:2)(MIN:2) (DURSEC:2)(phone:12)\\r\\n");
   EXPECT_EQ(Mark("Our exchange"), "***");
+  QCoreApplication::processEvents();
   QPixmap(window_->grab()).save("/tmp/formats-schema-window.png");
 
   // The format in force cannot be deleted; another one is, after asking.
@@ -151,16 +157,16 @@ TEST_F(CallStringSchemaWindowTest, AFormatIsCheckedStoredActivatedAndParsesAtOnc
 
 TEST_F(CallStringSchemaWindowTest, AnOperatorSeesTheListAndTheHelpOnly) {
   TFrameCallStringSchemaModifier& frame = Open(1);
-  EXPECT_EQ(Grid()->rowCount(), static_cast<int>(FormatPresets().size()));
+  EXPECT_EQ(Rows(), static_cast<int>(FormatPresets().size()));
   EXPECT_FALSE(window_->findChild<QToolBar*>("ToolBar")->isVisible());
-  EXPECT_FALSE(frame.SetActiveAction()->isEnabled());
+  EXPECT_EQ(frame.aSetActiveSchema, nullptr);
   const std::string before = rig_.processor->GetSchemaText();
   frame.UseSelectedSchema();
   frame.New();
   frame.Delete();
   EXPECT_FALSE(frame.Editing());
   EXPECT_EQ(rig_.processor->GetSchemaText(), before);
-  frame.HelpAction()->trigger();
+  frame.aSchemaBuildingHelp->trigger();
   const auto asked = questions_.Asked();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].kind, runtime::TQuestionKind::kInformation);
