@@ -31,8 +31,9 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "CallStringSchemaWindowTest";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: at exit Qt's own statics may already be gone.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 class CallStringSchemaWindowTest : public ::testing::Test {

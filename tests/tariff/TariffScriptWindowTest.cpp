@@ -38,8 +38,9 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "TariffScriptWindowTest";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: at exit Qt's own statics may already be gone.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 template <typename Condition>
