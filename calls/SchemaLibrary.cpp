@@ -30,31 +30,6 @@ std::vector<TSchemaRow> TSchemaLibrary::List() {
   return rows;
 }
 
-void TSchemaLibrary::Insert(const TSchemaRow& row) {
-  db::TTransaction transaction(database_, db::kReadCommitted);
-  db::TStatement insert(transaction,
-                        "insert into CALL_STRING_SCHEMA (NAME, TEXT) values (:NAME, :TEXT)");
-  insert.Set("NAME", row.name).Set("TEXT", row.text).Execute();
-  transaction.Commit();
-}
-
-void TSchemaLibrary::Update(std::string_view oldName, const TSchemaRow& row) {
-  db::TTransaction transaction(database_, db::kReadCommitted);
-  db::TStatement update(transaction,
-                        "update CALL_STRING_SCHEMA set NAME = :NAME, TEXT = :TEXT "
-                        "where NAME = :OLD_NAME");
-  update.Set("NAME", row.name).Set("TEXT", row.text).Set("OLD_NAME", oldName).Execute();
-  if (update.RowsAffected() != 1) throw db::TDbError("The schema was deleted meanwhile.");
-  transaction.Commit();
-}
-
-void TSchemaLibrary::Delete(std::string_view name) {
-  db::TTransaction transaction(database_, db::kReadCommitted);
-  db::TStatement remove(transaction, "delete from CALL_STRING_SCHEMA where NAME = :NAME");
-  remove.Set("NAME", name).Execute();
-  transaction.Commit();
-}
-
 TSchemaEditCheck CheckSchemaEdit(std::string_view name, std::string_view text,
                                  const std::vector<std::string>& otherNames) {
   TSchemaEditCheck check;

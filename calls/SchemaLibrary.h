@@ -1,10 +1,10 @@
 // The library of named raw-data formats (call string schemas) in
 // CALL_STRING_SCHEMA, and the check of an edited format: its name must be
-// new, its text a valid schema, which is stored in canonical form.
+// new, its text a valid schema, which is stored in canonical form. The
+// editing itself is the dataset editing cycle (calls/ui).
 //
-// TSchemaLibrary works on the caller's connection, one transaction
-// ("read_committed", "rec_version", "nowait") per operation. Database
-// failures throw db::TDbError; nothing is changed then.
+// TSchemaLibrary reads on the caller's connection in a transaction of its own
+// ("read_committed", "rec_version", "nowait"); failures throw db::TDbError.
 #pragma once
 
 #include <string>
@@ -33,10 +33,6 @@ class TSchemaLibrary {
 
   // Every format, by name.
   std::vector<TSchemaRow> List();
-  void Insert(const TSchemaRow& row);
-  // Replaces the row named oldName (the name may change too).
-  void Update(std::string_view oldName, const TSchemaRow& row);
-  void Delete(std::string_view name);
 
  private:
   db::TDatabase& database_;
