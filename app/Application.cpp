@@ -319,6 +319,11 @@ TProgramRoleDM* TApplication::ProgramRole() const { return modules_->role.get();
 calls::TReceivers* TApplication::Receivers() const {
   return modules_->serial ? &modules_->receivers : nullptr;
 }
+calls::TBUDM* TApplication::Limits() const { return modules_->limits.get(); }
+calls::TIDM* TApplication::Inserter() const { return modules_->inserter.get(); }
+calls::TCallStreamProcessor* TApplication::Processor() const { return modules_->processor.get(); }
+archive::TADM* TApplication::Archives() const { return modules_->adm.get(); }
+pbx::TCommandDrivers* TApplication::Drivers() const { return modules_->drivers.get(); }
 
 void TApplication::Shutdown() {
   if (shutDown_) return;

@@ -20,7 +20,16 @@ class IOperatorQuestions;
 namespace calls {
 class IInputBufferGauge;
 class TReceivers;
+class TBUDM;
+class TIDM;
+class TCallStreamProcessor;
 }  // namespace calls
+namespace archive {
+class TADM;
+}
+namespace pbx {
+class TCommandDrivers;
+}
 
 namespace app {
 
@@ -64,6 +73,11 @@ class TApplication {
   TGDM* GDM() const;
   TProgramRoleDM* ProgramRole() const;
   calls::TReceivers* Receivers() const;
+  calls::TBUDM* Limits() const;
+  calls::TIDM* Inserter() const;
+  calls::TCallStreamProcessor* Processor() const;
+  archive::TADM* Archives() const;
+  pbx::TCommandDrivers* Drivers() const;
 
  private:
   struct TModules;

@@ -6,6 +6,7 @@ if(TARGET dt_ui)
     ${CMAKE_CURRENT_LIST_DIR}/ui/AccessLevelDialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/LivePane.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/MainWindow.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/ModuleWindows.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/OperatorText.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/OperatorTexts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/WindowProgram.cpp

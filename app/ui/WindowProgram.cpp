@@ -13,6 +13,11 @@
 #include "app/LanguageChoice.h"
 #include "app/ProgramRoleDM.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/ModuleWindows.h"
+#include "calls/BUDM.h"
+#include "calls/ui/CallStringSchemaWindow.h"
+#include "pbx/CommandDrivers.h"
+#include "tariff/ui/TariffScriptWindow.h"
 #include "app/ui/WindowQuestions.h"
 #include "runtime/Executor.h"
 #include "runtime/IniFile.h"
@@ -121,6 +126,9 @@ int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,
   application.SetStartupWindow(&startupWindow);
   application.SetInputBufferGauge(&form);
   std::unique_ptr<TSettingsAccessStore> accessStore;
+  std::unique_ptr<tariff::TInserterTariffScript> tariffHolder;
+  std::unique_ptr<calls::TProcessorSchemaHolder> schemaHolder;
+  std::unique_ptr<TModuleWindows> moduleWindows;
   try {
     if (application.Start()) {
       TGDM& gdm = *application.GDM();
@@ -138,8 +146,35 @@ int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,
       };
       services.receivers = application.Receivers();
       form.AttachServices(std::move(services));
+
+      TModuleWindowLinks windows;
+      windows.database = &gdm.Database();
+      windows.connectParams = gdm.ConnectParams();
+      windows.messages = &messages;
+      windows.questions = &questions;
+      windows.applicationLog = &applicationLog;
+      windows.isReporter = [role] { return role && role->IsReporter(); };
+      if (calls::TBUDM* limits = application.Limits()) {
+        windows.scheduleLimitCheck = [limits](common::TDateTime due) { limits->ScheduleLimitCheck(due); };
+      }
+      windows.adm = application.Archives();
+      if (calls::TIDM* inserter = application.Inserter()) {
+        tariffHolder = std::make_unique<tariff::TInserterTariffScript>(*inserter);
+        windows.tariffHolder = tariffHolder.get();
+      }
+      if (calls::TCallStreamProcessor* processor = application.Processor()) {
+        schemaHolder = std::make_unique<calls::TProcessorSchemaHolder>(*processor);
+        windows.schemaHolder = schemaHolder.get();
+      }
+      if (pbx::TCommandDrivers* drivers = application.Drivers()) windows.modem = &drivers->Modem();
+      moduleWindows = std::make_unique<TModuleWindows>(form, std::move(windows));
+
       form.EndStartup();
       if (!stop) QApplication::exec();
+      // The child windows are closed with the main window; the hooks go
+      // before the modules they point into.
+      form.CloseChildWindows();
+      moduleWindows.reset();
       application.Shutdown();
       applicationLog.Write("done");
     } else {
@@ -151,6 +186,8 @@ int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,
     messages.LiveLog(text);
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     questions.Error(text);
+    form.CloseChildWindows();
+    moduleWindows.reset();
     application.Shutdown();
     status = 1;
   }

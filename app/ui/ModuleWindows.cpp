@@ -1,0 +1,111 @@
+#include "app/ui/ModuleWindows.h"
+
+#include <QAction>
+
+#include "app/ui/MainWindow.h"
+#include "archive/ADM.h"
+#include "archive/ui/ArchivesWindow.h"
+#include "calls/ui/CallStringSchemaWindow.h"
+#include "pbx/CDM.h"
+#include "reports/ui/ChildFormDirectory.h"
+#include "tariff/ui/TariffScriptWindow.h"
+
+namespace app::ui {
+
+// The driver tells the action of every change of its halted flag; the
+// button is pressed while the queue runs.
+class TModuleWindows::THaltAction final : public pbx::IHaltAction {
+ public:
+  explicit THaltAction(QAction* action) : action_(action) {}
+  void ShowHalted(bool halted) override {
+    if (!action_) return;
+    action_->setText(halted ? TModuleWindows::tr("Resume") : TModuleWindows::tr("Halt"));
+    action_->setChecked(!halted);
+  }
+
+ private:
+  QPointer<QAction> action_;
+};
+
+TModuleWindows::TModuleWindows(TMainForm& form, TModuleWindowLinks links)
+    : form_(form), links_(std::move(links)) {
+  auto level = [this] { return static_cast<int>(form_.Access()); };
+
+  if (links_.database && links_.messages && links_.questions) {
+    auto directory = [this, level] {
+      return reports::TDirectoryServices{*links_.database, *links_.messages, *links_.questions,
+                                         links_.scheduleLimitCheck, level()};
+    };
+    form.AddChildWindowAction("aExtensions", tr("Extensions..."), tr("View/Edit extensions..."),
+                              Qt::Key_F3, [directory](QWidget* parent) -> QWidget* {
+                                return new reports::TChildFormExtensions(directory(), parent);
+                              });
+    // The hint's old misspelling ("pesronal") is mended here.
+    form.AddChildWindowAction("aCodes", tr("Personal codes..."), tr("View/Edit personal codes..."),
+                              Qt::Key_F4, [directory](QWidget* parent) -> QWidget* {
+                                return new reports::TChildFormCodes(directory(), parent);
+                              });
+  }
+
+  if (links_.tariffHolder && links_.questions) {
+    form.AddChildWindowAction(
+        "aTariffs", tr("Tariffs..."), tr("View/Edit tariff rules..."), Qt::Key_F5,
+        [this, level](QWidget* parent) -> QWidget* {
+          return new tariff::TChildFormTariffScript(
+              tariff::TTariffScriptLinks{*links_.tariffHolder, *links_.questions, level(),
+                                         links_.connectParams, links_.applicationLog},
+              parent);
+        });
+  }
+
+  if (links_.adm && links_.questions) {
+    form.AddChildWindowAction(
+        "aArchives", tr("Archives..."), tr("Create and import archives."), QKeySequence(),
+        [this, level](QWidget* parent) -> QWidget* {
+          auto* window = new archive::TChildFormArchives(
+              archive::TArchivesWindowLinks{*links_.adm, *links_.questions, links_.isReporter, level},
+              parent);
+          archives_ = window;
+          return window;
+        });
+    // An archive made or imported (also by the automatic archiving) shows in the open window.
+    links_.adm->SetListChanged([this](const std::string& checksum) {
+      if (archives_) archives_->Refresh(checksum);
+    });
+  }
+
+  if (links_.database && links_.schemaHolder && links_.messages && links_.questions) {
+    form.AddChildWindowAction(
+        "aCallStringSchema", tr("Raw data formats..."),
+        tr("Teach Dialtrove the format of the data received from the PBX."), Qt::Key_F11,
+        [this, level](QWidget* parent) -> QWidget* {
+          return new calls::TChildFormCallStringSchema(
+              calls::TCallStringSchemaLinks{*links_.database, *links_.schemaHolder,
+                                            *links_.messages, *links_.questions, level()},
+              parent);
+        });
+  }
+
+  QAction* halt = form.AddCommandAction(
+      "aHaltModem", tr("Halt"), tr("Halt/resume processing of modem command queue."),
+      QKeySequence(),
+      [this] {
+        if (links_.modem) links_.modem->SetHalted(!links_.modem->Halted());
+      },
+      [this] { return links_.modem != nullptr; });
+  halt->setCheckable(true);
+  haltModem_ = std::make_unique<THaltAction>(halt);
+  if (links_.modem) {
+    links_.modem->AttachHaltAction(haltModem_.get());
+    haltModem_->ShowHalted(links_.modem->Halted());
+  } else {
+    haltModem_->ShowHalted(true);
+  }
+}
+
+TModuleWindows::~TModuleWindows() {
+  if (links_.modem) links_.modem->AttachHaltAction(nullptr);
+  if (links_.adm) links_.adm->SetListChanged({});
+}
+
+}  // namespace app::ui
