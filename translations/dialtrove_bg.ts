@@ -169,6 +169,61 @@
     </message>
 </context>
 <context>
+    <name>TModuleWindows</name>
+    <message>
+        <source>Resume</source>
+        <translation>Продължи</translation>
+    </message>
+    <message>
+        <source>Halt</source>
+        <translation>Спри</translation>
+    </message>
+    <message>
+        <source>Extensions...</source>
+        <translation>Вътрешни номера...</translation>
+    </message>
+    <message>
+        <source>View/Edit extensions...</source>
+        <translation>Преглед/редакция на вътрешните номера...</translation>
+    </message>
+    <message>
+        <source>Personal codes...</source>
+        <translation>Лични кодове...</translation>
+    </message>
+    <message>
+        <source>View/Edit personal codes...</source>
+        <translation>Преглед/редакция на личните кодове...</translation>
+    </message>
+    <message>
+        <source>Tariffs...</source>
+        <translation>Тарифи...</translation>
+    </message>
+    <message>
+        <source>View/Edit tariff rules...</source>
+        <translation>Преглед/редакция на тарифните правила...</translation>
+    </message>
+    <message>
+        <source>Archives...</source>
+        <translation>Архиви...</translation>
+    </message>
+    <message>
+        <source>Create and import archives.</source>
+        <translation>Създаване и внасяне на архиви.</translation>
+    </message>
+    <message>
+        <source>Raw data formats...</source>
+        <translation>Формати на суровите данни...</translation>
+    </message>
+    <message>
+        <source>Teach Dialtrove the format of the data received from the PBX.</source>
+        <translation>Научете Dialtrove на формата на данните, получавани от централата.</translation>
+    </message>
+    <message>
+        <source>Halt/resume processing of modem command queue.</source>
+        <translation>Спиране/продължаване на опашката с команди на модема.</translation>
+    </message>
+</context>
+<context>
     <name>TWindowQuestions</name>
     <message>
         <source>Error</source>
@@ -427,6 +482,496 @@
     <message>
         <source>Close</source>
         <translation>Затвори</translation>
+    </message>
+</context>
+<context>
+    <name>archive::TChildFormArchives</name>
+    <message>
+        <source>Archives</source>
+        <translation>Архиви</translation>
+    </message>
+    <message>
+        <source>Create archive...</source>
+        <translation>Създай архив...</translation>
+    </message>
+    <message>
+        <source>Create a new archive for a specified time interval.</source>
+        <translation>Създаване на нов архив за зададен период.</translation>
+    </message>
+    <message>
+        <source>Edit Comment</source>
+        <translation>Редактирай коментара</translation>
+    </message>
+    <message>
+        <source>Edit comment of selected archive.</source>
+        <translation>Редактиране на коментара на избрания архив.</translation>
+    </message>
+    <message>
+        <source>Delete record</source>
+        <translation>Изтрий записа</translation>
+    </message>
+    <message>
+        <source>Delete the history record for an imported archive.</source>
+        <translation>Изтриване на записа в историята за внесен архив.</translation>
+    </message>
+    <message>
+        <source>Import archive...</source>
+        <translation>Внеси архив...</translation>
+    </message>
+    <message>
+        <source>Search for the archive file and import it.</source>
+        <translation>Намиране на архивния файл и внасянето му.</translation>
+    </message>
+    <message>
+        <source>From:</source>
+        <translation>От:</translation>
+    </message>
+    <message>
+        <source>To (including):</source>
+        <translation>До (включително):</translation>
+    </message>
+    <message>
+        <source>Comment:</source>
+        <translation>Коментар:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отказ</translation>
+    </message>
+    <message>
+        <source>Delete entry for imported archive &quot;%1&quot;?</source>
+        <translation>Да се изтрие ли записът за внесения архив &quot;%1&quot;?</translation>
+    </message>
+</context>
+<context>
+    <name>calls::TChildFormCallStringSchema</name>
+    <message>
+        <source>Raw Data Formats</source>
+        <translation>Формати на суровите данни</translation>
+    </message>
+</context>
+<context>
+    <name>calls::TFrameCallStringSchemaModifier</name>
+    <message>
+        <source>Name:</source>
+        <translation>Име:</translation>
+    </message>
+    <message>
+        <source>Schema:</source>
+        <translation>Схема:</translation>
+    </message>
+    <message>
+        <source>Use selected schema</source>
+        <translation>Използвай избраната схема</translation>
+    </message>
+    <message>
+        <source>Parse incoming call data using the selected schema.</source>
+        <translation>Разчитане на входящите данни за разговори с избраната схема.</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Помощ</translation>
+    </message>
+    <message>
+        <source>Language description.</source>
+        <translation>Описание на езика.</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Име</translation>
+    </message>
+    <message>
+        <source>Schema</source>
+        <translation>Схема</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>Активна</translation>
+    </message>
+</context>
+<context>
+    <name>reports::TChildFormDirectory</name>
+    <message>
+        <source>Groups</source>
+        <translation>Групи</translation>
+    </message>
+    <message>
+        <source>Extensions</source>
+        <translation>Вътрешни номера</translation>
+    </message>
+    <message>
+        <source>PIN codes</source>
+        <translation>ПИН кодове</translation>
+    </message>
+    <message>
+        <source>Move to Group</source>
+        <translation>Премести в група</translation>
+    </message>
+    <message>
+        <source>Move the selected record to another group.</source>
+        <translation>Преместване на избрания запис в друга група.</translation>
+    </message>
+</context>
+<context>
+    <name>reports::TDataSetTableModel</name>
+    <message>
+        <source>Click column headers to sort.</source>
+        <translation>Щракнете върху заглавие на колона за сортиране.</translation>
+    </message>
+</context>
+<context>
+    <name>reports::TFrameDataSetModifier</name>
+    <message>
+        <source>New</source>
+        <translation>Нов</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Редактирай</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Изтрий</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Обнови</translation>
+    </message>
+    <message>
+        <source>Refresh data in grid.</source>
+        <translation>Обновяване на данните в таблицата.</translation>
+    </message>
+    <message>
+        <source>Preview &amp;&amp; Print...</source>
+        <translation>Преглед и печат...</translation>
+    </message>
+    <message>
+        <source>Preview and print data in grid.</source>
+        <translation>Преглед и печат на данните в таблицата.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отказ</translation>
+    </message>
+    <message>
+        <source>Click column headers to sort.</source>
+        <translation>Щракнете върху заглавие на колона за сортиране.</translation>
+    </message>
+    <message>
+        <source>Date corrected from %1 to %2!</source>
+        <translation>Датата е поправена от %1 на %2!</translation>
+    </message>
+</context>
+<context>
+    <name>reports::TFrameExtsCodesModifier</name>
+    <message>
+        <source>Add a new extension.</source>
+        <translation>Добавяне на нов вътрешен номер.</translation>
+    </message>
+    <message>
+        <source>Add a new code.</source>
+        <translation>Добавяне на нов код.</translation>
+    </message>
+    <message>
+        <source>Modify selected extension.</source>
+        <translation>Промяна на избрания вътрешен номер.</translation>
+    </message>
+    <message>
+        <source>Modify selected code record.</source>
+        <translation>Промяна на избрания код.</translation>
+    </message>
+    <message>
+        <source>Delete selected extension if it hasn&apos;t been used.</source>
+        <translation>Изтриване на избрания вътрешен номер, ако не е използван.</translation>
+    </message>
+    <message>
+        <source>Delete selected code if it hasn&apos;t been used.</source>
+        <translation>Изтриване на избрания код, ако не е използван.</translation>
+    </message>
+    <message>
+        <source>Show all</source>
+        <translation>Покажи всички</translation>
+    </message>
+    <message>
+        <source>Check to disable group filtering.</source>
+        <translation>Отметнете, за да изключите филтъра по група.</translation>
+    </message>
+    <message>
+        <source>Number:</source>
+        <translation>Номер:</translation>
+    </message>
+    <message>
+        <source>Code:</source>
+        <translation>Код:</translation>
+    </message>
+    <message>
+        <source>Description:</source>
+        <translation>Описание:</translation>
+    </message>
+    <message>
+        <source>Owner:</source>
+        <translation>Собственик:</translation>
+    </message>
+    <message>
+        <source>Money left:</source>
+        <translation>Оставаща сума:</translation>
+    </message>
+    <message>
+        <source>Money limit:</source>
+        <translation>Лимит:</translation>
+    </message>
+    <message>
+        <source>Reset every:</source>
+        <translation>Нулиране на всеки:</translation>
+    </message>
+    <message>
+        <source>Last reset:</source>
+        <translation>Последно нулиране:</translation>
+    </message>
+    <message>
+        <source>Number</source>
+        <translation>Номер</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation>Код</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Име</translation>
+    </message>
+    <message>
+        <source>Owner</source>
+        <translation>Собственик</translation>
+    </message>
+    <message>
+        <source>Group</source>
+        <translation>Група</translation>
+    </message>
+    <message>
+        <source>Money left</source>
+        <translation>Оставаща сума</translation>
+    </message>
+    <message>
+        <source>Limit</source>
+        <translation>Лимит</translation>
+    </message>
+    <message>
+        <source>Last reset</source>
+        <translation>Последно нулиране</translation>
+    </message>
+    <message>
+        <source>Old COR</source>
+        <translation>Стар COR</translation>
+    </message>
+    <message>
+        <source>COR/List</source>
+        <translation>COR/Списък</translation>
+    </message>
+</context>
+<context>
+    <name>reports::TFrameGroupsModifier</name>
+    <message>
+        <source>New Group</source>
+        <translation>Нова група</translation>
+    </message>
+    <message>
+        <source>Create a new empty group.</source>
+        <translation>Създаване на нова празна група.</translation>
+    </message>
+    <message>
+        <source>Rename Group</source>
+        <translation>Преименувай групата</translation>
+    </message>
+    <message>
+        <source>Rename selected group.</source>
+        <translation>Преименуване на избраната група.</translation>
+    </message>
+    <message>
+        <source>Delete Group</source>
+        <translation>Изтрий групата</translation>
+    </message>
+    <message>
+        <source>Delete selected group.</source>
+        <translation>Изтриване на избраната група.</translation>
+    </message>
+    <message>
+        <source>Refresh Groups</source>
+        <translation>Обнови групите</translation>
+    </message>
+    <message>
+        <source>Group:</source>
+        <translation>Група:</translation>
+    </message>
+    <message>
+        <source>Group Name</source>
+        <translation>Име на група</translation>
+    </message>
+</context>
+<context>
+    <name>tariff::TChildFormTariffScript</name>
+    <message>
+        <source>Tariff Rules</source>
+        <translation>Тарифни правила</translation>
+    </message>
+    <message>
+        <source>Edit Rules</source>
+        <translation>Редактирай правилата</translation>
+    </message>
+    <message>
+        <source>New empty</source>
+        <translation>Ново празно</translation>
+    </message>
+    <message>
+        <source>Start a new rule from scratch.</source>
+        <translation>Започване на ново правило от нулата.</translation>
+    </message>
+    <message>
+        <source>New template</source>
+        <translation>Нов шаблон</translation>
+    </message>
+    <message>
+        <source>Generate a rich demo rule to start with.</source>
+        <translation>Създаване на подробно примерно правило за начало.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отказ</translation>
+    </message>
+    <message>
+        <source>Cancel changes and reload tariff rules.</source>
+        <translation>Отказ от промените и презареждане на тарифните правила.</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Приложи</translation>
+    </message>
+    <message>
+        <source>Save and apply tariff rules.</source>
+        <translation>Запис и прилагане на тарифните правила.</translation>
+    </message>
+    <message>
+        <source>Re-price calls...</source>
+        <translation>Преизчисли цените...</translation>
+    </message>
+    <message>
+        <source>Apply these rules to calls already stored.</source>
+        <translation>Прилагане на тези правила към вече записаните разговори.</translation>
+    </message>
+</context>
+<context>
+    <name>tariff::TRepriceDialog</name>
+    <message>
+        <source>Re-price calls</source>
+        <translation>Преизчисляване на цените</translation>
+    </message>
+    <message>
+        <source>Choose the calls to re-price and press &quot;Preview&quot;.</source>
+        <translation>Изберете разговорите за преизчисляване и натиснете &quot;Преглед&quot;.</translation>
+    </message>
+    <message>
+        <source>Group</source>
+        <translation>Група</translation>
+    </message>
+    <message>
+        <source>Calls</source>
+        <translation>Разговори</translation>
+    </message>
+    <message>
+        <source>Old raw charge</source>
+        <translation>Стара основна цена</translation>
+    </message>
+    <message>
+        <source>New raw charge</source>
+        <translation>Нова основна цена</translation>
+    </message>
+    <message>
+        <source>Old VAT</source>
+        <translation>Стар ДДС</translation>
+    </message>
+    <message>
+        <source>New VAT</source>
+        <translation>Нов ДДС</translation>
+    </message>
+    <message>
+        <source>Old charge</source>
+        <translation>Стара цена</translation>
+    </message>
+    <message>
+        <source>New charge</source>
+        <translation>Нова цена</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Преглед</translation>
+    </message>
+    <message>
+        <source>Re-price</source>
+        <translation>Преизчисли</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отказ</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Затвори</translation>
+    </message>
+    <message>
+        <source>Calls ended from:</source>
+        <translation>Разговори, завършили от:</translation>
+    </message>
+    <message>
+        <source>to:</source>
+        <translation>до:</translation>
+    </message>
+    <message>
+        <source>Re-price %1 calls? Their charges go from %2 to %3 and the money left of extensions and PIN codes moves by the difference.</source>
+        <translation>Да се преизчислят ли %1 разговора? Цената им се променя от %2 на %3, а оставащите суми на вътрешните номера и ПИН кодовете се променят с разликата.</translation>
+    </message>
+    <message>
+        <source>The end of the interval is before its start.</source>
+        <translation>Краят на периода е преди началото му.</translation>
+    </message>
+    <message>
+        <source>Re-pricing calls...</source>
+        <translation>Преизчисляване на цените...</translation>
+    </message>
+    <message>
+        <source>Reading calls...</source>
+        <translation>Четене на разговорите...</translation>
+    </message>
+    <message>
+        <source>Nothing was changed.</source>
+        <translation>Нищо не е променено.</translation>
+    </message>
+    <message>
+        <source>Re-pricing cancelled: nothing was changed.</source>
+        <translation>Преизчисляването е отменено: нищо не е променено.</translation>
+    </message>
+    <message>
+        <source>Preview cancelled.</source>
+        <translation>Прегледът е отменен.</translation>
+    </message>
+    <message>
+        <source>%1 calls re-priced.</source>
+        <translation>%1 разговора с преизчислени цени.</translation>
+    </message>
+    <message>
+        <source>Total</source>
+        <translation>Общо</translation>
+    </message>
+    <message>
+        <source>%1 calls in the interval, %2 with a new price. Money left: %3 extensions by %4, %5 PIN codes by %6.</source>
+        <translation>%1 разговора в периода, %2 с нова цена. Оставащи суми: %3 вътрешни номера с %4, %5 ПИН кода с %6.</translation>
     </message>
 </context>
 </TS>

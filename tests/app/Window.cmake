@@ -7,3 +7,10 @@ endif()
 # The window's message sink under several worker threads (also under ThreadSanitizer).
 dt_add_test(MainWindowThreadTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/MainWindowThreadTest.cpp
   LIBS dt_ui Qt6::Test LABELS gui tsan)
+# The modules' windows opened from the main window, on a real database.
+dt_add_test(ModuleWindowsTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/ModuleWindowsTest.cpp
+  LIBS dt_ui Qt6::Test LABELS db gui)
+if(TARGET ModuleWindowsTest)
+  target_compile_definitions(ModuleWindowsTest PRIVATE DT_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(ModuleWindowsTest dt_translations)
+endif()

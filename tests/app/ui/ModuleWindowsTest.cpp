@@ -1,0 +1,329 @@
+// The modules' windows opened from the main window on a real database: each
+// action opens its own window once, the access table hides them, the modem
+// queue's Halt/Resume follows the driver; and a rendering with windows open.
+#include "app/ui/ModuleWindows.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTranslator>
+#include <QtTest/QTest>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/ui/MainWindow.h"
+#include "archive/ADM.h"
+#include "calls/Repricer.h"
+#include "calls/ui/CallStringSchemaWindow.h"
+#include "pbx/CodeDescriber.h"
+#include "pbx/ModemDM.h"
+#include "runtime/Executor.h"
+#include "runtime/IniFile.h"
+#include "runtime/Log.h"
+#include "runtime/OperatorQuestions.h"
+#include "tariff/ui/TariffScriptWindow.h"
+#include "tests/db/TempDatabase.h"
+
+namespace app::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "ModuleWindowsTest";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+class TMapStore final : public IAccessStore {
+ public:
+  std::string Read(std::string_view) override { return {}; }
+  void Write(std::string_view, std::string_view) override {}
+};
+
+class TTariffHolder final : public tariff::ITariffScriptHolder {
+ public:
+  std::string LoadTariffScript() override { return script; }
+  void ApplyTariffScript(std::string_view text) override { script = text; }
+  calls::TRepriceOptions PricingOptions() override { return {}; }
+  std::string script = "// Office tariff\n";
+};
+
+class TSchemaHolder final : public calls::ISchemaHolder {
+ public:
+  bool SetSchema(std::string_view text, bool) override {
+    schema = text;
+    return true;
+  }
+  std::string GetSchemaText() const override { return schema; }
+  std::string schema;
+};
+
+class ModuleWindowsTest : public ::testing::Test {
+ protected:
+  ModuleWindowsTest() : database_((App(), temp_.Connect())) {}
+
+  void SetUp() override {
+    folder_ = temp_.Folder();
+    fs::create_directories(folder_ / "logs");
+    messages_ = std::make_unique<runtime::TOperatorMessages>((folder_ / "errors.log").string());
+    executor_ = std::make_unique<runtime::TExecutor>(messages_.get());
+    applicationLog_ = std::make_unique<runtime::TLog>((folder_ / "application.log").string(), true);
+    settings_.emplace(database_);
+    settings_->SetAutoUpdate(true);
+    // No modem line here: the queue stays empty, so resuming dials nothing.
+    settings_->WriteString("Modem", "queue_halted", "1");
+    modem_ = std::make_unique<pbx::TModemDM>(pbx::TCDMLinks{.database = database_,
+                                                            .settings = *settings_,
+                                                            .messages = *messages_,
+                                                            .describer = describer_,
+                                                            .questions = nullptr,
+                                                            .logFolder = (folder_ / "logs").string()});
+    adm_ = std::make_unique<archive::TADM>(archive::TADMLinks{
+        .database = database_, .messages = *messages_, .questions = questions_,
+        .isReporter = [] { return true; }, .receivers = nullptr, .scheduler = nullptr,
+        .settings = nullptr, .archivesFolder = (folder_ / "archives").string(),
+        .logsFolder = (folder_ / "logs").string(),
+        .postToMain = [](std::function<void()> work) { work(); }, .processEvents = {},
+        .listChanged = {}});
+    MakeForm();
+  }
+
+  void TearDown() override {
+    if (form_) form_->CloseChildWindows();
+    windows_.reset();
+    form_.reset();
+    adm_.reset();
+    modem_.reset();
+    settings_.reset();
+    executor_.reset();
+    messages_.reset();
+  }
+
+  void MakeForm() {
+    if (form_) form_->CloseChildWindows();
+    windows_.reset();
+    form_ = std::make_unique<TMainForm>(*messages_, questions_, folder_ / "help" / "index.html");
+    TMainFormServices services;
+    services.accessStore = &store_;
+    services.applicationLog = applicationLog_.get();
+    services.isReporter = [] { return true; };
+    form_->AttachServices(std::move(services));
+    TModuleWindowLinks links;
+    links.database = &database_;
+    links.connectParams = temp_.Params();
+    links.messages = messages_.get();
+    links.questions = &questions_;
+    links.applicationLog = applicationLog_.get();
+    links.isReporter = [] { return true; };
+    links.scheduleLimitCheck = [this](common::TDateTime) { ++limitChecks_; };
+    links.adm = adm_.get();
+    links.tariffHolder = &tariff_;
+    links.schemaHolder = &schema_;
+    links.modem = modem_.get();
+    windows_ = std::make_unique<TModuleWindows>(*form_, std::move(links));
+    form_->EndStartup();
+  }
+
+  QAction* Action(const char* name) { return form_->findChild<QAction*>(name); }
+
+  dbtest::TTempDatabase temp_;
+  db::TDatabase database_;
+  fs::path folder_;
+  std::unique_ptr<runtime::TOperatorMessages> messages_;
+  std::unique_ptr<runtime::TExecutor> executor_;
+  std::unique_ptr<runtime::TLog> applicationLog_;
+  runtime::TScriptedQuestions questions_;
+  TMapStore store_;
+  std::optional<runtime::TIBIniFile> settings_;
+  pbx::TDatabaseDescriber describer_{database_};
+  std::unique_ptr<pbx::TModemDM> modem_;
+  std::unique_ptr<archive::TADM> adm_;
+  TTariffHolder tariff_;
+  TSchemaHolder schema_;
+  int limitChecks_ = 0;
+  std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<TModuleWindows> windows_;
+};
+
+struct TWindowCase {
+  const char* action;
+  const char* caption;
+  const char* hint;
+  QKeySequence key;
+  const char* window;  // the child's object name
+};
+
+const TWindowCase kWindows[] = {
+    {"aExtensions", "Extensions...", "View/Edit extensions...", QKeySequence(Qt::Key_F3),
+     "TChildFormExtensions"},
+    {"aCodes", "Personal codes...", "View/Edit personal codes...", QKeySequence(Qt::Key_F4),
+     "TChildFormCodes"},
+    {"aTariffs", "Tariffs...", "View/Edit tariff rules...", QKeySequence(Qt::Key_F5),
+     "TChildFormTariffScript"},
+    {"aArchives", "Archives...", "Create and import archives.", QKeySequence(),
+     "TChildFormArchives"},
+    {"aCallStringSchema", "Raw data formats...",
+     "Teach Dialtrove the format of the data received from the PBX.", QKeySequence(Qt::Key_F11),
+     "TChildFormCallStringSchema"},
+};
+
+TEST_F(ModuleWindowsTest, EachActionOpensItsOwnWindowOnceAndBringsItToFront) {
+  form_->SetAccess(TAccess::kAdmin);
+  form_->resize(1000, 700);
+  form_->show();
+  std::vector<QMdiSubWindow*> opened;
+  for (const TWindowCase& c : kWindows) {
+    SCOPED_TRACE(c.action);
+    QAction* action = Action(c.action);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), c.caption);
+    EXPECT_EQ(action->statusTip(), c.hint);
+    EXPECT_EQ(action->shortcut(), c.key);
+    EXPECT_TRUE(action->isVisible());
+    EXPECT_TRUE(action->isEnabled());
+    action->trigger();
+    QMdiSubWindow* window = form_->ChildOf(action);
+    ASSERT_NE(window, nullptr) << "the window did not open";
+    ASSERT_NE(window->widget(), nullptr);
+    EXPECT_EQ(window->widget()->objectName(), c.window);
+    EXPECT_TRUE(action->isChecked());
+    opened.push_back(window);
+  }
+  ASSERT_EQ(form_->MdiArea().subWindowList().size(), static_cast<qsizetype>(std::size(kWindows)));
+  // Again, in order: the same windows come to front, none is added.
+  for (std::size_t i = 0; i < std::size(kWindows); ++i) {
+    SCOPED_TRACE(kWindows[i].action);
+    if (i == 1) opened[i]->showMinimized();
+    Action(kWindows[i].action)->trigger();
+    EXPECT_EQ(form_->ChildOf(Action(kWindows[i].action)), opened[i]);
+    EXPECT_EQ(form_->MdiArea().activeSubWindow(), opened[i]);
+    EXPECT_FALSE(opened[i]->isMinimized());
+  }
+  EXPECT_EQ(form_->MdiArea().subWindowList().size(), static_cast<qsizetype>(std::size(kWindows)));
+  // A closed window is freed and the action opens a new one.
+  QAction* codes = Action("aCodes");
+  form_->ChildOf(codes)->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(form_->ChildOf(codes), nullptr);
+  EXPECT_FALSE(codes->isChecked());
+  codes->trigger();
+  EXPECT_NE(form_->ChildOf(codes), nullptr);
+  EXPECT_TRUE(questions_.Asked().empty()) << questions_.Asked()[0].text;
+}
+
+TEST_F(ModuleWindowsTest, TheAccessTableHidesTheActions) {
+  for (TAccess level : {TAccess::kLocked, TAccess::kUser, TAccess::kAdmin}) {
+    SCOPED_TRACE(static_cast<int>(level));
+    form_->SetAccess(level);
+    for (const TWindowCase& c : kWindows) {
+      EXPECT_EQ(Action(c.action)->isVisible(), level != TAccess::kLocked) << c.action;
+      EXPECT_EQ(Action(c.action)->isEnabled(), level != TAccess::kLocked) << c.action;
+    }
+    EXPECT_EQ(Action("aHaltModem")->isVisible(), level == TAccess::kAdmin);
+    EXPECT_EQ(Action("aHaltModem")->isEnabled(), level == TAccess::kAdmin);
+  }
+  // A hidden action opens nothing, even by its key's slot.
+  form_->SetAccess(TAccess::kLocked);
+  Action("aExtensions")->trigger();
+  EXPECT_TRUE(form_->MdiArea().subWindowList().isEmpty());
+}
+
+TEST_F(ModuleWindowsTest, AWindowOpensAtTheLevelInForceAndClosesWithALevelChange) {
+  form_->SetAccess(TAccess::kUser);
+  form_->show();
+  QAction* tariffs = Action("aTariffs");
+  tariffs->trigger();
+  ASSERT_NE(form_->ChildOf(tariffs), nullptr);
+  // The user sees the rules but has no editing command.
+  QAction* edit = form_->ChildOf(tariffs)->findChild<QAction*>("aEditRules");
+  EXPECT_TRUE(!edit || !edit->isEnabled());
+  form_->SetAccess(TAccess::kAdmin);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(form_->MdiArea().subWindowList().isEmpty());
+  tariffs->trigger();
+  ASSERT_NE(form_->ChildOf(tariffs), nullptr);
+  edit = form_->ChildOf(tariffs)->findChild<QAction*>("aEditRules");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(edit->isEnabled());
+}
+
+TEST_F(ModuleWindowsTest, HaltModemFollowsTheDriver) {
+  form_->SetAccess(TAccess::kAdmin);
+  QAction* halt = Action("aHaltModem");
+  ASSERT_NE(halt, nullptr);
+  EXPECT_EQ(halt->statusTip(), "Halt/resume processing of modem command queue.");
+  ASSERT_TRUE(modem_->Halted());
+  EXPECT_EQ(halt->text(), "Resume");
+  EXPECT_FALSE(halt->isChecked());
+  halt->trigger();
+  EXPECT_FALSE(modem_->Halted());
+  EXPECT_EQ(halt->text(), "Halt");
+  EXPECT_TRUE(halt->isChecked()) << "pressed while the queue runs";
+  // The driver halting by itself (a failed line, say) shows too.
+  modem_->SetHalted(true);
+  EXPECT_EQ(halt->text(), "Resume");
+  EXPECT_FALSE(halt->isChecked());
+}
+
+TEST(ModuleWindowsNoModemTest, HaltModemIsDisabledWithoutADriver) {
+  App();
+  runtime::TOperatorMessages messages("/dev/null");
+  runtime::TScriptedQuestions questions;
+  TMapStore store;
+  TMainForm form(messages, questions, "/nonexistent/index.html");
+  TMainFormServices services;
+  services.accessStore = &store;
+  form.AttachServices(std::move(services));
+  TModuleWindows windows(form, TModuleWindowLinks{});
+  form.EndStartup();
+  form.SetAccess(TAccess::kAdmin);
+  QAction* halt = form.findChild<QAction*>("aHaltModem");
+  ASSERT_NE(halt, nullptr);
+  EXPECT_TRUE(halt->isVisible());
+  EXPECT_FALSE(halt->isEnabled());
+  // Without their modules the windows' actions are not offered at all.
+  EXPECT_EQ(form.findChild<QAction*>("aExtensions"), nullptr);
+}
+
+// The main window with two windows open, in both languages (the PNGs under
+// /tmp are for looking at).
+TEST_F(ModuleWindowsTest, RendersWithWindowsOpen) {
+  for (const char* language : {"en", "bg"}) {
+    QTranslator translator;
+    if (std::string(language) == "bg") {
+      ASSERT_TRUE(translator.load("dialtrove_bg", DT_BUILD_DIR "/translations"));
+      QCoreApplication::installTranslator(&translator);
+    }
+    MakeForm();
+    form_->resize(1200, 800);
+    form_->show();
+    form_->SetAccess(TAccess::kAdmin);
+    Action("aExtensions")->trigger();
+    Action("aTariffs")->trigger();
+    form_->MdiArea().tileSubWindows();
+    QTest::qWait(30);
+    const QPixmap shot = form_->grab();
+    ASSERT_FALSE(shot.isNull());
+    shot.save(QString("/tmp/dialtrove-modules-%1.png").arg(language));
+    if (std::string(language) == "bg") {
+      EXPECT_NE(Action("aExtensions")->text(), "Extensions...") << "no Bulgarian text";
+      EXPECT_NE(Action("aHaltModem")->text(), "Resume") << "no Bulgarian text";
+    }
+    form_->CloseChildWindows();
+    QCoreApplication::removeTranslator(&translator);
+  }
+}
+
+}  // namespace
+}  // namespace app::ui
