@@ -39,6 +39,8 @@ struct TArchivesWindowLinks {
 };
 
 class TChildFormArchives final : public QWidget {
+  Q_OBJECT
+
  public:
   explicit TChildFormArchives(TArchivesWindowLinks links, QWidget* parent = nullptr);
   ~TChildFormArchives() override;

@@ -86,6 +86,8 @@ class TCallStringSchemaEditor final : public reports::TDataSetEditor {
 };
 
 class TFrameCallStringSchemaModifier final : public reports::TFrameDataSetModifier {
+  Q_OBJECT
+
  public:
   TFrameCallStringSchemaModifier(TCallStringSchemaEditor& editor, ISchemaHolder& holder,
                                  int accessLevel, runtime::IOperatorQuestions& questions,
@@ -114,6 +116,8 @@ class TFrameCallStringSchemaModifier final : public reports::TFrameDataSetModifi
 };
 
 class TChildFormCallStringSchema final : public QWidget {
+  Q_OBJECT
+
  public:
   explicit TChildFormCallStringSchema(TCallStringSchemaLinks links, QWidget* parent = nullptr);
   ~TChildFormCallStringSchema() override;

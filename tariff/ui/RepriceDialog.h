@@ -40,6 +40,8 @@ struct TRepriceLinks {
 };
 
 class TRepriceDialog final : public QDialog {
+  Q_OBJECT
+
  public:
   // options carries the script, VAT and charging settings; the dialog sets
   // the interval.

@@ -65,6 +65,8 @@ struct TTariffScriptLinks {
 inline constexpr std::string_view kTemplateComment = "Use this rule template. Delete unnecessary lines.";
 
 class TChildFormTariffScript final : public QWidget {
+  Q_OBJECT
+
  public:
   explicit TChildFormTariffScript(TTariffScriptLinks links, QWidget* parent = nullptr);
 

@@ -306,8 +306,8 @@ TEST_F(ModuleWindowsTest, RendersWithWindowsOpen) {
       QCoreApplication::installTranslator(&translator);
     }
     MakeForm();
-    form_->resize(1200, 800);
-    form_->show();
+    form_->showNormal();
+    form_->resize(1280, 800);
     form_->SetAccess(TAccess::kAdmin);
     Action("aExtensions")->trigger();
     Action("aTariffs")->trigger();
