@@ -1,0 +1,1 @@
+dt_add_test(ReportFiltersTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/FiltersTest.cpp LIBS dt_logic LABELS logic)
