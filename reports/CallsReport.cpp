@@ -381,6 +381,46 @@ std::vector<std::string> BuildInconsistencyQuery(const TCallsReportFilters& filt
   return BuildDetailsQuery(filters, tables, orderBy);
 }
 
+std::vector<std::string> BuildReportQuery(const TCallsReportFilters& filters, ITempTables* tables,
+                                          TReportType type, const TSortGroupSetup& details,
+                                          const TSortGroupSetup& totals) {
+  switch (type) {
+    case TReportType::kTotals: return BuildTotalsQuery(filters, tables, totals);
+    case TReportType::kInconsistencies: return BuildInconsistencyQuery(filters, tables);
+    default: return BuildDetailsQuery(filters, tables, details.OrderBy());
+  }
+}
+
+void DefaultSortGroup(TSortGroupSetup& setup) {
+  if (!setup.IsTotals()) {
+    if (setup.SortBy().empty() && setup.GroupBy().empty()) setup.AddSort("DATETIME");
+    return;
+  }
+  for (const std::string& column : setup.SummedByColumns()) setup.AddSort(column);
+}
+
+TReportTable RunReport(db::TDatabase& database, const TCallsReportFilters& filters, TReportType type,
+                       const TSortGroupSetup& details, const TSortGroupSetup& totals, TQueryLog* log,
+                       const std::atomic<bool>* cancel, TUnexpected unexpected) {
+  TDbTempTables tables(database);
+  const std::vector<std::string> lines = BuildReportQuery(filters, &tables, type, details, totals);
+  db::TTransaction transaction(database, db::kReadCommitted);
+  TReportTable table;
+  try {
+    TReportQuery query(transaction, lines, log);
+    table.columns = query.Columns();
+    query.Fetch(table.rows, 0, cancel);
+  } catch (const db::TDbError&) {
+    if (log) log->Failed(type == TReportType::kTotals ? "Error opening totals query." : "Error opening details query.");
+    throw;
+  }
+  transaction.Commit();
+  if (type == TReportType::kInconsistencies) {
+    return FindInconsistencies(table, filters.FrameInconsistency, std::move(unexpected));
+  }
+  return table;
+}
+
 std::string QueryText(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) {

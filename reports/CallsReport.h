@@ -130,6 +130,15 @@ std::vector<std::string> BuildTotalsQuery(const TCallsReportFilters& filters, IT
                                           const TSortGroupSetup& totals);
 std::vector<std::string> BuildInconsistencyQuery(const TCallsReportFilters& filters,
                                                  ITempTables* tables);
+// The query of a report type: details ordered by the details setup,
+// totals summed, grouped and ordered by the totals setup, or the details
+// in the order the overlapping-calls search needs.
+std::vector<std::string> BuildReportQuery(const TCallsReportFilters& filters, ITempTables* tables,
+                                          TReportType type, const TSortGroupSetup& details,
+                                          const TSortGroupSetup& totals);
+// The setups a new report starts with: details by end date/time, totals by
+// the summed-by columns.
+void DefaultSortGroup(TSortGroupSetup& setup);
 // The non-empty lines joined by line breaks.
 std::string QueryText(const std::vector<std::string>& lines);
 
@@ -188,6 +197,15 @@ class TReportQuery {
   std::string plan_;
   bool atEnd_ = false;
 };
+
+// Runs a report to the end in its own read-committed transaction: the rows
+// of the query, or for inconsistencies the result of the search. Stops early
+// (with the rows so far) when cancel becomes true; progress gets the rows
+// fetched so far.
+TReportTable RunReport(db::TDatabase& database, const TCallsReportFilters& filters, TReportType type,
+                       const TSortGroupSetup& details, const TSortGroupSetup& totals,
+                       TQueryLog* log = nullptr, const std::atomic<bool>* cancel = nullptr,
+                       TUnexpected unexpected = {});
 
 // Overlapping calls of the details rows (ordered by the equality column,
 // start, end): each call R followed by the calls it overlaps, then an empty
