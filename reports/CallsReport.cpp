@@ -508,9 +508,12 @@ TReportQuery::TReportQuery(db::TTransaction& transaction, const std::vector<std:
   plan_ = statement_.Plan();
   statement_.Execute();
   if (log) log->Opened(plan_);
+  // Every column of a totals result is shown.
+  const bool totals = statement_.FieldCount() > 0 && statement_.FieldName(0) == "TOTAL_COUNT";
   for (int i = 0; i < statement_.FieldCount(); ++i) {
     const TColumnInfo* known = FindColumn(statement_.FieldName(i));
     columns_.push_back(known ? *known : TColumnInfo{statement_.FieldName(i), statement_.FieldName(i)});
+    if (totals) columns_.back().visible = true;
   }
 }
 
