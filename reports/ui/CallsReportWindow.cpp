@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -27,6 +28,7 @@
 
 #include "common/Clock.h"
 #include "reports/ui/ReportGrid.h"
+#include "runtime/BusySections.h"
 #include "runtime/IniFile.h"
 #include "runtime/OperatorMessages.h"
 #include "runtime/OperatorQuestions.h"
@@ -105,7 +107,17 @@ TChildFormCallsInfo::TChildFormCallsInfo(db::TDatabase& database, runtime::TDBIn
   if ((autoRefresh_ & 1) && !(autoRefresh_ & 4)) Refresh();
 }
 
+void TChildFormCallsInfo::closeEvent(QCloseEvent* event) {
+  // Closing waits until no busy section is open (Cancel ends this window's own).
+  if (runtime::BusyDepth() > 0) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
 TChildFormCallsInfo::~TChildFormCallsInfo() {
+  if (busy_) runtime::EndBusy();
   worker_->CancelFlag() = true;
   QMetaObject::invokeMethod(worker_, &TReportWorker::Close, Qt::QueuedConnection);
   thread_->quit();
@@ -551,6 +563,9 @@ void TChildFormCallsInfo::SetReportType(TReportType type) {
 }
 
 void TChildFormCallsInfo::SetBusy(bool busy, const QString& text) {
+  // The watchdog and the archive operations see a running report as busy work.
+  if (busy && !busy_) runtime::BeginBusy();
+  if (!busy && busy_) runtime::EndBusy();
   busy_ = busy;
   progress_->setVisible(busy);
   statusLabel_->setText(busy ? text : QString());
@@ -573,7 +588,7 @@ void TChildFormCallsInfo::UpdateActions() {
 }
 
 void TChildFormCallsInfo::Refresh() {
-  if (busy_) return;
+  if (busy_ || runtime::BusyDepth() > 0) return;
   if (!ReadControls()) return;
   FillSetupLists();
   if (!filters_.CanRefresh()) {
@@ -639,7 +654,7 @@ void TChildFormCallsInfo::UpdateTotals() {
 }
 
 void TChildFormCallsInfo::WithAllRows(std::function<void()> action) {
-  if (busy_) return;
+  if (busy_ || runtime::BusyDepth() > 0) return;
   afterAllRows_ = std::move(action);
   if (autoRefresh_ & 8) Refresh();
   else AfterRows();

@@ -82,6 +82,9 @@ class TChildFormCallsInfo : public QWidget {
  signals:
   void Finished();
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void Build();
   QWidget* BuildReportPage();

@@ -139,7 +139,7 @@ TEST_F(CallsReportWindowTest, RefreshesSwitchesTypeGroupsAndExports) {
   settings_ = std::make_unique<runtime::TIBIniFile>(database_);
 }
 
-TEST_F(CallsReportWindowTest, PagesThroughManyRowsAndCancels) {
+TEST_F(CallsReportWindowTest, PagesThroughManyRows) {
   {
     db::TTransaction tr(database_, db::kReadCommitted);
     db::TStatement insert(tr, "insert into CALL (DATETIME, DURATION) values (:D, 60)");
