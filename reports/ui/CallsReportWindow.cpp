@@ -196,6 +196,17 @@ void TChildFormCallsInfo::Build() {
   layout->addWidget(toolbar);
   layout->addWidget(splitter, 1);
 
+  for (QCheckBox* box : {extOn_, extNull_, pinOn_, pinNull_}) {
+    connect(box, &QCheckBox::toggled, this, &TChildFormCallsInfo::UpdateActions);
+  }
+  for (QListWidget* list : {extList_, pinList_}) {
+    connect(list, &QListWidget::itemChanged, this, &TChildFormCallsInfo::UpdateActions);
+  }
+  for (const TListControls& c : lists_) {
+    connect(c.on, &QCheckBox::toggled, this, &TChildFormCallsInfo::UpdateActions);
+    connect(c.includeNull, &QCheckBox::toggled, this, &TChildFormCallsInfo::UpdateActions);
+    connect(c.values, &QLineEdit::textChanged, this, &TChildFormCallsInfo::UpdateActions);
+  }
   connect(aApply_, &QAction::triggered, this, &TChildFormCallsInfo::Refresh);
   connect(aCancel_, &QAction::triggered, this, &TChildFormCallsInfo::Cancel);
   connect(aPrintPreview_, &QAction::triggered, this, &TChildFormCallsInfo::PrintPreview);
@@ -578,9 +589,25 @@ void TChildFormCallsInfo::SetBusy(bool busy, const QString& text) {
   if (!busy) emit Finished();
 }
 
+bool TChildFormCallsInfo::ControlsCanRefresh() const {
+  // A selection that is on with nothing in it and without null matches nothing.
+  auto blocked = [](QCheckBox* on, QCheckBox* includeNull, QListWidget* list) {
+    if (!on->isChecked() || includeNull->isChecked()) return false;
+    for (int i = 0; i < list->count(); ++i) {
+      if (list->item(i)->checkState() == Qt::Checked) return false;
+    }
+    return true;
+  };
+  if (blocked(extOn_, extNull_, extList_) || blocked(pinOn_, pinNull_, pinList_)) return false;
+  for (const TListControls& c : lists_) {
+    if (c.on->isChecked() && !c.includeNull->isChecked() && c.values->text().trimmed().isEmpty()) return false;
+  }
+  return true;
+}
+
 void TChildFormCallsInfo::UpdateActions() {
   const bool rows = grid_ && grid_->Model().rowCount() > 0;
-  aApply_->setEnabled(!busy_ && filters_.CanRefresh());
+  aApply_->setEnabled(!busy_ && ControlsCanRefresh());
   aPrintPreview_->setEnabled(!busy_ && rows);
   aExportTXT_->setEnabled(!busy_ && rows);
   aExportPDF_->setEnabled(!busy_ && rows);
@@ -589,7 +616,7 @@ void TChildFormCallsInfo::UpdateActions() {
 
 void TChildFormCallsInfo::Refresh() {
   if (busy_ || runtime::BusyDepth() > 0) return;
-  if (!ReadControls()) return;
+  if (!ControlsCanRefresh() || !ReadControls()) return;
   FillSetupLists();
   if (!filters_.CanRefresh()) {
     UpdateActions();

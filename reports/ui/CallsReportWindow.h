@@ -103,6 +103,7 @@ class TChildFormCallsInfo : public QWidget {
   void OnFailed(int generation, QString text, QString message);
   void AfterRows();
   void UpdateActions();
+  bool ControlsCanRefresh() const;
   void UpdateTotals();
 
   db::TDatabase& database_;

@@ -78,6 +78,18 @@ TEST_F(CallsReportWindowTest, RefreshesSwitchesTypeGroupsAndExports) {
     EXPECT_TRUE(grid->isColumnHidden(9));                           // Ext. group
     Shot(*window, "details");
 
+    // An extension filter with nothing checked and no null matches nothing: no refresh.
+    QAction* apply = window->findChild<QAction*>("aApply");
+    EXPECT_TRUE(apply->isEnabled());
+    window->Filters().FrameExtensions.SetOn(true);
+    window->Filters().FrameExtensions.SetIncludeNull(false);
+    window->Filters().FrameExtensions.SelectAll(false);
+    window->WriteControls();
+    EXPECT_FALSE(apply->isEnabled());
+    window->Filters().FrameExtensions.SetOn(false);
+    window->WriteControls();
+    EXPECT_TRUE(apply->isEnabled());
+
     questions_.Push(std::optional<std::string>(exported));
     window->findChild<QAction*>("aExportTXT")->trigger();
     Wait(*window);
