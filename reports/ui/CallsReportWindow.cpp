@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -158,6 +159,7 @@ void TChildFormCallsInfo::Build() {
   pages_->addTab(BuildListsPage(), tr("Lists"));
   pages_->addTab(BuildQuantitiesPage(), tr("Quantities"));
   pages_->addTab(BuildInconsistencyPage(), tr("Overlaps"));
+  pages_->addTab(BuildPrintingPage(), tr("&Printing"));
   pages_->setMinimumWidth(300);
 
   grid_ = new TFrameReportGrid(this);
@@ -475,7 +477,37 @@ QWidget* TChildFormCallsInfo::BuildInconsistencyPage() {
   return page;
 }
 
+QWidget* TChildFormCallsInfo::BuildPrintingPage() {
+  auto* page = new QWidget(this);
+  auto* layout = new QVBoxLayout(page);
+  auto* box = new QGroupBox(tr(" Printing options "), page);
+  box->setObjectName("TFramePrintOptions");
+  auto* form = new QFormLayout(box);
+  customTitle_ = new QLineEdit(box);
+  customTitle_->setObjectName("lbledtCustomTitle");
+  firstPageTitle_ = new QCheckBox(tr("Show title on first page only"), box);
+  firstPageTitle_->setObjectName("cbFirstPageTitle");
+  pageNumbers_ = new QCheckBox(tr("Show page numbers"), box);
+  pageNumbers_->setObjectName("cbPageNumbers");
+  auto* font = new QPushButton(tr("Font"), box);
+  form->addRow(tr("Custom title:"), customTitle_);
+  form->addRow(firstPageTitle_);
+  form->addRow(pageNumbers_);
+  form->addRow(font);
+  layout->addWidget(box);
+  layout->addStretch();
+  connect(font, &QPushButton::clicked, this, [this] {
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, printOptions_.font, this);
+    if (ok) printOptions_.font = chosen;
+  });
+  return page;
+}
+
 void TChildFormCallsInfo::WriteControls() {
+  customTitle_->setText(printOptions_.customTitle);
+  firstPageTitle_->setChecked(printOptions_.firstPageTitle);
+  pageNumbers_->setChecked(printOptions_.pageNumbers);
   from_->setDateTime(ToQDateTime(filters_.FrameDateTime.From()));
   to_->setDateTime(ToQDateTime(filters_.FrameDateTime.To()));
   startOrEnd_->setCurrentIndex(filters_.FrameDateTime.ApplyTo());
@@ -515,6 +547,9 @@ void TChildFormCallsInfo::WriteControls() {
 }
 
 bool TChildFormCallsInfo::ReadControls() {
+  printOptions_.customTitle = customTitle_->text();
+  printOptions_.firstPageTitle = firstPageTitle_->isChecked();
+  printOptions_.pageNumbers = pageNumbers_->isChecked();
   filters_.FrameDateTime.SetInterval(FromQDateTime(from_->dateTime()), FromQDateTime(to_->dateTime()));
   filters_.FrameDateTime.SetApplyTo(startOrEnd_->currentIndex());
   auto codes = [](TExtsCodesSelect& select, QCheckBox* on, QCheckBox* includeNull, QListWidget* list) {
@@ -701,7 +736,7 @@ void TChildFormCallsInfo::AfterRows() {
 
 TReportLayout TChildFormCallsInfo::Layout(bool forExport) const {
   TLayoutInput input;
-  input.headerLines = filters_.HeaderLines(printOptions_.customTitle.toStdString());
+  input.headerLines = filters_.HeaderLines(customTitle_->text().toStdString());
   input.type = shownType_;
   input.formats = formats_;
   input.displayColumns = grid_->DisplayColumns();

@@ -94,6 +94,7 @@ class TChildFormCallsInfo : public QWidget {
   QWidget* BuildListsPage();
   QWidget* BuildQuantitiesPage();
   QWidget* BuildInconsistencyPage();
+  QWidget* BuildPrintingPage();
   void FillSetupLists();
   void SetupMove(const std::function<bool(TSortGroupSetup&, std::string_view)>& move, QListWidget* from);
   TSortGroupSetup& CurrentSetup() { return type_ == TReportType::kTotals ? totals_ : details_; }
@@ -158,6 +159,8 @@ class TChildFormCallsInfo : public QWidget {
   QComboBox *equal_, *different_;
   QCheckBox* inconsistencyNull_;
   QSpinBox* overlap_;
+  QLineEdit* customTitle_;
+  QCheckBox *firstPageTitle_, *pageNumbers_;
 };
 
 }  // namespace reports

@@ -103,6 +103,7 @@ TEST_F(CallsReportWindowTest, RefreshesSwitchesTypeGroupsAndExports) {
     window->TotalsSetup().AddSort("EXT_GROUP");
     ASSERT_TRUE(window->TotalsSetup().AddGroup("EXT_GROUP"));
     window->PrintOptions().customTitle = "Totals by extension";
+    window->WriteControls();
     Refresh(*window);
     EXPECT_EQ(grid->model()->rowCount(), 7);  // six extensions and the call without one
     EXPECT_EQ(grid->model()->columnCount(), 9);
