@@ -93,12 +93,13 @@ void TFrameReportGrid::ShowResult(std::vector<TColumnInfo> columns, std::vector<
   model_->Reset(std::move(columns), std::move(rows), atEnd);
   const TDisplayFormats& formats = model_->Formats();
   QHeaderView* header = grid_->horizontalHeader();
-  const int charWidth = grid_->fontMetrics().averageCharWidth();
+  // Widths are in characters; a digit plus a little is a fair character.
+  const int charWidth = grid_->fontMetrics().horizontalAdvance(QLatin1Char('0')) + 1;
   for (int i = 0; i < model_->columnCount(); ++i) {
     const TColumnInfo& column = model_->Table().columns[static_cast<std::size_t>(i)];
     header->moveSection(header->visualIndex(i), i);
     grid_->setColumnHidden(i, !column.visible);
-    int width = std::max(column.width * charWidth + 12,
+    int width = std::max(column.width * charWidth + 16,
                          grid_->fontMetrics().horizontalAdvance(QString::fromStdString(column.caption)) + 14);
     // Date-times are as wide as their format makes them.
     if (column.kind == TColumnKind::kDateTime) {
@@ -112,15 +113,15 @@ void TFrameReportGrid::ShowResult(std::vector<TColumnInfo> columns, std::vector<
 std::vector<TColumnInfo> TFrameReportGrid::DisplayColumns() const {
   std::vector<TColumnInfo> columns;
   const QHeaderView* header = grid_->horizontalHeader();
-  const int charWidth = std::max(1, grid_->fontMetrics().averageCharWidth());
+  const int charWidth = std::max(1, grid_->fontMetrics().horizontalAdvance(QLatin1Char('0')) + 1);
   for (int visual = 0; visual < model_->columnCount(); ++visual) {
     const int logical = header->logicalIndex(visual);
     TColumnInfo column = model_->Table().columns[static_cast<std::size_t>(logical)];
     column.visible = !grid_->isColumnHidden(logical);
-    const int defaultWidth = std::max(column.width * charWidth + 12, 1);
+    const int defaultWidth = std::max(column.width * charWidth + 16, 1);
     // A resized column keeps its share on paper.
     if (header->sectionSize(logical) != defaultWidth && header->sectionSize(logical) > 0) {
-      column.width = std::max(1, (header->sectionSize(logical) - 12) / charWidth);
+      column.width = std::max(1, (header->sectionSize(logical) - 16) / charWidth);
     }
     columns.push_back(column);
   }

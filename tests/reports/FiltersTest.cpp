@@ -8,7 +8,7 @@
 namespace reports {
 namespace {
 
-TEST(CommaText, WritesAndReadsBack) {
+TEST(ReportFiltersCommaText, WritesAndReadsBack) {
   struct {
     std::vector<std::string> items;
     std::string text;
@@ -27,7 +27,7 @@ TEST(CommaText, WritesAndReadsBack) {
   EXPECT_EQ(SplitCommaText("a b,c,"), (std::vector<std::string>{"a", "b", "c", ""}));
 }
 
-TEST(Formats, DecimalsAndTexts) {
+TEST(ReportFiltersFormats, DecimalsAndTexts) {
   EXPECT_EQ(FormatDecimal(420), "420");
   EXPECT_EQ(FormatDecimal(0.1), "0.1");
   EXPECT_EQ(FormatDecimal(46083.5), "46083.5");
@@ -56,7 +56,7 @@ TEST(Formats, DecimalsAndTexts) {
   EXPECT_EQ(FormatDateTimePattern("yyyy-mm-dd hh-nn-ss", *day), "2026-03-02 14-05-09");
 }
 
-TEST(Scales, PositionsAndValues) {
+TEST(ReportFiltersScales, PositionsAndValues) {
   struct {
     TScaleKind kind;
     int position;
@@ -82,7 +82,7 @@ TEST(Scales, PositionsAndValues) {
   EXPECT_EQ(ValueToPosition(TScaleKind::kCount, -1e12), -32767);
 }
 
-TEST(DateTimeSelect, ConditionStateAndModes) {
+TEST(ReportFiltersDateTimeSelect, ConditionStateAndModes) {
   const double day = *common::EncodeDate(2026, 3, 2);
   TDateTimeSelect select;
   select.SetInterval(day + 1, day);  // From later than To
@@ -131,7 +131,7 @@ struct TRecordingTables final : ITempTables {
   std::vector<std::string> last;
 };
 
-TEST(ExtsCodesSelect, Conditions) {
+TEST(ReportFiltersExtsCodesSelect, Conditions) {
   TRecordingTables tables;
   TExtsCodesSelect select = Extensions();
   for (const char* code : {"101", "103", "106"}) select.CheckCode(code, false);
@@ -165,7 +165,7 @@ TEST(ExtsCodesSelect, Conditions) {
   EXPECT_EQ(select.GetCondition(&tables), "");
 }
 
-TEST(ExtsCodesSelect, GroupsCounterAndState) {
+TEST(ReportFiltersExtsCodesSelect, GroupsCounterAndState) {
   TExtsCodesSelect select = Extensions();
   EXPECT_EQ(select.CounterText(), "All 6");
   select.ClickGroup(1);  // checked -> unchecked
@@ -197,7 +197,7 @@ TEST(ExtsCodesSelect, GroupsCounterAndState) {
   EXPECT_EQ(orphan.Rows()[0].groupIndex, 0);
 }
 
-TEST(ListChoice, ConditionsWithHostileText) {
+TEST(ReportFiltersListChoice, ConditionsWithHostileText) {
   TRecordingTables tables;
   TListChoice prefix(TListChoice::kPhonePrefix, "TEL_NUMBER", "<no temp table>");
   prefix.SetOn(true);
@@ -227,7 +227,7 @@ TEST(ListChoice, ConditionsWithHostileText) {
   EXPECT_EQ(circuits.Items().size(), 2u);
 }
 
-TEST(ListChoice, StateRoundTrip) {
+TEST(ReportFiltersListChoice, StateRoundTrip) {
   TListChoice types(TListChoice::kText, "CALL_TYPE", "TEMP_CALL_TYPE");
   types.SetOn(true);
   types.Add("a,\"q'1,2\",B");
@@ -245,7 +245,7 @@ TEST(ListChoice, StateRoundTrip) {
   EXPECT_FALSE(restored.On());
 }
 
-TEST(QuantityFilters, ConditionsStatesDescriptions) {
+TEST(ReportFiltersQuantityFilters, ConditionsStatesDescriptions) {
   TQuantityDoubleLimit duration(TScaleKind::kTimeSpan, "DURATION");
   duration.SetOn(true);
   duration.Single().SetValue1(420);
@@ -296,7 +296,7 @@ TEST(QuantityFilters, ConditionsStatesDescriptions) {
   EXPECT_EQ(charge.Column(), "CHARGE");
 }
 
-TEST(InconsistencyOptions, State) {
+TEST(ReportFiltersInconsistencyOptions, State) {
   TInconsistencyOptions options;
   EXPECT_EQ(options.SaveState(), "0,1,False,0");
   options.LoadState("2,9,True,-60");
@@ -308,7 +308,7 @@ TEST(InconsistencyOptions, State) {
   EXPECT_EQ(options.SaveState(), "0,1,False,0");
 }
 
-TEST(Helpers, ListConditions) {
+TEST(ReportFiltersHelpers, ListConditions) {
   EXPECT_EQ(AndClause(""), "");
   EXPECT_EQ(AndClause("X = 1"), "and (X = 1)");
   EXPECT_EQ(MakeListCondition("C", {}), "");
