@@ -76,6 +76,11 @@ TEST_F(CallsReportWindowTest, RefreshesSwitchesTypeGroupsAndExports) {
     EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "End date/time");
     EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "1h");  // c7, the night's call
     EXPECT_TRUE(grid->isColumnHidden(9));                           // Ext. group
+    // The query and its plan are logged.
+    const std::string last = tooltest::ReadFile(temp_.Folder() / "last_query.txt");
+    EXPECT_NE(last.find("from CALL where\n(DATETIME between "), std::string::npos) << last;
+    EXPECT_NE(last.find("order by DATETIME\nPLAN "), std::string::npos) << last;
+    EXPECT_NE(tooltest::ReadFile(temp_.Folder() / "queries.log").find(" done\n"), std::string::npos);
     Shot(*window, "details");
 
     // An extension filter with nothing checked and no null matches nothing: no refresh.
