@@ -95,6 +95,11 @@ TChildFormCallsInfo::TChildFormCallsInfo(db::TDatabase& database, runtime::TDBIn
   connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
   connect(worker_, &TReportWorker::Opened, this, &TChildFormCallsInfo::OnOpened);
   connect(worker_, &TReportWorker::Fetched, this, &TChildFormCallsInfo::OnFetched);
+  connect(worker_, &TReportWorker::TotalsReady, this, [this](TReportBatchPtr batch) {
+    if (batch->generation != generation_) return;
+    queryTotals_ = batch->totals;
+    UpdateTotals();
+  });
   connect(worker_, &TReportWorker::Failed, this, &TChildFormCallsInfo::OnFailed);
   connect(worker_, &TReportWorker::Progress, this, [this](int generation, qint64 rows) {
     if (generation == generation_) statusLabel_->setText(tr("Loading all data... %1 rows").arg(rows));
@@ -678,7 +683,6 @@ void TChildFormCallsInfo::Cancel() {
 
 void TChildFormCallsInfo::OnOpened(TReportBatchPtr batch) {
   if (batch->generation != generation_) return;
-  queryTotals_ = batch->totals;
   grid_->ShowResult(std::move(batch->columns), std::move(batch->rows), batch->atEnd);
   UpdateTotals();
   SetBusy(false);
@@ -705,6 +709,10 @@ void TChildFormCallsInfo::OnFailed(int generation, QString text, QString message
 
 void TChildFormCallsInfo::UpdateTotals() {
   TTotals totals;
+  if (shownType_ == TReportType::kDetails && !grid_->Model().AtEnd() && !queryTotals_) {
+    totalsLabel_->setText(tr("Totals: counting..."));
+    return;
+  }
   if (queryTotals_) {
     totals = *queryTotals_;
   } else {

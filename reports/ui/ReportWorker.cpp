@@ -36,25 +36,6 @@ void TReportWorker::Open(std::shared_ptr<TReportRequest> request, int generation
     query_ = std::make_unique<TReportQuery>(*transaction_, lines, &log_);
     batch->columns = query_->Columns();
     if (request->type == TReportType::kDetails) {
-      // The grid fetches details page by page; the totals line covers them all.
-      TSortGroupSetup none(true);
-      TCallsReportFilters filters = request->filters;
-      filters.SetReportType(TReportType::kDetails);
-      db::TStatement sums(*transaction_, QueryText(BuildTotalsQuery(filters, &tables, none)));
-      sums.Execute();
-      if (sums.Fetch()) {
-        TTotals totals;
-        totals.count = db::AsInteger(sums.Field(0)).value_or(0);
-        totals.duration = db::AsInteger(sums.Field(1)).value_or(0);
-        totals.rawCharge = db::AsDouble(sums.Field(2)).value_or(0);
-        totals.vat = db::AsDouble(sums.Field(3)).value_or(0);
-        totals.charge = db::AsDouble(sums.Field(4)).value_or(0);
-        totals.pulses = db::AsInteger(sums.Field(5)).value_or(0);
-        batch->totals = totals;
-      }
-      sums.Close();
-    }
-    if (request->type == TReportType::kDetails) {
       query_->Fetch(batch->rows, static_cast<std::size_t>(firstRows), &cancel_);
     } else {
       // Totals are fetched completely; inconsistencies need every row for the search.
@@ -80,12 +61,40 @@ void TReportWorker::Open(std::shared_ptr<TReportRequest> request, int generation
       transaction_.reset();
     }
     emit Opened(batch);
+    if (request->type == TReportType::kDetails) SendTotals(*request, generation);
   } catch (const std::exception& error) {
     log_.Failed(failure);
     query_.reset();
     transaction_.reset();
     emit Failed(generation, failure, QString::fromStdString(error.what()));
   }
+}
+
+void TReportWorker::SendTotals(const TReportRequest& request, int generation) {
+  // The grid fetches details page by page; the totals line covers them all.
+  // It comes after the first rows, so they show at once.
+  auto batch = std::make_shared<TReportBatch>();
+  batch->generation = generation;
+  TDbTempTables tables(*database_);
+  TSortGroupSetup none(true);
+  TCallsReportFilters filters = request.filters;
+  filters.SetReportType(TReportType::kDetails);
+  db::TTransaction transaction(*database_, db::kReadCommitted);
+  db::TStatement sums(transaction, QueryText(BuildTotalsQuery(filters, &tables, none)));
+  sums.Execute();
+  if (sums.Fetch()) {
+    TTotals totals;
+    totals.count = db::AsInteger(sums.Field(0)).value_or(0);
+    totals.duration = db::AsInteger(sums.Field(1)).value_or(0);
+    totals.rawCharge = db::AsDouble(sums.Field(2)).value_or(0);
+    totals.vat = db::AsDouble(sums.Field(3)).value_or(0);
+    totals.charge = db::AsDouble(sums.Field(4)).value_or(0);
+    totals.pulses = db::AsInteger(sums.Field(5)).value_or(0);
+    batch->totals = totals;
+  }
+  sums.Close();
+  transaction.Commit();
+  emit TotalsReady(batch);
 }
 
 void TReportWorker::FetchMore(int generation, int rows) {

@@ -45,12 +45,15 @@ class TReportWorker : public QObject {
 
  signals:
   void Opened(reports::TReportBatchPtr batch);
+  // The sums over every filtered call of a details report.
+  void TotalsReady(reports::TReportBatchPtr batch);
   void Fetched(reports::TReportBatchPtr batch);
   void Progress(int generation, qint64 rows);
   void Failed(int generation, QString text, QString message);
 
  private:
   void Connect();
+  void SendTotals(const TReportRequest& request, int generation);
 
   db::TConnectParams params_;
   TQueryLog log_;

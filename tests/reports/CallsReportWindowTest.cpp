@@ -81,6 +81,9 @@ TEST_F(CallsReportWindowTest, RefreshesSwitchesTypeGroupsAndExports) {
     EXPECT_NE(last.find("from CALL where\n(DATETIME between "), std::string::npos) << last;
     EXPECT_NE(last.find("order by DATETIME\nPLAN "), std::string::npos) << last;
     EXPECT_NE(tooltest::ReadFile(temp_.Folder() / "queries.log").find(" done\n"), std::string::npos);
+    QLabel* totals = window->findChild<QLabel*>("lblTotals");
+    for (int i = 0; i < 500 && totals->text().indexOf("Totals: 11;") < 0; ++i) QTest::qWait(10);
+    EXPECT_EQ(totals->text(), "Totals: 11;  1h,23m,35s;  16.5 + 3.3 = 19.8;  41 pls.");
     Shot(*window, "details");
 
     // An extension filter with nothing checked and no null matches nothing: no refresh.
@@ -168,7 +171,10 @@ TEST_F(CallsReportWindowTest, PagesThroughManyRows) {
   Refresh(*window);
   QTableView* grid = window->findChild<QTableView*>("grid");
   EXPECT_LT(grid->model()->rowCount(), 1211);  // the first page only
-  EXPECT_NE(window->findChild<QLabel*>("lblTotals")->text().indexOf("Totals: 1211;"), -1);
+  // The totals of every filtered call follow the first rows.
+  QLabel* totals = window->findChild<QLabel*>("lblTotals");
+  for (int i = 0; i < 500 && totals->text().indexOf("Totals: 1211;") < 0; ++i) QTest::qWait(10);
+  EXPECT_NE(totals->text().indexOf("Totals: 1211;"), -1) << totals->text().toStdString();
   grid->scrollToBottom();
   Wait(*window);
   QTest::qWait(50);
