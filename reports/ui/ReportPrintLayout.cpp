@@ -140,9 +140,19 @@ void TReportPrintLayout::PaintBand(QPainter& painter, const TBand& band, double 
     for (std::size_t c = 0; c < band.cells.size() && c + 1 < columnX_.size(); ++c) {
       const QRectF cell(columnX_[c] + pad, y, columnX_[c + 1] - columnX_[c] - 2 * pad, height);
       const bool numeric = band.kind == TBand::kDetail && layout_.columns[c].kind != TColumnKind::kText;
-      const QString text = QFontMetricsF(font, painter.device()).elidedText(
-          QString::fromStdString(band.cells[c]), Qt::ElideRight, cell.width());
+      QString text = QString::fromStdString(band.cells[c]);
+      QFont cellFont = font;
+      if (band.kind == TBand::kColumnHeader) {
+        // A heading wider than its column gets a smaller font before it is cut.
+        const double wide = QFontMetricsF(font, painter.device()).horizontalAdvance(text);
+        if (wide > cell.width() && wide > 0) {
+          cellFont.setPointSizeF(std::max(font.pointSizeF() * cell.width() / wide * 0.93, font.pointSizeF() * 0.45));
+        }
+      }
+      painter.setFont(cellFont);
+      text = QFontMetricsF(cellFont, painter.device()).elidedText(text, Qt::ElideRight, cell.width());
       painter.drawText(cell, Qt::AlignVCenter | (numeric ? Qt::AlignRight : Qt::AlignLeft), text);
+      painter.setFont(font);
       if (c + 1 < band.cells.size()) painter.drawLine(QPointF(columnX_[c + 1], y), QPointF(columnX_[c + 1], y + height));
     }
     return;

@@ -85,6 +85,17 @@ TEST_F(CallsReportWindowTest, RefreshesSwitchesTypeGroupsAndExports) {
     for (int i = 0; i < 500 && totals->text().indexOf("Totals: 11;") < 0; ++i) QTest::qWait(10);
     EXPECT_EQ(totals->text(), "Totals: 11;  1h,23m,35s;  16.5 + 3.3 = 19.8;  41 pls.");
     Shot(*window, "details");
+    {
+      TReportPrintLayout print(window->Layout(false), window->PrintOptions());
+      print.Paginate(QSizeF(1043, 734), 96);
+      ASSERT_EQ(print.PageCount(), 1);
+      QImage page(1123, 794, QImage::Format_RGB32);
+      page.fill(Qt::white);
+      QPainter painter(&page);
+      painter.translate(40, 30);
+      print.PaintPage(painter, 0);
+      page.save("/tmp/dialtrove-report-preview-details.png");
+    }
 
     // An extension filter with nothing checked and no null matches nothing: no refresh.
     QAction* apply = window->findChild<QAction*>("aApply");
