@@ -86,6 +86,8 @@ db::TConnectParams Make(long calls) {
       insert.Set("TRUNK", static_cast<int>(random() % 4)).Set("CALL_TYPE", random() % 3 ? "O" : "I").Execute();
     }
     tr.Commit();
+    // Indexes made on the empty table keep its selectivity until recomputed.
+    reports::UpdateCallIndexStatistics(database);
     database.Close();
   }
   std::filesystem::rename(building, path);

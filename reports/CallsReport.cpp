@@ -443,6 +443,23 @@ void TDbTempTables::Fill(std::string_view table, const std::vector<std::string>&
   transaction.Commit();
 }
 
+void UpdateCallIndexStatistics(db::TDatabase& database) {
+  db::TTransaction transaction(database, db::kSnapshot);
+  std::vector<std::string> names;
+  {
+    db::TStatement statement(transaction,
+                             "select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME = 'CALL'");
+    statement.Execute();
+    while (statement.Fetch()) names.push_back(db::AsString(statement.Field(0)));
+  }
+  for (const std::string& name : names) {
+    std::string quoted = "\"";
+    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    db::ExecuteImmediate(transaction, "set statistics index " + quoted + "\"");
+  }
+  transaction.Commit();
+}
+
 void LoadDirectory(db::TTransaction& transaction, bool pinCodes, TExtsCodesSelect& select) {
   std::vector<std::string> groups;
   {

@@ -153,6 +153,12 @@ class TDbTempTables final : public ITempTables {
   db::TDatabase& database_;
 };
 
+// Recomputes the selectivity of every index of CALL. The engine computes it
+// only when an index is made, so a database that grew from empty keeps the
+// figures of an empty table and the optimizer picks poor plans. Takes a few
+// seconds on millions of calls; run it after large imports.
+void UpdateCallIndexStatistics(db::TDatabase& database);
+
 // The groups and the codes of the directory for the selection filters.
 void LoadDirectory(db::TTransaction& transaction, bool pinCodes, TExtsCodesSelect& select);
 

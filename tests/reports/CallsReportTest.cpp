@@ -281,6 +281,23 @@ TEST_F(CallsReportTest, OverlappingCalls) {
             "order by \"PIN_CODE\", \"START_DATETIME\", \"DATETIME\"");
 }
 
+TEST_F(CallsReportTest, IndexStatisticsFollowTheData) {
+  auto selectivity = [this] {
+    db::TTransaction tr(database_, db::kReadCommitted);
+    db::TStatement s(tr, "select RDB$STATISTICS from RDB$INDICES where RDB$INDEX_NAME = 'IX_CALL_EXT_DATETIME'");
+    s.Execute();
+    EXPECT_TRUE(s.Fetch());
+    const double value = db::AsDouble(s.Field(0)).value_or(-1);
+    tr.Commit();
+    return value;
+  };
+  const double before = selectivity();
+  UpdateCallIndexStatistics(database_);
+  const double after = selectivity();
+  EXPECT_NE(before, after);
+  EXPECT_GT(after, 0);
+}
+
 TEST_F(CallsReportTest, SelectionTablesBelongToTheirConnection) {
   db::TDatabase other = temp_.Connect();
   TDbTempTables mine(database_), theirs(other);
