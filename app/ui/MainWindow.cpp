@@ -121,6 +121,9 @@ TMainForm::TMainForm(runtime::TOperatorMessages& messages, runtime::IOperatorQue
 }
 
 TMainForm::~TMainForm() {
+  // Children still there (closed ones wait for their deferred delete) go
+  // now, while the actions and the map their destruction reports to exist.
+  DestroyChildWindows();
   messages_.RemoveSink(this);
   if (CurrentAccess() != TAccess::kLocked) StoreCurrentAccess(TAccess::kLocked);
 }
@@ -519,6 +522,13 @@ void TMainForm::CloseChildWindows() {
       }
     }
   }
+}
+
+void TMainForm::DestroyChildWindows() {
+  // The closed ones have left the area's list but still wait to be freed.
+  std::vector<QPointer<QMdiSubWindow>> windows;
+  for (QMdiSubWindow* window : mdi_->findChildren<QMdiSubWindow*>()) windows.emplace_back(window);
+  for (const QPointer<QMdiSubWindow>& window : windows) delete window.data();
 }
 
 void TMainForm::ShowModal(QAction* action, const std::function<void()>& run) {

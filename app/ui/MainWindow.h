@@ -116,6 +116,9 @@ class TMainForm final : public QMainWindow,
   QMdiSubWindow* ChildOf(QAction* action) const;
   // Closes every child window; a child that refuses is an unexpected condition.
   void CloseChildWindows();
+  // Frees every child window at once, closed or not: before the modules the
+  // windows use are shut down, and when the main window goes.
+  void DestroyChildWindows();
 
   TAccess Access() const { return access_; }
   // Closes the child windows and applies the table of the level.

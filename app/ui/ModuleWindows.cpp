@@ -7,6 +7,7 @@
 #include "archive/ui/ArchivesWindow.h"
 #include "calls/ui/CallStringSchemaWindow.h"
 #include "pbx/CDM.h"
+#include "reports/ui/CallsReportWindow.h"
 #include "reports/ui/ChildFormDirectory.h"
 #include "tariff/ui/TariffScriptWindow.h"
 
@@ -30,6 +31,15 @@ class TModuleWindows::THaltAction final : public pbx::IHaltAction {
 TModuleWindows::TModuleWindows(TMainForm& form, TModuleWindowLinks links)
     : form_(form), links_(std::move(links)) {
   auto level = [this] { return static_cast<int>(form_.Access()); };
+
+  if (links_.database && links_.settings && links_.messages && links_.questions) {
+    form.AddChildWindowAction("aCalls", tr("Calls..."), tr("Call reports - view, print, export..."),
+                              Qt::Key_F2, [this](QWidget* parent) -> QWidget* {
+                                return new reports::TChildFormCallsInfo(
+                                    *links_.database, *links_.settings, *links_.messages,
+                                    *links_.questions, links_.logFolder, parent);
+                              });
+  }
 
   if (links_.database && links_.messages && links_.questions) {
     auto directory = [this, level] {

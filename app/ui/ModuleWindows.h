@@ -1,5 +1,5 @@
 // The windows of the modules, opened from the main window's actions: the
-// extensions and PIN codes, the tariff rules, the archives, the raw data
+// calls report, the extensions and PIN codes, the tariff rules, the archives, the raw data
 // formats, and the modem queue's Halt/Resume action.
 //
 // Each window gets the access level in force when it opens; changing the
@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -21,6 +22,7 @@ class QAction;
 namespace runtime {
 class IOperatorQuestions;
 class TLog;
+class TDBIniFile;
 class TOperatorMessages;
 }  // namespace runtime
 namespace archive {
@@ -48,6 +50,8 @@ struct TModuleWindowLinks {
   runtime::TOperatorMessages* messages = nullptr;
   runtime::IOperatorQuestions* questions = nullptr;
   runtime::TLog* applicationLog = nullptr;
+  runtime::TDBIniFile* settings = nullptr;  // the settings store
+  std::filesystem::path logFolder;
   std::function<bool()> isReporter;
   reports::TScheduleLimitCheck scheduleLimitCheck;
   archive::TADM* adm = nullptr;

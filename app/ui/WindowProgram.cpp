@@ -153,6 +153,8 @@ int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,
       windows.messages = &messages;
       windows.questions = &questions;
       windows.applicationLog = &applicationLog;
+      windows.settings = &gdm.Settings();
+      windows.logFolder = paths.Logs();
       windows.isReporter = [role] { return role && role->IsReporter(); };
       if (calls::TBUDM* limits = application.Limits()) {
         windows.scheduleLimitCheck = [limits](common::TDateTime due) { limits->ScheduleLimitCheck(due); };
@@ -174,6 +176,7 @@ int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,
       // The child windows are closed with the main window; the hooks go
       // before the modules they point into.
       form.CloseChildWindows();
+      form.DestroyChildWindows();
       moduleWindows.reset();
       application.Shutdown();
       applicationLog.Write("done");
@@ -187,6 +190,7 @@ int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     questions.Error(text);
     form.CloseChildWindows();
+    form.DestroyChildWindows();
     moduleWindows.reset();
     application.Shutdown();
     status = 1;

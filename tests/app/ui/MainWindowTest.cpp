@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -351,6 +352,37 @@ TEST_F(MainWindowTest, EachLevelShowsExactlyItsElements) {
   EXPECT_FALSE(Action("aComPortReceiver")->isEnabled());
   Action("aClearAllData")->trigger();
   EXPECT_EQ(cleared_, 1);
+}
+
+// Child windows, closed ones waiting for their deferred delete among them,
+// are freed at once: before the modules go and when the main window goes.
+TEST_F(MainWindowTest, ChildWindowsAreFreedBeforeTheModulesAndWithTheWindow) {
+  Attach();
+  form_->SetAccess(TAccess::kUser);
+  std::vector<QPointer<QWidget>> made;
+  auto factory = [&](QWidget* parent) -> QWidget* {
+    made.emplace_back(new TTestChild(parent));
+    return made.back();
+  };
+  QAction* calls = form_->AddChildWindowAction("aCalls", "Calls...", "", Qt::Key_F2, factory);
+  QAction* codes = form_->AddChildWindowAction("aCodes", "Personal codes...", "", Qt::Key_F4, factory);
+  form_->show();
+  calls->trigger();
+  codes->trigger();
+  ASSERT_EQ(made.size(), 2u);
+  form_->ChildOf(calls)->close();  // freed later, by the event loop
+  form_->DestroyChildWindows();
+  EXPECT_EQ(made[0], nullptr);
+  EXPECT_EQ(made[1], nullptr);
+  EXPECT_EQ(form_->ChildOf(codes), nullptr);
+  EXPECT_FALSE(codes->isChecked());
+  // Again, and the main window goes with a closed child still waiting.
+  codes->trigger();
+  ASSERT_EQ(made.size(), 3u);
+  form_->CloseChildWindows();
+  ASSERT_NE(made[2], nullptr) << "the deferred delete has not run yet";
+  form_.reset();
+  EXPECT_EQ(made[2], nullptr);
 }
 
 TEST_F(MainWindowTest, AnActionOpenedTwiceBringsItsWindowToFront) {

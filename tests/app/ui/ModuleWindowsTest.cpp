@@ -1,4 +1,5 @@
-// The modules' windows opened from the main window on a real database: each
+// The modules' windows (calls report, directory, tariffs, archives, raw
+// data formats, modem queue) opened from the main window on a real database: each
 // action opens its own window once, the access table hides them, the modem
 // queue's Halt/Resume follows the driver; and a rendering with windows open.
 #include "app/ui/ModuleWindows.h"
@@ -125,6 +126,8 @@ class ModuleWindowsTest : public ::testing::Test {
     links.messages = messages_.get();
     links.questions = &questions_;
     links.applicationLog = applicationLog_.get();
+    links.settings = &*settings_;
+    links.logFolder = folder_ / "logs";
     links.isReporter = [] { return true; };
     links.scheduleLimitCheck = [this](common::TDateTime) { ++limitChecks_; };
     links.adm = adm_.get();
@@ -165,6 +168,8 @@ struct TWindowCase {
 };
 
 const TWindowCase kWindows[] = {
+    {"aCalls", "Calls...", "Call reports - view, print, export...", QKeySequence(Qt::Key_F2),
+     "TChildFormCallsInfo"},
     {"aExtensions", "Extensions...", "View/Edit extensions...", QKeySequence(Qt::Key_F3),
      "TChildFormExtensions"},
     {"aCodes", "Personal codes...", "View/Edit personal codes...", QKeySequence(Qt::Key_F4),
@@ -204,7 +209,7 @@ TEST_F(ModuleWindowsTest, EachActionOpensItsOwnWindowOnceAndBringsItToFront) {
   // Again, in order: the same windows come to front, none is added.
   for (std::size_t i = 0; i < std::size(kWindows); ++i) {
     SCOPED_TRACE(kWindows[i].action);
-    if (i == 1) opened[i]->showMinimized();
+    if (i == 2) opened[i]->showMinimized();
     Action(kWindows[i].action)->trigger();
     EXPECT_EQ(form_->ChildOf(Action(kWindows[i].action)), opened[i]);
     EXPECT_EQ(form_->MdiArea().activeSubWindow(), opened[i]);
@@ -309,6 +314,7 @@ TEST_F(ModuleWindowsTest, RendersWithWindowsOpen) {
     form_->showNormal();
     form_->resize(1280, 800);
     form_->SetAccess(TAccess::kAdmin);
+    Action("aCalls")->trigger();
     Action("aExtensions")->trigger();
     Action("aTariffs")->trigger();
     form_->MdiArea().tileSubWindows();
