@@ -169,6 +169,21 @@
     </message>
 </context>
 <context>
+    <name>QObject</name>
+    <message>
+        <source>At least</source>
+        <translation>Поне</translation>
+    </message>
+    <message>
+        <source>Between</source>
+        <translation>Между</translation>
+    </message>
+    <message>
+        <source>At most</source>
+        <translation>Най-много</translation>
+    </message>
+</context>
+<context>
     <name>TModuleWindows</name>
     <message>
         <source>Resume</source>
@@ -221,6 +236,14 @@
     <message>
         <source>Halt/resume processing of modem command queue.</source>
         <translation>Спиране/продължаване на опашката с команди на модема.</translation>
+    </message>
+    <message>
+        <source>Calls...</source>
+        <translation>Разговори...</translation>
+    </message>
+    <message>
+        <source>Call reports - view, print, export...</source>
+        <translation>Справки за разговорите - преглед, печат, износ...</translation>
     </message>
 </context>
 <context>
@@ -594,6 +617,327 @@
     </message>
 </context>
 <context>
+    <name>reports::TChildFormCallsInfo</name>
+    <message>
+        <source>Calls Report (Advanced Mode)</source>
+        <translation>Справка за разговорите (разширен режим)</translation>
+    </message>
+    <message>
+        <source>Loading all data... %1 rows</source>
+        <translation>Зареждане на всички данни... %1 реда</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Обнови</translation>
+    </message>
+    <message>
+        <source>Preview &amp;&amp; Print...</source>
+        <translation>Преглед и печат...</translation>
+    </message>
+    <message>
+        <source>Export to TXT...</source>
+        <translation>Износ в TXT...</translation>
+    </message>
+    <message>
+        <source>Export to PDF...</source>
+        <translation>Износ в PDF...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отказ</translation>
+    </message>
+    <message>
+        <source>Report</source>
+        <translation>Справка</translation>
+    </message>
+    <message>
+        <source>Interval</source>
+        <translation>Период</translation>
+    </message>
+    <message>
+        <source>Number</source>
+        <translation>Номер</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Описание</translation>
+    </message>
+    <message>
+        <source>Group</source>
+        <translation>Група</translation>
+    </message>
+    <message>
+        <source>Extensions</source>
+        <translation>Вътрешни номера</translation>
+    </message>
+    <message>
+        <source>PIN code</source>
+        <translation>ПИН код</translation>
+    </message>
+    <message>
+        <source>Owner</source>
+        <translation>Собственик</translation>
+    </message>
+    <message>
+        <source>PIN codes</source>
+        <translation>ПИН кодове</translation>
+    </message>
+    <message>
+        <source>Lists</source>
+        <translation>Списъци</translation>
+    </message>
+    <message>
+        <source>Quantities</source>
+        <translation>Количества</translation>
+    </message>
+    <message>
+        <source>Overlaps</source>
+        <translation>Застъпвания</translation>
+    </message>
+    <message>
+        <source>&amp;Printing</source>
+        <translation>&amp;Печат</translation>
+    </message>
+    <message>
+        <source>Report type</source>
+        <translation>Вид справка</translation>
+    </message>
+    <message>
+        <source>&amp;A Display separate calls</source>
+        <translation>&amp;A Отделни разговори</translation>
+    </message>
+    <message>
+        <source>&amp;Z Display totals only</source>
+        <translation>&amp;Z Само общи суми</translation>
+    </message>
+    <message>
+        <source>Inconsistencies</source>
+        <translation>Несъответствия</translation>
+    </message>
+    <message>
+        <source>Sort and group</source>
+        <translation>Сортиране и групиране</translation>
+    </message>
+    <message>
+        <source>Available criteria:</source>
+        <translation>Налични критерии:</translation>
+    </message>
+    <message>
+        <source>Sort by:</source>
+        <translation>Сортиране по:</translation>
+    </message>
+    <message>
+        <source>Group by:</source>
+        <translation>Групиране по:</translation>
+    </message>
+    <message>
+        <source>Sum by:</source>
+        <translation>Сумиране по:</translation>
+    </message>
+    <message>
+        <source>Add available criterion.</source>
+        <translation>Добавяне на наличен критерий.</translation>
+    </message>
+    <message>
+        <source>Remove selected criterion.</source>
+        <translation>Премахване на избрания критерий.</translation>
+    </message>
+    <message>
+        <source>Group by the selected criterion.</source>
+        <translation>Групиране по избрания критерий.</translation>
+    </message>
+    <message>
+        <source>Stop grouping by the selected criterion.</source>
+        <translation>Без групиране по избрания критерий.</translation>
+    </message>
+    <message>
+        <source>Increase priority.</source>
+        <translation>По-висок приоритет.</translation>
+    </message>
+    <message>
+        <source>Decrease priority.</source>
+        <translation>По-нисък приоритет.</translation>
+    </message>
+    <message>
+        <source>Start date/time.</source>
+        <translation>Начална дата/час.</translation>
+    </message>
+    <message>
+        <source>End date/time.</source>
+        <translation>Крайна дата/час.</translation>
+    </message>
+    <message>
+        <source>From:</source>
+        <translation>От:</translation>
+    </message>
+    <message>
+        <source>To:</source>
+        <translation>До:</translation>
+    </message>
+    <message>
+        <source>Apply interval to</source>
+        <translation>Периодът се отнася за</translation>
+    </message>
+    <message>
+        <source>Filter on</source>
+        <translation>Филтър по</translation>
+    </message>
+    <message>
+        <source>Include null.</source>
+        <translation>Включително празните.</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Избери всички</translation>
+    </message>
+    <message>
+        <source>Select None</source>
+        <translation>Без избор</translation>
+    </message>
+    <message>
+        <source>Phone prefix:</source>
+        <translation>Телефонен префикс:</translation>
+    </message>
+    <message>
+        <source>Call Type ID:</source>
+        <translation>Вид разговор:</translation>
+    </message>
+    <message>
+        <source>Circuit:</source>
+        <translation>Верига:</translation>
+    </message>
+    <message>
+        <source>Trunk:</source>
+        <translation>Линия:</translation>
+    </message>
+    <message>
+        <source>values separated by commas</source>
+        <translation>стойности, разделени със запетаи</translation>
+    </message>
+    <message>
+        <source> Single calls must be charged: </source>
+        <translation> Цена на отделен разговор: </translation>
+    </message>
+    <message>
+        <source> Total charge must be: </source>
+        <translation> Обща цена: </translation>
+    </message>
+    <message>
+        <source> Duration of single calls must be: </source>
+        <translation> Продължителност на отделен разговор: </translation>
+    </message>
+    <message>
+        <source> Total duration must be: </source>
+        <translation> Обща продължителност: </translation>
+    </message>
+    <message>
+        <source>Pulses of single calls must be: </source>
+        <translation>Импулси на отделен разговор: </translation>
+    </message>
+    <message>
+        <source> Total pulses must be: </source>
+        <translation> Общо импулси: </translation>
+    </message>
+    <message>
+        <source> Call count must be: </source>
+        <translation> Брой разговори: </translation>
+    </message>
+    <message>
+        <source>Raw charge</source>
+        <translation>Основна цена</translation>
+    </message>
+    <message>
+        <source>VAT</source>
+        <translation>ДДС</translation>
+    </message>
+    <message>
+        <source>Charge</source>
+        <translation>Цена</translation>
+    </message>
+    <message>
+        <source>Apply filter to:</source>
+        <translation>Филтърът се отнася за:</translation>
+    </message>
+    <message>
+        <source>that have no value in
+the equality column.</source>
+        <translation>без стойност в
+колоната за равенство.</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> с</translation>
+    </message>
+    <message>
+        <source>The lower the value the more calls will be found.</source>
+        <translation>Колкото по-малка е стойността, толкова повече разговори се намират.</translation>
+    </message>
+    <message>
+        <source>Find overlaping calls with</source>
+        <translation>Застъпващи се разговори с</translation>
+    </message>
+    <message>
+        <source> equal: </source>
+        <translation> еднакви: </translation>
+    </message>
+    <message>
+        <source> different: </source>
+        <translation> различни: </translation>
+    </message>
+    <message>
+        <source>Find overlapping calls</source>
+        <translation>Търсене на застъпващи се разговори</translation>
+    </message>
+    <message>
+        <source>Minimum overlap:</source>
+        <translation>Най-малко застъпване:</translation>
+    </message>
+    <message>
+        <source>* Values can be negative.</source>
+        <translation>* Стойностите може да са отрицателни.</translation>
+    </message>
+    <message>
+        <source> Printing options </source>
+        <translation> Настройки за печат </translation>
+    </message>
+    <message>
+        <source>Show title on first page only</source>
+        <translation>Заглавие само на първата страница</translation>
+    </message>
+    <message>
+        <source>Show page numbers</source>
+        <translation>Номера на страниците</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>Шрифт</translation>
+    </message>
+    <message>
+        <source>Custom title:</source>
+        <translation>Собствено заглавие:</translation>
+    </message>
+    <message>
+        <source>Not a whole number: %1</source>
+        <translation>Не е цяло число: %1</translation>
+    </message>
+    <message>
+        <source>The amount is not a number.</source>
+        <translation>Сумата не е число.</translation>
+    </message>
+    <message>
+        <source>Totals: counting...</source>
+        <translation>Общо: изчисляване...</translation>
+    </message>
+    <message>
+        <source>  (more rows as you scroll)</source>
+        <translation>  (още редове при превъртане)</translation>
+    </message>
+    <message>
+        <source>Cannot write %1</source>
+        <translation>Не може да се запише %1</translation>
+    </message>
+</context>
+<context>
     <name>reports::TChildFormDirectory</name>
     <message>
         <source>Groups</source>
@@ -814,6 +1158,13 @@
     <message>
         <source>Group Name</source>
         <translation>Име на група</translation>
+    </message>
+</context>
+<context>
+    <name>reports::TFrameReportGrid</name>
+    <message>
+        <source>Tip: try right-clicking, resizing or moving columns.</source>
+        <translation>Съвет: опитайте десен бутон, промяна на ширината или местене на колоните.</translation>
     </message>
 </context>
 <context>

@@ -314,11 +314,12 @@ TEST_F(ModuleWindowsTest, RendersWithWindowsOpen) {
     form_->showNormal();
     form_->resize(1280, 800);
     form_->SetAccess(TAccess::kAdmin);
+    // The report window is too wide to tile with others: the rest cascade over it.
     Action("aCalls")->trigger();
     Action("aExtensions")->trigger();
     Action("aTariffs")->trigger();
-    form_->MdiArea().tileSubWindows();
-    QTest::qWait(30);
+    form_->MdiArea().cascadeSubWindows();
+    QTest::qWait(300);
     const QPixmap shot = form_->grab();
     ASSERT_FALSE(shot.isNull());
     shot.save(QString("/tmp/dialtrove-modules-%1.png").arg(language));
