@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
@@ -77,6 +78,7 @@ class ModuleWindowsTest : public ::testing::Test {
   void SetUp() override {
     folder_ = temp_.Folder();
     fs::create_directories(folder_ / "logs");
+    fs::create_directories(folder_ / "archives");
     messages_ = std::make_unique<runtime::TOperatorMessages>((folder_ / "errors.log").string());
     executor_ = std::make_unique<runtime::TExecutor>(messages_.get());
     applicationLog_ = std::make_unique<runtime::TLog>((folder_ / "application.log").string(), true);
@@ -261,6 +263,35 @@ TEST_F(ModuleWindowsTest, AWindowOpensAtTheLevelInForceAndClosesWithALevelChange
   edit = form_->ChildOf(tariffs)->findChild<QAction*>("aEditRules");
   ASSERT_NE(edit, nullptr);
   EXPECT_TRUE(edit->isEnabled());
+}
+
+TEST_F(ModuleWindowsTest, AnArchiveMadeElsewhereShowsInTheOpenArchivesWindow) {
+  {
+    db::TTransaction transaction(database_, db::kReadCommitted);
+    db::ExecuteImmediate(transaction, "insert into GROUPS (NAME) values ('Office')");
+    db::ExecuteImmediate(transaction,
+                         "insert into EXTENSION (CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, LAST_RESET)"
+                         " values ('101', 'Reception', 'Office', 5, 10, 7, 45999.5)");
+    db::ExecuteImmediate(transaction,
+                         "insert into CALL (DATETIME, DURATION, TEL_NUMBER, EXT_CODE) values (45999.6, 60, '5551234', '101')");
+    transaction.Commit();
+  }
+  form_->SetAccess(TAccess::kAdmin);
+  form_->show();
+  QAction* archives = Action("aArchives");
+  archives->trigger();
+  ASSERT_NE(form_->ChildOf(archives), nullptr);
+  auto* grid = form_->ChildOf(archives)->findChild<QAbstractItemView*>("grdArchives");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->model()->rowCount(), 0);
+  // As the automatic archiving does: silent, from the scheduler's side.
+  ASSERT_TRUE(adm_->CreateArchive("nightly", true, 45999, 46000));
+  ASSERT_TRUE(adm_->LastResult().ok) << adm_->LastResult().message;
+  EXPECT_EQ(grid->model()->rowCount(), 1);
+  // Closed, the window hears nothing more and nothing breaks.
+  form_->CloseChildWindows();
+  form_->DestroyChildWindows();
+  ASSERT_TRUE(adm_->CreateArchive("again", true, 45999, 46000));
 }
 
 TEST_F(ModuleWindowsTest, HaltModemFollowsTheDriver) {
