@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QVariant>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -131,6 +132,7 @@ TMainForm::~TMainForm() {
 void TMainForm::CreateLayout() {
   mdi_ = new QMdiArea(this);
   mdi_->setObjectName(QStringLiteral("MDIArea"));
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) { MergeChildMenu(window); });
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
@@ -522,6 +524,25 @@ void TMainForm::CloseChildWindows() {
       }
     }
   }
+}
+
+namespace {
+constexpr const char* kChildMenuProperty = "dtChildMenu";
+}
+
+void TMainForm::SetChildMenu(QWidget* child, QMenu* menu) {
+  child->setProperty(kChildMenuProperty, QVariant::fromValue<QObject*>(menu));
+}
+
+void TMainForm::MergeChildMenu(QMdiSubWindow* window) {
+  QMenu* menu = nullptr;
+  if (window && window->widget()) {
+    menu = qobject_cast<QMenu*>(window->widget()->property(kChildMenuProperty).value<QObject*>());
+  }
+  if (menu == mergedMenu_) return;
+  if (mergedMenu_) menuBar()->removeAction(mergedMenu_->menuAction());
+  mergedMenu_ = menu;
+  if (menu) menuBar()->insertMenu(windowMenu_->menuAction(), menu);
 }
 
 void TMainForm::DestroyChildWindows() {

@@ -111,6 +111,10 @@ class TMainForm final : public QMainWindow,
     enabledRules_[action] = std::move(enabled);
   }
 
+  // A child window's own menu, shown in the menu bar (before "Window")
+  // while that window is the active one.
+  static void SetChildMenu(QWidget* child, QMenu* menu);
+
   // Opens the action's window, or restores and raises the one it has.
   QMdiSubWindow* OpenChild(QAction* action);
   QMdiSubWindow* ChildOf(QAction* action) const;
@@ -171,6 +175,7 @@ class TMainForm final : public QMainWindow,
   void MainHelp();
   void ClearAllData();
   void ShowModal(QAction* action, const std::function<void()>& run);
+  void MergeChildMenu(QMdiSubWindow* window);
   void Guard(const std::function<void()>& fn);
   void Flush();  // main thread: the pending pane text and panel texts
   void Post();
@@ -207,6 +212,7 @@ class TMainForm final : public QMainWindow,
   QMenu* windowMenu_ = nullptr;
   QMenu* toolsMenu_ = nullptr;
   QMenu* clearMenu_ = nullptr;
+  QPointer<QMenu> mergedMenu_;  // the active child's menu in the menu bar
   std::map<QString, QAction*> actions_;
   std::map<QAction*, std::function<bool()>> enabledRules_;
   std::map<QAction*, QPointer<QMdiSubWindow>> children_;

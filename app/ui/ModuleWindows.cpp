@@ -48,12 +48,16 @@ TModuleWindows::TModuleWindows(TMainForm& form, TModuleWindowLinks links)
     };
     form.AddChildWindowAction("aExtensions", tr("Extensions..."), tr("View/Edit extensions..."),
                               Qt::Key_F3, [directory](QWidget* parent) -> QWidget* {
-                                return new reports::TChildFormExtensions(directory(), parent);
+                                auto* window = new reports::TChildFormExtensions(directory(), parent);
+                                TMainForm::SetChildMenu(window, window->WindowMenu());
+                                return window;
                               });
     // The hint's old misspelling ("pesronal") is mended here.
     form.AddChildWindowAction("aCodes", tr("Personal codes..."), tr("View/Edit personal codes..."),
                               Qt::Key_F4, [directory](QWidget* parent) -> QWidget* {
-                                return new reports::TChildFormCodes(directory(), parent);
+                                auto* window = new reports::TChildFormCodes(directory(), parent);
+                                TMainForm::SetChildMenu(window, window->WindowMenu());
+                                return window;
                               });
   }
 
@@ -75,6 +79,7 @@ TModuleWindows::TModuleWindows(TMainForm& form, TModuleWindowLinks links)
           auto* window = new archive::TChildFormArchives(
               archive::TArchivesWindowLinks{*links_.adm, *links_.questions, links_.isReporter, level},
               parent);
+          TMainForm::SetChildMenu(window, window->Menu());
           archives_ = window;
           return window;
         });

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QTranslator>
 #include <QtTest/QTest>
 #include <filesystem>
@@ -218,6 +219,20 @@ TEST_F(ModuleWindowsTest, EachActionOpensItsOwnWindowOnceAndBringsItToFront) {
     EXPECT_FALSE(opened[i]->isMinimized());
   }
   EXPECT_EQ(form_->MdiArea().subWindowList().size(), static_cast<qsizetype>(std::size(kWindows)));
+  // The active window's own menu stands in the menu bar before "Window".
+  auto barTitles = [this] {
+    QStringList titles;
+    for (QAction* action : form_->menuBar()->actions()) {
+      if (action->isVisible()) titles << action->text();
+    }
+    return titles;
+  };
+  Action("aArchives")->trigger();
+  EXPECT_EQ(barTitles().join('|'), "&Database|&Command|&Receiver|&Tools|Archives|&Window|&Help");
+  Action("aExtensions")->trigger();
+  EXPECT_EQ(barTitles().join('|'), "&Database|&Command|&Receiver|&Tools|Extensions|&Window|&Help");
+  Action("aTariffs")->trigger();
+  EXPECT_EQ(barTitles().join('|'), "&Database|&Command|&Receiver|&Tools|&Window|&Help");
   // A closed window is freed and the action opens a new one.
   QAction* codes = Action("aCodes");
   form_->ChildOf(codes)->close();
