@@ -369,6 +369,12 @@ TEST_F(ModuleWindowsTest, RendersWithWindowsOpen) {
     const QPixmap shot = form_->grab();
     ASSERT_FALSE(shot.isNull());
     shot.save(QString("/tmp/dialtrove-modules-%1.png").arg(language));
+    form_->CloseChildWindows();
+    Action("aArchives")->trigger();
+    Action("aCallStringSchema")->trigger();
+    form_->MdiArea().tileSubWindows();
+    QTest::qWait(30);
+    form_->grab().save(QString("/tmp/dialtrove-modules-%1-b.png").arg(language));
     if (std::string(language) == "bg") {
       EXPECT_NE(Action("aExtensions")->text(), "Extensions...") << "no Bulgarian text";
       EXPECT_NE(Action("aHaltModem")->text(), "Resume") << "no Bulgarian text";
