@@ -15,6 +15,8 @@
 #include "runtime/OperatorMessages.h"
 #include "runtime/OperatorQuestions.h"
 #include "app/ProgramRoleDM.h"
+#include "archive/ADM.h"
+#include "calls/BUDM.h"
 #include "calls/CallStreamLinks.h"
 #include "calls/CallStreamProcessor.h"
 #include "calls/InputBufferMonitor.h"
@@ -26,6 +28,7 @@
 #include "calls/SocketReceiverDM.h"
 #include "calls/SystemTime.h"
 #include "common/ExecExtern.h"
+#include "pbx/CommandDrivers.h"
 #include "runtime/Executor.h"
 #include "runtime/GuardianEvents.h"
 #include "runtime/GuardianThread.h"
@@ -85,6 +88,17 @@ class TRoleView final : public calls::IProgramRole {
   TProgramRoleDM* role = nullptr;
 };
 
+// The command queues describe codes through the global data module.
+class TGdmDescriber final : public pbx::ICodeDescriber {
+ public:
+  explicit TGdmDescriber(TGDM& gdm) : gdm_(gdm) {}
+  std::string DescribeExtension(const std::string& code) override { return gdm_.DescribeExtension(code); }
+  std::string DescribePinCode(const std::string& code) override { return gdm_.DescribePinCode(code); }
+
+ private:
+  TGDM& gdm_;
+};
+
 }  // namespace
 
 // Declared in creation order; freed explicitly in mirror order by Shutdown.
@@ -96,9 +110,14 @@ struct TApplication::TModules {
   std::unique_ptr<TGDM> gdm;
   TRoleView roleView;
   std::unique_ptr<TProgramRoleDM> role;
+  std::unique_ptr<TGdmDescriber> describer;
+  std::unique_ptr<pbx::TCommandDrivers> drivers;
   std::unique_ptr<runtime::TSchedulerThread> scheduler;
   std::unique_ptr<calls::TSchedulerEvents> schedulerEvents;
+  std::unique_ptr<calls::TBUDM> limits;
   std::unique_ptr<calls::TIDM> inserter;
+  std::unique_ptr<archive::TSchedulerThreadEvents> archiveEvents;
+  std::unique_ptr<archive::TADM> adm;
   calls::TReceivers receivers;
   calls::TSystemTime systemTime;
   std::unique_ptr<calls::TInputBufferMonitor> monitor;
@@ -181,7 +200,11 @@ bool TApplication::Start() {
   m.serverControl = std::make_unique<TDatabaseServerControl>(paths_, m.config, messages_, questions_);
   m.gdm = std::make_unique<TGDM>(paths_, m.config, commandLine_, messages_, questions_,
                                  m.serverControl.get());
-  if (commandLine_.Delay > 0) CountDown(commandLine_.Delay);
+  if (commandLine_.Delay > 0) {
+    if (startupWindow_) startupWindow_->MinimizeForDelay();
+    CountDown(commandLine_.Delay);
+    if (startupWindow_) startupWindow_->RestoreAfterDelay();
+  }
   if (!m.gdm->Open()) {
     m.gdm.reset();
     messages_.RemoveProgress(initializing);
@@ -206,6 +229,16 @@ void TApplication::CreateModules() {
                              {}});
   m.roleView.role = m.role.get();
 
+  const int loadingCommands = messages_.AddProgress("Loading commands...");
+  m.describer = std::make_unique<TGdmDescriber>(*m.gdm);
+  m.drivers = std::make_unique<pbx::TCommandDrivers>(pbx::TCDMLinks{.database = m.gdm->Database(),
+                                                                    .settings = store,
+                                                                    .messages = messages_,
+                                                                    .describer = *m.describer,
+                                                                    .questions = &questions_,
+                                                                    .logFolder = paths_.Logs().string()});
+  messages_.RemoveProgress(loadingCommands);
+
   m.scheduler = std::make_unique<runtime::TSchedulerThread>(
       [this](std::string_view name, std::string_view text) {
         messages_.LiveLog(std::string(name) + ": " + std::string(text));
@@ -213,17 +246,40 @@ void TApplication::CreateModules() {
   m.scheduler->Start();
   m.schedulerEvents = std::make_unique<calls::TSchedulerEvents>(*m.scheduler);
 
+  pbx::TCommandDrivers& drivers = *m.drivers;
+  m.limits = std::make_unique<calls::TBUDM>(
+      calls::TBUDMLinks{.database = m.gdm->Database(),
+                        .scheduler = *m.schedulerEvents,
+                        .messages = messages_,
+                        .settings = &store,
+                        .modem = &drivers.Modem(),
+                        .activeTerminal = [&drivers]() -> calls::ICommandQueue* { return drivers.ActiveTerminal(); },
+                        .pinThroughModem = [&drivers] { return drivers.Modem().PinThroughModem(); },
+                        .applicationLog = &applicationLog_});
+
   calls::TInserterLinks inserterLinks{m.gdm->Database(), *m.schedulerEvents, messages_};
   inserterLinks.settings = &store;
+  inserterLinks.blocker = m.limits.get();
   inserterLinks.dumpFolder = paths_.Dump().string();
   m.inserter = std::make_unique<calls::TIDM>(std::move(inserterLinks));
   m.inserter->SetVatPerMille(m.gdm->Vat());
+
+  m.archiveEvents = std::make_unique<archive::TSchedulerThreadEvents>(*m.scheduler);
+  m.adm = std::make_unique<archive::TADM>(archive::TADMLinks{
+      .database = m.gdm->Database(), .messages = messages_, .questions = questions_,
+      .isReporter = [this] { return modules_->role && modules_->role->IsReporter(); },
+      .receivers = &m.receivers, .scheduler = m.archiveEvents.get(), .settings = &store,
+      .archivesFolder = paths_.Archives().string(), .logsFolder = paths_.Logs().string(),
+      .postToMain = {},
+      // The inserter's flushes and the windows are served while an archive is built.
+      .processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
+      .listChanged = {}});
 
   const int receiverText = messages_.AddProgress("Initializing receiver...");
   m.monitor = std::make_unique<calls::TInputBufferMonitor>(
       store.ReadInteger(kReceiver, "pause_buffer_KB", 64),
       store.ReadInteger(kReceiver, "resume_buffer_KB", 32), m.receivers,
-      calls::MainThreadPoster());
+      calls::MainThreadPoster(), gauge_);
 
   calls::TCallStreamProcessorSettings settings;
   settings.dumpFolder = paths_.Dump().string();
@@ -256,6 +312,12 @@ void TApplication::CreateModules() {
   m.lineStatus = std::make_unique<calls::TLineStatusThread>(m.receivers, messages_);
   m.lineStatus->Start();
   messages_.RemoveProgress(receiverText);
+}
+
+TGDM* TApplication::GDM() const { return modules_->gdm.get(); }
+TProgramRoleDM* TApplication::ProgramRole() const { return modules_->role.get(); }
+calls::TReceivers* TApplication::Receivers() const {
+  return modules_->serial ? &modules_->receivers : nullptr;
 }
 
 void TApplication::Shutdown() {
@@ -291,11 +353,18 @@ void TApplication::Shutdown() {
       m.processor.reset();
       m.monitor.reset();
       dot();
+      m.adm.reset();
+      m.archiveEvents.reset();
       m.inserter.reset();
       dot();
+      m.limits.reset();
       if (m.scheduler) m.scheduler->StopAndJoin();
       m.schedulerEvents.reset();
       m.scheduler.reset();
+      if (m.drivers) m.drivers->SaveQueues();
+      m.drivers.reset();
+      m.describer.reset();
+      dot();
       m.roleView.role = nullptr;
       m.role.reset();
       m.gdm.reset();

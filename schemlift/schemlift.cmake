@@ -13,24 +13,20 @@ if(NOT DIALTROVE_LOGIC_ONLY)
   install(TARGETS schemlift RUNTIME DESTINATION tools)
 endif()
 
-# The installed patch index, the patch from an empty database to 004 and the
-# new database, all made by running schemlift itself over the schema scripts.
+# The installed patch index, the patches (000 -> 004 from the schema scripts,
+# then db/patches/) and the new database, all made by running schemlift itself
+# through the whole chain.
 if(NOT DIALTROVE_LOGIC_ONLY)
-  file(GLOB dt_schema_scripts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/db/schema/*.sql)
-  list(SORT dt_schema_scripts)
   set(dt_new_database ${CMAKE_BINARY_DIR}/new-database)
-  set(dt_new_database_files
-    ${dt_new_database}/tools/Patches/patches.ini
-    ${dt_new_database}/tools/Patches/004/000.sql
-    ${dt_new_database}/data/DIALTROVE.FDB.NEW)
-  add_custom_command(OUTPUT ${dt_new_database_files}
+  set(dt_new_database_stamp ${dt_new_database}.stamp)
+  add_custom_command(OUTPUT ${dt_new_database_stamp}
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/MakeNewDatabase.sh $<TARGET_FILE:schemlift> ${dt_new_database}
-      ${dt_schema_scripts}
-    DEPENDS schemlift ${CMAKE_CURRENT_LIST_DIR}/MakeNewDatabase.sh ${dt_schema_scripts}
-    COMMENT "Making the new database through schemlift (000 -> 004)"
+      ${dt_schema_scripts} -- ${dt_schema_patches}
+    COMMAND ${CMAKE_COMMAND} -E touch ${dt_new_database_stamp}
+    DEPENDS schemlift ${CMAKE_CURRENT_LIST_DIR}/MakeNewDatabase.sh ${dt_schema_scripts} ${dt_schema_patches}
+    COMMENT "Making the new database through schemlift (000 -> ${DT_SCHEMA_VERSION})"
     VERBATIM)
-  add_custom_target(schemlift_new_database ALL DEPENDS ${dt_new_database_files})
-  install(FILES ${dt_new_database}/tools/Patches/patches.ini DESTINATION tools/Patches)
-  install(FILES ${dt_new_database}/tools/Patches/004/000.sql DESTINATION tools/Patches/004)
+  add_custom_target(schemlift_new_database ALL DEPENDS ${dt_new_database_stamp})
+  install(DIRECTORY ${dt_new_database}/tools/Patches DESTINATION tools)
   install(FILES ${dt_new_database}/data/DIALTROVE.FDB.NEW DESTINATION data)
 endif()

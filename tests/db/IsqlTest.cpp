@@ -75,11 +75,18 @@ TEST_F(IsqlTest, ScriptFilesBuildTheSameSchema) {
   const TRun create = RunShell("echo \"create database '" + path +
                           "' page_size 8192 default character set UTF8;\" | isql-fb -q -u DIALTROVE");
   ASSERT_EQ(create.status, 0) << create.output;
+  // The scripts build 004, then the patches in version order.
   std::vector<fs::path> scripts;
-  for (const auto& entry : fs::directory_iterator(DT_SCHEMA_DIR)) {
-    if (entry.path().extension() == ".sql") scripts.push_back(entry.path());
+  for (const char* folder : {DT_SCHEMA_DIR, DT_SCHEMA_PATCH_DIR}) {
+    std::vector<fs::path> found;
+    if (fs::exists(folder)) {
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".sql") found.push_back(entry.path());
+      }
+    }
+    std::sort(found.begin(), found.end());
+    scripts.insert(scripts.end(), found.begin(), found.end());
   }
-  std::sort(scripts.begin(), scripts.end());
   ASSERT_FALSE(scripts.empty());
   // One isql run for all of them keeps the test quick.
   const fs::path all = temp_.Folder() / "all.sql";

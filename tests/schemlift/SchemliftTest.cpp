@@ -2,6 +2,7 @@
 // (program, Patches, index) against real database files.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "common/ExecExtern.h"
 #include "db/EmbeddedEngine.h"
+#include "db/Schema.h"
 #include "schemlift/PatchScramble.h"
 
 namespace {
@@ -275,6 +277,49 @@ TEST_F(SchemliftTest, FailingPatchFailsTheRunAndBackupRestoresTheFile) {
       EXPECT_NE(metadata.find("CREATE TABLE T4 "), std::string::npos);
     }
   }
+}
+
+// The installation's patches bring a database made by an older version (004,
+// the schema scripts alone) to the current version, with the same metadata as
+// the installation's new database.
+TEST_F(SchemliftTest, InstalledPatchesBringA004DatabaseToTheCurrentVersion) {
+  fs::copy(fs::path(DT_NEW_DATABASE_DIR) / "tools" / "Patches", root_ / "tools" / "Patches",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  const fs::path current = root_ / "new.fdb";
+  fs::copy_file(fs::path(DT_NEW_DATABASE_DIR) / "data" / "DIALTROVE.FDB.NEW", current);
+
+  std::vector<fs::path> scripts;
+  for (const auto& entry : fs::directory_iterator(DT_SCHEMA_DIR)) {
+    if (entry.path().extension() == ".sql") scripts.push_back(entry.path());
+  }
+  std::sort(scripts.begin(), scripts.end());
+  const fs::path old = root_ / "old.fdb";
+  const fs::path script = root_ / "old.create.sql";
+  {
+    std::ofstream out(script);
+    out << "CREATE DATABASE '" << old.string() << "' USER 'DIALTROVE' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n";
+    for (const fs::path& file : scripts) out << "INPUT '" << file.string() << "';\n";
+    out << "COMMIT;\n";
+  }
+  std::string output;
+  common::TRunOptions options;
+  options.output = &output;
+  options.errors = &output;
+  ASSERT_EQ(common::RunAndWait({"isql-fb", "-q", "-bail", "-i", script.string()}, options), 0) << output;
+
+  const std::string version(db::kSchemaVersion);
+  EXPECT_EQ(Run({"-db", old.string(), "-u", "DIALTROVE"}).out, "Current version: 004\n");
+  const TRun run = Run({"-db", old.string(), "-u", "DIALTROVE", "-t", version});
+  EXPECT_EQ(Run({"-db", old.string(), "-u", "DIALTROVE"}).out, "Current version: " + version + "\n")
+      << run.out << run.err;
+  // The metadata names the file it came from; everything else must agree.
+  const auto withoutFile = [this](const fs::path& database) {
+    std::string text = Metadata(database);
+    const std::size_t at = text.find(database.string());
+    if (at != std::string::npos) text.erase(at, database.string().size());
+    return text;
+  };
+  EXPECT_TRUE(withoutFile(old) == withoutFile(current));
 }
 
 }  // namespace

@@ -1,0 +1,8 @@
+target_sources(dt_logic PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CommandEncoding.cpp)
+if(TARGET dt_services)
+  target_sources(dt_services PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/CodeDescriber.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CDM.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ModemDM.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CommandDrivers.cpp)
+endif()

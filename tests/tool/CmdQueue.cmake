@@ -1,0 +1,5 @@
+dt_add_test(CmdQueueTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/CmdQueueTest.cpp LIBS dt_db LABELS db)
+if(TARGET CmdQueueTest)
+  target_compile_definitions(CmdQueueTest PRIVATE DT_TOOL="$<TARGET_FILE:dialtrove-tool>")
+  add_dependencies(CmdQueueTest dialtrove-tool)
+endif()
