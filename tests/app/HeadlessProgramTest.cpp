@@ -272,8 +272,12 @@ TEST_F(HeadlessProgramTest, EveryCallIsStoredOnceThroughKillsAndRestarts) {
   int next = 0;
   for (int run = 0; run < 5; ++run) {
     pid_ = Start();
-    const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(800 + random() % 2700);
-    int fd = -1;
+    // The first run dies at a random moment of its start-up, the others at a
+    // random moment of the stream.
+    int fd = run == 0 ? -1 : ConnectWithin(port, 60s);
+    if (run > 0) ASSERT_GE(fd, 0) << ReadFile(home_ / "stderr.txt");
+    const auto killAt =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(run == 0 ? random() % 1500 : 300 + random() % 1200);
     std::string rest;
     for (int i = next; i < kCalls; ++i) rest += lines[static_cast<size_t>(i)];
     size_t sent = 0;
