@@ -48,6 +48,10 @@ inline constexpr std::string_view kInvalidSchemaText = "Invalid call string sche
 inline constexpr std::string_view kPauseReceiverEvent = "pause_receiver";
 inline constexpr std::string_view kResumeReceiverEvent = "resume_receiver";
 inline constexpr std::int64_t kReceiverRestartPauseMs = 2000;
+// Once a second: a killed program loses nothing the system was given, and a
+// power cut at most the last second. Writing back after every chunk is no
+// faster or slower in the backlog benchmark (the database's commits set the
+// pace), but on a slow disk it would hold the main thread at every chunk.
 inline constexpr TDayFileSync kDefaultDayFileSync = TDayFileSync::kEverySecond;
 
 // "0s", "1h", "1h,1m,1s", "1d,1h": the largest unit that fits, then every
