@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -275,7 +276,9 @@ TEST_F(HeadlessProgramTest, EveryCallIsStoredOnceThroughKillsAndRestarts) {
     // The first run dies at a random moment of its start-up, the others at a
     // random moment of the stream.
     int fd = run == 0 ? -1 : ConnectWithin(port, 60s);
-    if (run > 0) ASSERT_GE(fd, 0) << ReadFile(home_ / "stderr.txt");
+    if (run > 0) {
+      ASSERT_GE(fd, 0) << ReadFile(home_ / "stderr.txt");
+    }
     const auto killAt =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(run == 0 ? random() % 1500 : 300 + random() % 1200);
     std::string rest;
@@ -328,6 +331,53 @@ TEST_F(HeadlessProgramTest, EveryCallIsStoredOnceThroughKillsAndRestarts) {
   count.Execute();
   ASSERT_TRUE(count.Fetch());
   EXPECT_EQ(db::AsInteger(count.Field(0)), kCalls) << kills << " kills";
+  EXPECT_EQ(db::AsInteger(count.Field(1)), kCalls);
+}
+
+// A PBX that reconnects after an outage sends its stored calls in one burst,
+// as fast as the socket takes them: all of them reach CALL.
+TEST_F(HeadlessProgramTest, ABurstOfTenThousandCallsIsStoredWhole) {
+  const int port = FreePort();
+  Setting(NewDatabase(), "Receiver", "socket_active", "1");
+  Setting(NewDatabase(), "Receiver", "app_is_server", "1");
+  Setting(NewDatabase(), "Receiver", "socket_info", "127.0.0.1:" + std::to_string(port));
+  Setting(NewDatabase(), "Inserter", "max_record_count", "100");
+  constexpr int kCalls = 10000;
+  calls::TCallString schema;
+  ASSERT_TRUE(schema.LoadSchema(calls::kDefaultCallStringSchema));
+  const double day = *common::EncodeDate(2026, 11, 5);
+  std::string stream;
+  for (int i = 0; i < kCalls; ++i) {
+    calls::TCallData call;
+    call.DateTime = day + (i * 5) / common::kSecondsPerDay;
+    call.Duration = 30;
+    call.Phone = "07" + std::to_string(10000000 + i);
+    call.Extension = std::to_string(300 + i % 20);
+    stream += schema.Render(call);
+  }
+  pid_ = Start();
+  const int fd = ConnectWithin(port, 60s);
+  ASSERT_GE(fd, 0) << ReadFile(home_ / "stderr.txt");
+  ASSERT_EQ(::send(fd, stream.data(), stream.size(), MSG_NOSIGNAL), static_cast<ssize_t>(stream.size()));
+  ::shutdown(fd, SHUT_WR);
+  // The program reads it all and then lets the connection go.
+  timeval limit{90, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  char byte;
+  const ssize_t got = ::recv(fd, &byte, 1, 0);
+  EXPECT_TRUE(got == 0 || (got < 0 && errno == ECONNRESET)) << got << " " << errno;
+  ::close(fd);
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(WaitFor(pid_, 60s), 0) << ReadFile(home_ / "stderr.txt");
+  pid_ = -1;
+  EXPECT_EQ(ReadFile(home_ / "logs" / "errors.log").find("Unexpected condition"), std::string::npos)
+      << ReadFile(home_ / "logs" / "errors.log");
+  db::TDatabase database({(home_ / "data" / "DIALTROVE.FDB").string(), "DIALTROVE", ""});
+  db::TTransaction tr(database, db::kReadCommitted);
+  db::TStatement count(tr, "select count(*), count(distinct TEL_NUMBER) from CALL");
+  count.Execute();
+  ASSERT_TRUE(count.Fetch());
+  EXPECT_EQ(db::AsInteger(count.Field(0)), kCalls);
   EXPECT_EQ(db::AsInteger(count.Field(1)), kCalls);
 }
 
