@@ -237,7 +237,7 @@ TEST_F(HeadlessProgramTest, EveryCallIsStoredOnceThroughKillsAndRestarts) {
   Setting(NewDatabase(), "Receiver", "app_is_server", "1");
   Setting(NewDatabase(), "Receiver", "socket_info", "127.0.0.1:" + std::to_string(port));
 
-  constexpr int kCalls = 3000;
+  constexpr int kCalls = 6000;
   calls::TCallString schema;
   ASSERT_TRUE(schema.LoadSchema(calls::kDefaultCallStringSchema));
   const double day = *common::EncodeDate(2026, 11, 4);
@@ -294,7 +294,8 @@ TEST_F(HeadlessProgramTest, EveryCallIsStoredOnceThroughKillsAndRestarts) {
         std::this_thread::sleep_for(5ms);
         continue;
       }
-      const size_t chunk = std::min<size_t>(1 + random() % 400, rest.size() - sent);
+      // About 50 KB a second: the stream outlasts the runs that are killed.
+      const size_t chunk = std::min<size_t>(1 + random() % 200, rest.size() - sent);
       const ssize_t n = ::send(fd, rest.data() + sent, chunk, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n > 0) sent += static_cast<size_t>(n);
       std::this_thread::sleep_for(2ms);
