@@ -95,6 +95,11 @@ std::vector<std::string> SerialPortChoices(const std::string& storedName, const 
 
 std::string ShownPortName(const std::string& storedName) { return calls::SerialDevicePath(storedName); }
 
+TArchiveSpan NextArchiveSpan(double nextArchive, double periodDays, double keepLastDays) {
+  const double to = nextArchive - keepLastDays;
+  return {to - periodDays, to};
+}
+
 int TGdmGlobalSettings::Vat() const { return gdm_.Vat(); }
 bool TGdmGlobalSettings::ConfirmExit() const { return gdm_.ConfirmExit(); }
 int TGdmGlobalSettings::MinimumAccessLevel() const { return gdm_.MinimumAccessLevel(); }

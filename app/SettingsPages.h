@@ -49,6 +49,14 @@ std::vector<std::string> SerialPortChoices(const std::string& storedName,
 // device it stands for.
 std::string ShownPortName(const std::string& storedName);
 
+// The next automatic archive: it ends keep-last days before it is due and
+// spans the archive period before that.
+struct TArchiveSpan {
+  double from = 0;
+  double to = 0;
+};
+TArchiveSpan NextArchiveSpan(double nextArchive, double periodDays, double keepLastDays);
+
 // TCP ports a user may choose: 1..65535.
 inline constexpr int kMinTcpPort = 1;
 inline constexpr int kMaxTcpPort = 65535;

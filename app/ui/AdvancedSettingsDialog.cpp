@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/SettingsPages.h"
+#include "archive/ADM.h"
 #include "calls/CallStreamProcessor.h"
 #include "calls/InputBufferMonitor.h"
 #include "calls/Inserter.h"
@@ -82,10 +83,10 @@ class TReceiverPage final : public TSettingsPage {
     }
     if (owners.socketReceiver) sub->addTab(MakeTcpPage(sub), tr("TCP/IP Interface"));
     if (owners.monitor && owners.inserter) sub->addTab(MakeBufferPage(sub), tr("Buffer"));
-    if (owners.processor) sub->addTab(MakeStabilityPage(sub), tr("Stability"));
+    if (owners.processor || owners.archive) sub->addTab(MakeStabilityPage(sub), tr("Stability"));
   }
   static bool Shown(const TSettingsOwners& o) {
-    return o.serialReceiver || o.socketReceiver || (o.monitor && o.inserter) || o.processor;
+    return o.serialReceiver || o.socketReceiver || (o.monitor && o.inserter) || o.processor || o.archive;
   }
   QString Title() const override { return tr("Receiver"); }
   int Rank() const override { return 20; }
@@ -104,6 +105,7 @@ class TReceiverPage final : public TSettingsPage {
       owners_.processor->SetRestartInterval(static_cast<int>(std::lround(restart_->Days() * 86400)));
       owners_.processor->SetSyncSystemTime(syncTime_->isChecked());
     }
+    if (pauseForArchives_) owners_.archive->SetPauseReceiver(pauseForArchives_->isChecked());
     if (serial_) {
       // A port takes a new name only while closed: an active receiver is
       // paused for the change and reopens with the new settings.
@@ -132,6 +134,7 @@ class TReceiverPage final : public TSettingsPage {
       store.WriteInteger(calls::kReceiverSection, "resume_buffer_KB", owners_.monitor->GetResumeKB());
       owners_.inserter->WriteSettings();
     }
+    if (pauseForArchives_) owners_.archive->SaveSettings();
     if (serial_) owners_.serialReceiver->SaveSettings();
     if (restart_) {
       store.WriteInteger(calls::kReceiverSection, "restart_receiver", owners_.processor->RestartInterval());
@@ -235,21 +238,29 @@ class TReceiverPage final : public TSettingsPage {
   QWidget* MakeStabilityPage(QWidget* parent) {
     auto* page = new QWidget(parent);
     page->setObjectName("tsStability");
-    restart_ = new reports::TResetIntervalEdit(page);
-    restart_->setObjectName("seRestartReceiver");
-    restart_->setRange(10, reports::kResetIntervalMaxPosition);
-    restart_->SetDays(owners_.processor->RestartInterval() / 86400.0);
-    syncTime_ = new QCheckBox(tr("Adjust system time when PBX sends its own time."), page);
-    syncTime_->setObjectName("cbSyncSystemTime");
-    syncTime_->setChecked(owners_.processor->SyncSystemTime());
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(tr("Restart receiver after"), page));
-    row->addWidget(restart_);
-    row->addWidget(new QLabel(tr("of inactivity."), page));
-    row->addStretch(1);
     auto* layout = new QVBoxLayout(page);
-    layout->addLayout(row);
-    layout->addWidget(syncTime_);
+    if (owners_.processor) {
+      restart_ = new reports::TResetIntervalEdit(page);
+      restart_->setObjectName("seRestartReceiver");
+      restart_->setRange(10, reports::kResetIntervalMaxPosition);
+      restart_->SetDays(owners_.processor->RestartInterval() / 86400.0);
+      syncTime_ = new QCheckBox(tr("Adjust system time when PBX sends its own time."), page);
+      syncTime_->setObjectName("cbSyncSystemTime");
+      syncTime_->setChecked(owners_.processor->SyncSystemTime());
+      auto* row = new QHBoxLayout;
+      row->addWidget(new QLabel(tr("Restart receiver after"), page));
+      row->addWidget(restart_);
+      row->addWidget(new QLabel(tr("of inactivity."), page));
+      row->addStretch(1);
+      layout->addLayout(row);
+      layout->addWidget(syncTime_);
+    }
+    if (owners_.archive) {
+      pauseForArchives_ = new QCheckBox(tr("Pause receiver while creating/importing archives."), page);
+      pauseForArchives_->setObjectName("cbPauseReceiverForArchives");
+      pauseForArchives_->setChecked(owners_.archive->Settings().pauseReceiver);
+      layout->addWidget(pauseForArchives_);
+    }
     layout->addStretch(1);
     return page;
   }
@@ -270,6 +281,7 @@ class TReceiverPage final : public TSettingsPage {
   TSecondsSpinBox* maxDelay_ = nullptr;
   reports::TResetIntervalEdit* restart_ = nullptr;
   QCheckBox* syncTime_ = nullptr;
+  QCheckBox* pauseForArchives_ = nullptr;
 };
 
 // ---- "Modem" ----

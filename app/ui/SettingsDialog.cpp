@@ -10,7 +10,19 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QLocale>
+#include <QTimeEdit>
+
+#include <cmath>
+
+#include "app/LanguageChoice.h"
 #include "app/ProgramRoleDM.h"
+#include "archive/ADM.h"
+#include "common/Clock.h"
+#include "common/DateTime.h"
+#include "reports/ui/FrameExtsCodesModifier.h"
 #include "app/SettingsPages.h"
 #include "calls/BUDM.h"
 #include "calls/Inserter.h"
@@ -195,6 +207,138 @@ class TShutdownPage final : public TSettingsPage {
   QCheckBox* confirm_;
 };
 
+
+// ---- "Archives" ----
+
+QDateTime ToQDateTime(common::TDateTime value) {
+  const common::TDateTimeParts p = common::DecodeDateTime(value);
+  return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
+}
+
+common::TDateTime FromQDateTime(const QDate& date, const QTime& time) {
+  return common::EncodeDateTime({date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(), 0})
+      .value_or(0);
+}
+
+class TArchivesPage final : public TSettingsPage {
+ public:
+  TArchivesPage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
+    setObjectName("tsArchives");
+    const archive::TArchiveSettings& s = owners.archive->Settings();
+    auto_ = new QCheckBox(tr("Enable automatic archiving."), this);
+    auto_->setObjectName("cbAutoArchive");
+    auto_->setChecked(s.autoArchive);
+    period_ = new reports::TResetIntervalEdit(this);
+    period_->setObjectName("seArchivePeriod");
+    period_->setRange(10, reports::kResetIntervalMaxPosition);
+    period_->SetDays(s.archivePeriod);
+    keepLast_ = new reports::TResetIntervalEdit(this);
+    keepLast_->setObjectName("seKeepLast");
+    keepLast_->setRange(0, reports::kResetIntervalMaxPosition);
+    keepLast_->SetDays(s.keepLast);
+    if (s.keepLast <= 0) keepLast_->setValue(0);
+    const common::TDateTime next = s.nextArchive > 0 ? s.nextArchive : archive::DefaultNextArchive(common::Now());
+    const QDateTime shown = ToQDateTime(next);
+    nextDate_ = new QDateEdit(shown.date(), this);
+    nextDate_->setObjectName("dtNextArchiveDate");
+    nextDate_->setCalendarPopup(true);
+    nextTime_ = new QTimeEdit(shown.time(), this);
+    nextTime_->setObjectName("dtNextArchiveTime");
+    nextTime_->setDisplayFormat("HH:mm:ss");
+    preview_ = new QLabel(this);
+    preview_->setObjectName("lbNextArchiveSpan");
+
+    auto* form = new QFormLayout;
+    form->addRow(tr("Archive period:"), period_);
+    form->addRow(tr("Keep data for last:"), keepLast_);
+    auto* nextRow = new QHBoxLayout;
+    nextRow->addWidget(nextDate_);
+    nextRow->addWidget(nextTime_);
+    form->addRow(tr("Next archive on:"), nextRow);
+    auto* previewLayout = new QVBoxLayout;
+    previewLayout->addWidget(preview_);
+    controls_ = new QGroupBox(this);
+    auto* controlsLayout = new QVBoxLayout(controls_);
+    controlsLayout->addLayout(form);
+    auto* previewBox = new QGroupBox(tr(" Next archive will span the following interval: "), controls_);
+    previewBox->setLayout(previewLayout);
+    controlsLayout->addWidget(previewBox);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(auto_);
+    layout->addWidget(controls_);
+    layout->addStretch(1);
+
+    controls_->setEnabled(auto_->isChecked());
+    connect(auto_, &QCheckBox::toggled, controls_, &QWidget::setEnabled);
+    for (QAbstractSpinBox* edit : std::initializer_list<QAbstractSpinBox*>{period_, keepLast_, nextDate_, nextTime_}) {
+      connect(edit, &QAbstractSpinBox::editingFinished, this, [this] { ShowPreview(); });
+    }
+    connect(period_, &QSpinBox::valueChanged, this, [this] { ShowPreview(); });
+    connect(keepLast_, &QSpinBox::valueChanged, this, [this] { ShowPreview(); });
+    connect(nextDate_, &QDateEdit::dateChanged, this, [this] { ShowPreview(); });
+    connect(nextTime_, &QTimeEdit::timeChanged, this, [this] { ShowPreview(); });
+    ShowPreview();
+  }
+  QString Title() const override { return tr("Archives"); }
+  int Rank() const override { return 15; }
+  void TakeOver() override {
+    archive::TADM& adm = *owners_.archive;
+    adm.SetAutoArchive(false);
+    adm.SetArchivePeriod(period_->Days());
+    adm.SetKeepLast(keepLast_->Days());
+    adm.SetNextArchive(FromQDateTime(nextDate_->date(), nextTime_->time()));
+    adm.SetAutoArchive(auto_->isChecked());
+  }
+  void Save() override { owners_.archive->SaveSettings(); }
+
+ private:
+  void ShowPreview() {
+    const TArchiveSpan span =
+        NextArchiveSpan(FromQDateTime(nextDate_->date(), nextTime_->time()), period_->Days(), keepLast_->Days());
+    const QLocale locale = QLocale::system();
+    preview_->setText(locale.toString(ToQDateTime(span.from), QLocale::ShortFormat) + "  --  " +
+                      locale.toString(ToQDateTime(span.to), QLocale::ShortFormat));
+  }
+  QCheckBox* auto_;
+  QGroupBox* controls_;
+  reports::TResetIntervalEdit* period_;
+  reports::TResetIntervalEdit* keepLast_;
+  QDateEdit* nextDate_;
+  QTimeEdit* nextTime_;
+  QLabel* preview_;
+};
+
+// ---- "Language (Език)" ----
+
+class TLanguagePage final : public TSettingsPage {
+ public:
+  TLanguagePage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
+    setObjectName("tsLanguage");
+    QGroupBox* box = nullptr;
+    // Deliberately not translated: each language is named in both.
+    language_ = RadioGroup(this, tr(" Program interface language: "), "rgLanguage",
+                           {QString::fromUtf8("Bulgarian (Български)"), QString::fromUtf8("English (Английски)")},
+                           &box);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(box);
+    layout->addWidget(Note(tr("Language will not change until the program is restarted."), this));
+    layout->addStretch(1);
+    // The translation in force reads the built-in "Error" differently.
+    const bool translated = QCoreApplication::translate("TWindowQuestions", "Error") != QLatin1String("Error");
+    Choose(language_, translated ? 0 : 1);
+  }
+  QString Title() const override { return QString::fromUtf8("Language (Език)"); }
+  int Rank() const override { return 30; }
+  void TakeOver() override {}
+  void Save() override {
+    WriteLanguageChoice(owners_.programFile,
+                        language_->checkedId() == 0 ? TLanguage::kBulgarian : TLanguage::kEnglish);
+  }
+
+ private:
+  QButtonGroup* language_;
+};
+
 }  // namespace
 
 const std::vector<TPageFactory>& SettingsDialogPages() {
@@ -206,7 +350,13 @@ const std::vector<TPageFactory>& SettingsDialogPages() {
         return o.inserter && o.limits && o.global ? new TChargeAndBlockPage(o, p) : nullptr;
       },
       [](const TSettingsOwners& o, QWidget* p) -> TSettingsPage* {
+        return o.archive ? new TArchivesPage(o, p) : nullptr;
+      },
+      [](const TSettingsOwners& o, QWidget* p) -> TSettingsPage* {
         return o.global ? new TShutdownPage(o, p) : nullptr;
+      },
+      [](const TSettingsOwners& o, QWidget* p) -> TSettingsPage* {
+        return o.programFile.empty() ? nullptr : new TLanguagePage(o, p);
       },
   };
   return pages;

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,9 @@ class TCommPortDriverEx;
 namespace pbx {
 class TModemDM;
 }
+namespace archive {
+class TADM;
+}
 
 namespace app {
 
@@ -53,6 +57,9 @@ struct TSettingsOwners {
   calls::TCallStreamProcessor* processor = nullptr;
   calls::TInputBufferMonitor* monitor = nullptr;
   pbx::TModemDM* modem = nullptr;
+  archive::TADM* archive = nullptr;
+  // The program file the language choice is kept for; empty: no language page.
+  std::filesystem::path programFile;
 };
 
 // One page (tab) of a settings dialog. Opening fills it from the owners; OK

@@ -16,6 +16,13 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
+#include <QDateEdit>
+#include <QLocale>
+#include <QTimeEdit>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include <filesystem>
 #include <memory>
@@ -23,7 +30,10 @@
 #include <set>
 #include <string>
 
+#include "app/LanguageChoice.h"
 #include "app/ProgramRoleDM.h"
+#include "archive/ADM.h"
+#include "common/DateTime.h"
 #include "app/SettingsPages.h"
 #include "app/ui/AdvancedSettingsDialog.h"
 #include "app/ui/SettingsDialog.h"
@@ -151,6 +161,20 @@ class SettingsDialogsTest : public ::testing::Test {
                                                          QHostAddress(QHostAddress::LocalHost));
     receivers_.SetSerial(serial_.get());
     receivers_.SetSocket(socket_.get());
+    archive_ = std::make_unique<archive::TADM>(archive::TADMLinks{.database = main_,
+                                                                  .messages = messages_,
+                                                                  .questions = questions_,
+                                                                  .isReporter = [] { return false; },
+                                                                  .receivers = &receivers_,
+                                                                  .scheduler = nullptr,
+                                                                  .settings = &store_,
+                                                                  .archivesFolder = temp_.Folder().string(),
+                                                                  .logsFolder = (temp_.Folder() / "logs").string(),
+                                                                  .postToMain = {},
+                                                                  .processEvents = {},
+                                                                  .listChanged = {}});
+    // The language choice goes to the user's configuration folder.
+    ::setenv("XDG_CONFIG_HOME", temp_.Folder().c_str(), 1);
     store_.Reset();
 
     owners_.store = &store_;
@@ -165,8 +189,11 @@ class SettingsDialogsTest : public ::testing::Test {
     owners_.processor = rig_.processor.get();
     owners_.monitor = rig_.monitor.get();
     owners_.modem = modem_.get();
+    owners_.archive = archive_.get();
+    owners_.programFile = temp_.Folder() / "dialtrove";
   }
   ~SettingsDialogsTest() override {
+    archive_.reset();
     receivers_.SetSocket(nullptr);
     receivers_.SetSerial(nullptr);
     socket_.reset();
@@ -212,6 +239,7 @@ class SettingsDialogsTest : public ::testing::Test {
   std::unique_ptr<calls::TRDM> serial_;
   std::unique_ptr<calls::TSocketReceiverDM> socket_;
   calls::TReceivers receivers_;
+  std::unique_ptr<archive::TADM> archive_;
   TSettingsOwners owners_;
 };
 
@@ -219,11 +247,15 @@ const std::set<std::string> kSettingsKeys{
     "Inserter/extension_charging", "Inserter/code_charging",        "Inserter/max_record_count",
     "Inserter/max_interval",       "ChargeAndBlock/extension_blocking", "ChargeAndBlock/code_blocking",
     "ChargeAndBlock/pbx_type",     "Prices/vat",                    "Shutdown/confirm_exit",
-    "Shutdown/minimum_access_level"};
+    "Shutdown/minimum_access_level", "Archive/archive_period",     "Archive/keep_last",
+    "Archive/next_archive",        "Archive/pause_receiver",        "Archive/auto_archive"};
 
 TEST_F(SettingsDialogsTest, SettingsOkHandsOverAndStoresItsKeysInOneBatch) {
   TDlgFormSettings dialog(owners_);
-  EXPECT_EQ(Tabs(dialog, "pcSettings"), (QStringList{"Program Role", "Charge && Block", "Shutdown"}));
+  EXPECT_EQ(Tabs(dialog, "pcSettings"), (QStringList{"Program Role", "Charge && Block", "Archives", "Shutdown",
+                                                     QString::fromUtf8("Language (Език)")}));
+  EXPECT_TRUE(Find<QRadioButton>(dialog, "rgLanguage_1")->isChecked());  // running untranslated
+  Find<QRadioButton>(dialog, "rgLanguage_0")->click();
   EXPECT_EQ(dialog.findChild<QTabWidget*>("pcSettings")->currentIndex(), 0);
   EXPECT_TRUE(Find<QRadioButton>(dialog, "rgProgramRole_0")->isChecked());
   EXPECT_EQ(Find<QSpinBox>(dialog, "edVat")->text(), "20%");
@@ -250,6 +282,39 @@ TEST_F(SettingsDialogsTest, SettingsOkHandsOverAndStoresItsKeysInOneBatch) {
   EXPECT_FALSE(store_.ReadBool("ChargeAndBlock", "code_blocking", true));
   EXPECT_TRUE(store_.ReadBool("ChargeAndBlock", "extension_blocking", false));
   EXPECT_TRUE(questions_.Asked().empty());
+  EXPECT_EQ(ReadLanguageChoice(owners_.programFile), TLanguage::kBulgarian);
+}
+
+TEST_F(SettingsDialogsTest, ArchivePagePreviewsTheNextArchiveAndHandsItOver) {
+  TDlgFormSettings dialog(owners_);
+  auto* automatic = Find<QCheckBox>(dialog, "cbAutoArchive");
+  auto* period = Find<QSpinBox>(dialog, "seArchivePeriod");
+  EXPECT_FALSE(automatic->isChecked());
+  EXPECT_FALSE(period->isEnabled());
+  automatic->setChecked(true);
+  EXPECT_TRUE(period->isEnabled());
+
+  Find<QDateEdit>(dialog, "dtNextArchiveDate")->setDate(QDate(2027, 1, 10));
+  Find<QTimeEdit>(dialog, "dtNextArchiveTime")->setTime(QTime(5, 0, 0));
+  period->setValue(10);  // ten seconds
+  Find<QSpinBox>(dialog, "seKeepLast")->setValue(0);
+  const QLocale locale = QLocale::system();
+  const QDateTime due(QDate(2027, 1, 10), QTime(5, 0, 0));
+  EXPECT_EQ(Find<QLabel>(dialog, "lbNextArchiveSpan")->text(),
+            locale.toString(due.addSecs(-10), QLocale::ShortFormat) + "  --  " +
+                locale.toString(due, QLocale::ShortFormat));
+  Find<QSpinBox>(dialog, "seKeepLast")->setValue(58);  // seven hours
+  EXPECT_EQ(Find<QLabel>(dialog, "lbNextArchiveSpan")->text(),
+            locale.toString(due.addSecs(-7 * 3600 - 10), QLocale::ShortFormat) + "  --  " +
+                locale.toString(due.addSecs(-7 * 3600), QLocale::ShortFormat));
+  Find<QPushButton>(dialog, "btnOK")->click();
+
+  const archive::TArchiveSettings& s = archive_->Settings();
+  EXPECT_TRUE(s.autoArchive);
+  EXPECT_NEAR(s.archivePeriod * 86400, 10, 1e-6);
+  EXPECT_NEAR(s.keepLast * 86400, 7 * 3600, 1e-6);
+  EXPECT_NEAR(s.nextArchive, *common::EncodeDateTime({2027, 1, 10, 5, 0, 0, 0}), 1e-9);
+  EXPECT_TRUE(store_.ReadBool("Archive", "auto_archive", false));
 }
 
 TEST_F(SettingsDialogsTest, NeverChargingClearsAutomaticBlocking) {
@@ -308,6 +373,7 @@ TEST_F(SettingsDialogsTest, AdvancedOkHandsOverAndStoresItsKeys) {
   Find<QSpinBox>(dialog, "seMaxDelay")->setValue(90);
   Find<QSpinBox>(dialog, "seRestartReceiver")->setValue(10);  // position 10: ten seconds
   Find<QCheckBox>(dialog, "cbSyncSystemTime")->setChecked(true);
+  Find<QCheckBox>(dialog, "cbPauseReceiverForArchives")->setChecked(false);
   Find<QRadioButton>(dialog, "rbPinThroughModem")->click();
   EXPECT_TRUE(Find<QLineEdit>(dialog, "edBlockPinCommand")->isEnabled());
   Find<QLineEdit>(dialog, "edBlockPinCommand")->setText("*5n");
@@ -336,7 +402,8 @@ TEST_F(SettingsDialogsTest, AdvancedOkHandsOverAndStoresItsKeys) {
                           "Inserter/code_charging", "Inserter/max_record_count", "Inserter/max_interval",
                           "Receiver/com_port_info", "Receiver/restart_receiver", "Receiver/sync_system_time",
                           "Receiver/socket_active", "Receiver/max_connections", "Receiver/app_is_server",
-                          "Receiver/socket_info"}));
+                          "Receiver/socket_info", "Archive/archive_period", "Archive/keep_last",
+                          "Archive/next_archive", "Archive/pause_receiver", "Archive/auto_archive"}));
   EXPECT_FALSE(store_.writtenOutsideBatch);
   EXPECT_EQ(rig_.monitor->GetPauseKB(), 100);
   EXPECT_EQ(rig_.monitor->GetResumeKB(), 40);
@@ -344,6 +411,7 @@ TEST_F(SettingsDialogsTest, AdvancedOkHandsOverAndStoresItsKeys) {
   EXPECT_EQ(inserter_->Interval(), 90);
   EXPECT_EQ(rig_.processor->RestartInterval(), 10);
   EXPECT_TRUE(rig_.processor->SyncSystemTime());
+  EXPECT_FALSE(archive_->Settings().pauseReceiver);
   EXPECT_TRUE(modem_->PinThroughModem());
   EXPECT_EQ(modem_->ModemSettings().blockPinCommand, "*5n");
   EXPECT_EQ(modem_->ConnectDelay(), 750);
