@@ -442,6 +442,7 @@ TDlgFormAdvancedSettings::TDlgFormAdvancedSettings(const TSettingsOwners& owners
   setWindowTitle(tr("Advanced Settings"));
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("pcAdvancedSettings");
+  tabs_->setUsesScrollButtons(false);  // every page caption in sight
   for (const TPageFactory& make : AdvancedSettingsDialogPages()) {
     if (TSettingsPage* page = make(owners_, tabs_)) {
       pages_.push_back(page);

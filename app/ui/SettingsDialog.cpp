@@ -368,6 +368,7 @@ TDlgFormSettings::TDlgFormSettings(const TSettingsOwners& owners, QWidget* paren
   setWindowTitle(tr("Settings"));
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("pcSettings");
+  tabs_->setUsesScrollButtons(false);  // every page caption in sight
   for (const TPageFactory& make : SettingsDialogPages()) {
     if (TSettingsPage* page = make(owners_, tabs_)) {
       pages_.push_back(page);
