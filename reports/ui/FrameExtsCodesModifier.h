@@ -1,0 +1,67 @@
+// The extension / PIN-code list of a directory window, on the dataset
+// editing frame: its columns, its editors with limits and reset intervals,
+// the "Show all" switch and dragging codes onto groups.
+#pragma once
+
+#include <QDateTime>
+#include <QSpinBox>
+
+#include "reports/Directory.h"
+#include "reports/ui/FrameDataSetModifier.h"
+
+class QCheckBox;
+class QDateTimeEdit;
+class QLineEdit;
+
+namespace reports {
+
+// The stepped editor of the reset interval: positions on the time-span scale
+// (1 second .. 365 days) shown as time-span text ("7d", "1h,30m"); a raw
+// position may be typed too. Reads back the exact stored days while the
+// position was not changed.
+class TResetIntervalEdit : public QSpinBox {
+  Q_OBJECT
+ public:
+  explicit TResetIntervalEdit(QWidget* parent = nullptr);
+  void SetDays(double days);
+  double Days() const;
+
+ protected:
+  QString textFromValue(int value) const override;
+  int valueFromText(const QString& text) const override;
+  QValidator::State validate(QString& text, int& pos) const override;
+
+ private:
+  double exactDays_ = 0;
+  int exactPosition_ = -1;
+};
+
+class TFrameExtsCodesModifier : public TFrameDataSetModifier {
+  Q_OBJECT
+ public:
+  TFrameExtsCodesModifier(TExtsCodesEditor& editor, QWidget* statusTarget,
+                          runtime::IOperatorQuestions& questions, QWidget* parent = nullptr);
+
+  TExtsCodesEditor& Codes() const { return codes_; }
+  QCheckBox* cbShowAll = nullptr;
+
+ protected:
+  db::TValue ReadControl(int field, QWidget* control) override;
+  void WriteControl(int field, QWidget* control, const db::TValue& value) override;
+  void UpdateActions() override;
+
+ private:
+  void ShowGroupColumn();
+
+  TExtsCodesEditor& codes_;
+  QLineEdit* edNumber_ = nullptr;
+  QLineEdit* edName_ = nullptr;
+  QLineEdit* edMoneyLeft_ = nullptr;
+  QLineEdit* edMoneyLimit_ = nullptr;
+  TResetIntervalEdit* ludedtResetInterval_ = nullptr;
+  QDateTimeEdit* dtpLastReset_ = nullptr;
+  QDateTime lastResetShown_;
+  db::TValue lastResetStored_;
+};
+
+}  // namespace reports
