@@ -9,5 +9,6 @@ if(TARGET dt_services)
     ${CMAKE_CURRENT_LIST_DIR}/TerminalCodes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TerminalDM.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DefinitySerialTerminalDM.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SiemensTcpTerminalDM.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CommandDrivers.cpp)
 endif()

@@ -8,6 +8,7 @@
 #include "calls/ReceiverControl.h"
 #include "pbx/DefinitySerialTerminalDM.h"
 #include "pbx/SecretBox.h"
+#include "pbx/SiemensTcpTerminalDM.h"
 #include "tests/pbx/ModemRig.h"
 
 namespace pbx::test {
@@ -151,13 +152,20 @@ class TTerminalRig : public TModemRig {
     SetTerm("iteration_delay", "120");
     SetTerm("login_pass", SealSecret("s3cret", kTestKey));
   }
-  ~TTerminalRig() { definity.reset(); }
+  ~TTerminalRig() {
+    definity.reset();
+    siemens.reset();
+  }
 
   void SetTerm(const std::string& key, const std::string& value) { settings->WriteString(section_, key, value); }
 
   TDefinitySerialTerminalDM& MakeDefinity() {
     definity = std::make_unique<TDefinitySerialTerminalDM>(Links(), TTerminalLinks{&receivers, kTestKey});
     return *definity;
+  }
+  TSiemensTcpTerminalDM& MakeSiemens() {
+    siemens = std::make_unique<TSiemensTcpTerminalDM>(Links(), TTerminalLinks{&receivers, kTestKey});
+    return *siemens;
   }
   TCDMLinks Links() {
     return TCDMLinks{.database = main, .settings = *settings, .messages = messages, .describer = describer,
@@ -182,6 +190,7 @@ class TTerminalRig : public TModemRig {
   std::string section_;
   TRecordingReceivers receivers;
   std::unique_ptr<TDefinitySerialTerminalDM> definity;
+  std::unique_ptr<TSiemensTcpTerminalDM> siemens;
 };
 
 }  // namespace pbx::test
