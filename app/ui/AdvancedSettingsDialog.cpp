@@ -22,7 +22,10 @@
 #include "calls/Receivers.h"
 #include "calls/SerialChannel.h"
 #include "calls/SocketReceiverDM.h"
+#include "pbx/DefinitySerialTerminalDM.h"
 #include "pbx/ModemDM.h"
+#include "pbx/SiemensTcpTerminalDM.h"
+#include "calls/TcpChannel.h"
 #include "reports/Directory.h"
 #include "reports/ui/FrameExtsCodesModifier.h"
 #include "runtime/IniFile.h"
@@ -424,6 +427,170 @@ class TModemPage final : public TSettingsPage {
   QSpinBox *connectDelay_, *rogerTimeout_, *answerTimeout_, *recoverDelay_;
 };
 
+
+// A number typed into a text field, or the old value when it is not one.
+int NumberOr(const QLineEdit* edit, int old) {
+  bool ok = false;
+  const int value = edit->text().trimmed().toInt(&ok);
+  return ok ? value : old;
+}
+
+QFormLayout* DelayForm(QWidget* parent, std::initializer_list<std::tuple<QSpinBox**, const char*, QString, int>> items) {
+  auto* layout = new QFormLayout;
+  for (const auto& [spin, name, caption, value] : items) {
+    *spin = Spin(parent, name, 0, kMaxDelay);
+    (*spin)->setValue(value);
+    layout->addRow(caption, *spin);
+  }
+  return layout;
+}
+
+// ---- "Definity Terminal" ----
+
+class TDefinityPage final : public TSettingsPage {
+ public:
+  TDefinityPage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
+    setObjectName("tsDefinity");
+    pbx::TDefinitySerialTerminalDM& terminal = *owners.definity;
+    const pbx::TDefinitySettings& s = terminal.DefinitySettings();
+    QTabWidget* sub = MakeSubPages(this, "pcDefinity");
+    auto* general = new QWidget(sub);
+    general->setObjectName("tsDefinityGeneral");
+    login_ = Edit(general, "edDefinityLogin");
+    login_->setText(QString::fromStdString(s.loginName));
+    password_ = PasswordEdit(general, "edDefinityPassword", !terminal.LoginPassword().empty());
+    blockingCor_ = Edit(general, "edBlockingCor");
+    blockingCor_->setText(QString::number(s.blockingCor));
+    unblockingCor_ = Edit(general, "edUnblockingCor");
+    unblockingCor_->setText(QString::number(s.unblockingCor));
+    auto* strings = new QFormLayout;
+    strings->addRow(tr("Username:"), login_);
+    strings->addRow(tr("Password:"), password_);
+    strings->addRow(tr("Blocking COR:"), blockingCor_);
+    strings->addRow(tr("Default un- blocking COR:"), unblockingCor_);
+    auto* delays = DelayForm(general, {{&connectDelay_, "seDefinityConnectDelay", tr("Connect:"), terminal.ConnectDelay()},
+                                       {&loginDelay_, "seDefinityLoginDelay", tr("Login/Init:"), s.loginDelay},
+                                       {&commandDelay_, "seDefinityCommandDelay", tr("Command:"), s.commandDelay}});
+    auto* columns = new QHBoxLayout(general);
+    auto* left = new QVBoxLayout;
+    left->addWidget(Group(general, tr(" Control Strings "), strings));
+    left->addWidget(Note(tr("Blocking and unblocking of PIN codes\nis achieved through changing their\nCORs "
+                            "(Codes of Restriction)"),
+                         general));
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(Group(general, tr(" Response Delays (ms) "), delays));
+    right->addStretch(1);
+    columns->addLayout(left, 3);
+    columns->addLayout(right, 2);
+    sub->addTab(general, tr("General Settings"));
+    serial_ = new TSerialPortFields("Terminal", sub);
+    serial_->Load(terminal.SerialChannel().Driver());
+    sub->addTab(serial_, tr("Serial Interface"));
+  }
+  QString Title() const override { return tr("Definity Terminal"); }
+  int Rank() const override { return 5; }
+  QString Validate() override { return serial_->Check(kForTerminal); }
+  void TakeOver() override {
+    pbx::TDefinitySerialTerminalDM& terminal = *owners_.definity;
+    pbx::TDefinitySettings s = terminal.DefinitySettings();
+    s.loginName = login_->text().toStdString();
+    if (!password_->text().isEmpty()) terminal.SetLoginPassword(password_->text().toStdString());
+    s.blockingCor = NumberOr(blockingCor_, s.blockingCor);
+    s.unblockingCor = NumberOr(unblockingCor_, s.unblockingCor);
+    terminal.SetConnectDelay(connectDelay_->value());
+    s.loginDelay = loginDelay_->value();
+    s.commandDelay = commandDelay_->value();
+    terminal.SetDefinitySettings(s);
+    serial_->TakeOver(terminal.SerialChannel().Driver());
+  }
+  void Save() override { owners_.definity->SaveSettings(); }
+
+ private:
+  QLineEdit *login_, *password_, *blockingCor_, *unblockingCor_;
+  QSpinBox *connectDelay_, *loginDelay_, *commandDelay_;
+  TSerialPortFields* serial_;
+};
+
+// ---- "Siemens Terminal" ----
+
+class TSiemensPage final : public TSettingsPage {
+ public:
+  TSiemensPage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
+    setObjectName("tsSiemens");
+    pbx::TSiemensTcpTerminalDM& terminal = *owners.siemens;
+    const pbx::TSiemensSettings& s = terminal.SiemensSettings();
+    QTabWidget* sub = MakeSubPages(this, "pcSiemens");
+    auto* general = new QWidget(sub);
+    general->setObjectName("tsSiemensGeneral");
+    address_ = Edit(general, "edSiemensAddress");
+    address_->setText(QString::fromStdString(terminal.TcpChannel().Address()));
+    port_ = Spin(general, "seSiemensPort", kMinTcpPort, kMaxTcpPort);
+    port_->setValue(std::clamp(terminal.TcpChannel().Port(), kMinTcpPort, kMaxTcpPort));
+    auto* server = new QFormLayout;
+    server->addRow(tr("IP Address:"), address_);
+    server->addRow(tr("Port:"), port_);
+    auto* test = new QPushButton(tr("Test connection"), general);
+    test->setObjectName("SiemensTestConnection");
+    auto* result = new QLabel(general);
+    result->setObjectName("SiemensTestResult");
+    result->setWordWrap(true);
+    connect(test, &QPushButton::clicked, this,
+            [this, result] { result->setText(TestTcpConnection(false, address_->text(), port_->value())); });
+    server->addRow(test, result);
+    login_ = Edit(general, "edSiemensLogin");
+    login_->setText(QString::fromStdString(s.loginName));
+    password_ = PasswordEdit(general, "edSiemensPassword", !terminal.LoginPassword().empty());
+    maxList_ = Edit(general, "edMaxListNumber");
+    maxList_->setText(QString::number(s.maxListNumber));
+    auto* strings = new QFormLayout;
+    strings->addRow(tr("Username:"), login_);
+    strings->addRow(tr("Password:"), password_);
+    strings->addRow(tr("Max. list number:"), maxList_);
+    auto* delays = DelayForm(general, {{&connectDelay_, "seSiemensConnectDelay", tr("Connect:"), terminal.ConnectDelay()},
+                                       {&loginDelay_, "seSiemensLoginDelay", tr("Login/Init:"), s.loginDelay},
+                                       {&commandDelay_, "seSiemensCommandDelay", tr("Command:"), s.commandDelay},
+                                       {&iterationDelay_, "seSiemensIterationDelay", tr("List iteration:"),
+                                        s.iterationDelay}});
+    auto* columns = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(Group(general, tr(" Control Strings "), strings));
+    left->addWidget(Note(tr("Blocking and unblocking of PIN codes is\nachieved through assigning codes to PBX slots."),
+                         general));
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(Group(general, tr(" Response Delays (ms) "), delays));
+    right->addStretch(1);
+    columns->addLayout(left, 3);
+    columns->addLayout(right, 2);
+    auto* layout = new QVBoxLayout(general);
+    layout->addWidget(Group(general, tr(" The PBX acts as a TCP server at: "), server));
+    layout->addLayout(columns);
+    sub->addTab(general, tr("General Settings"));
+  }
+  QString Title() const override { return tr("Siemens Terminal"); }
+  int Rank() const override { return 6; }
+  void TakeOver() override {
+    pbx::TSiemensTcpTerminalDM& terminal = *owners_.siemens;
+    pbx::TSiemensSettings s = terminal.SiemensSettings();
+    terminal.TcpChannel().SetAddress(address_->text().trimmed().toStdString());
+    terminal.TcpChannel().SetPort(port_->value());
+    s.loginName = login_->text().toStdString();
+    if (!password_->text().isEmpty()) terminal.SetLoginPassword(password_->text().toStdString());
+    s.maxListNumber = NumberOr(maxList_, s.maxListNumber);
+    terminal.SetConnectDelay(connectDelay_->value());
+    s.loginDelay = loginDelay_->value();
+    s.commandDelay = commandDelay_->value();
+    s.iterationDelay = iterationDelay_->value();
+    terminal.SetSiemensSettings(s);
+  }
+  void Save() override { owners_.siemens->SaveSettings(); }
+
+ private:
+  QLineEdit *address_, *login_, *password_, *maxList_;
+  QSpinBox *port_, *connectDelay_, *loginDelay_, *commandDelay_, *iterationDelay_;
+};
+
 }  // namespace
 
 const std::vector<TPageFactory>& AdvancedSettingsDialogPages() {
@@ -432,6 +599,12 @@ const std::vector<TPageFactory>& AdvancedSettingsDialogPages() {
         return TReceiverPage::Shown(o) ? new TReceiverPage(o, p) : nullptr;
       },
       [](const TSettingsOwners& o, QWidget* p) -> TSettingsPage* { return o.modem ? new TModemPage(o, p) : nullptr; },
+      [](const TSettingsOwners& o, QWidget* p) -> TSettingsPage* {
+        return o.definity ? new TDefinityPage(o, p) : nullptr;
+      },
+      [](const TSettingsOwners& o, QWidget* p) -> TSettingsPage* {
+        return o.siemens ? new TSiemensPage(o, p) : nullptr;
+      },
   };
   return pages;
 }

@@ -147,6 +147,14 @@ QString TSerialPortFields::TestConnection() const {
   return text;
 }
 
+QLineEdit* PasswordEdit(QWidget* parent, const char* objectName, bool stored) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(objectName);
+  edit->setEchoMode(QLineEdit::Password);
+  edit->setPlaceholderText(stored ? QObject::tr("(stored; type to change)") : QObject::tr("(none)"));
+  return edit;
+}
+
 QString TestTcpConnection(bool server, const QString& host, int port) {
   if (server) {
     QTcpServer listener;

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -32,6 +33,8 @@ class TCommPortDriverEx;
 }  // namespace calls
 namespace pbx {
 class TModemDM;
+class TDefinitySerialTerminalDM;
+class TSiemensTcpTerminalDM;
 }
 namespace archive {
 class TADM;
@@ -58,6 +61,8 @@ struct TSettingsOwners {
   calls::TInputBufferMonitor* monitor = nullptr;
   pbx::TModemDM* modem = nullptr;
   archive::TADM* archive = nullptr;
+  pbx::TDefinitySerialTerminalDM* definity = nullptr;
+  pbx::TSiemensTcpTerminalDM* siemens = nullptr;
   // The program file the language choice is kept for; empty: no language page.
   std::filesystem::path programFile;
 };
@@ -116,6 +121,10 @@ class TSerialPortFields : public QWidget {
   QPushButton* testButton;
   QLabel* testResult;
 };
+
+// A masked password field that never holds the stored password: empty keeps
+// it, anything typed replaces it.
+QLineEdit* PasswordEdit(QWidget* parent, const char* objectName, bool stored);
 
 // The TCP test: connect to host:port (client) or listen on port (server).
 QString TestTcpConnection(bool server, const QString& host, int port);

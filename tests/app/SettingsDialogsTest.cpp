@@ -43,7 +43,11 @@
 #include "calls/Receivers.h"
 #include "calls/SocketReceiverDM.h"
 #include "pbx/CodeDescriber.h"
+#include "pbx/DefinitySerialTerminalDM.h"
 #include "pbx/ModemDM.h"
+#include "pbx/SiemensTcpTerminalDM.h"
+#include "calls/SerialChannel.h"
+#include "calls/TcpChannel.h"
 #include "runtime/Executor.h"
 #include "runtime/IniFile.h"
 #include "runtime/OperatorMessages.h"
@@ -54,6 +58,8 @@
 
 namespace app {
 namespace {
+
+const std::string kKey = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
 QApplication& App() {
   static int argc = 1;
@@ -130,6 +136,8 @@ class SettingsDialogsTest : public ::testing::Test {
     executor_.emplace(&messages_);
     store_.SetAutoUpdate(true);
     store_.WriteBool("Modem", "queue_halted", true);
+    store_.WriteBool("DefinitySerialTerminal", "queue_halted", true);
+    store_.WriteBool("SiemensTcpTerminal", "queue_halted", true);
     store_.WriteBool("ChargeAndBlock", "extension_blocking", true);
     store_.WriteString(calls::kReceiverSection, "com_port_info", line_.SlavePath() + ",9600,3,0,0,0,0,0,1");
     store_.WriteBool(calls::kReceiverSection, "com_port_active", true);
@@ -155,6 +163,15 @@ class SettingsDialogsTest : public ::testing::Test {
                                                             .messages = messages_,
                                                             .describer = describer_,
                                                             .logFolder = (temp_.Folder() / "logs").string()});
+    definity_ = std::make_unique<pbx::TDefinitySerialTerminalDM>(
+        pbx::TCDMLinks{.database = main_, .settings = store_, .messages = messages_, .describer = describer_,
+                       .logFolder = (temp_.Folder() / "logs").string()},
+        pbx::TTerminalLinks{&receivers_, kKey});
+    definity_->SetLoginPassword("s3cret");
+    siemens_ = std::make_unique<pbx::TSiemensTcpTerminalDM>(
+        pbx::TCDMLinks{.database = main_, .settings = store_, .messages = messages_, .describer = describer_,
+                       .logFolder = (temp_.Folder() / "logs").string()},
+        pbx::TTerminalLinks{&receivers_, kKey});
     rig_.Make();
     serial_ = std::make_unique<calls::TRDM>(store_, messages_, sink_, receiverRole_);
     socket_ = std::make_unique<calls::TSocketReceiverDM>(store_, messages_, sink_, receiverRole_,
@@ -190,6 +207,8 @@ class SettingsDialogsTest : public ::testing::Test {
     owners_.monitor = rig_.monitor.get();
     owners_.modem = modem_.get();
     owners_.archive = archive_.get();
+    owners_.definity = definity_.get();
+    owners_.siemens = siemens_.get();
     owners_.programFile = temp_.Folder() / "dialtrove";
   }
   ~SettingsDialogsTest() override {
@@ -198,6 +217,8 @@ class SettingsDialogsTest : public ::testing::Test {
     receivers_.SetSerial(nullptr);
     socket_.reset();
     serial_.reset();
+    siemens_.reset();
+    definity_.reset();
     modem_.reset();
     inserter_.reset();
     limits_.reset();
@@ -236,6 +257,8 @@ class SettingsDialogsTest : public ::testing::Test {
   std::unique_ptr<calls::TBUDM> limits_;
   std::unique_ptr<calls::TIDM> inserter_;
   std::unique_ptr<pbx::TModemDM> modem_;
+  std::unique_ptr<pbx::TDefinitySerialTerminalDM> definity_;
+  std::unique_ptr<pbx::TSiemensTcpTerminalDM> siemens_;
   std::unique_ptr<calls::TRDM> serial_;
   std::unique_ptr<calls::TSocketReceiverDM> socket_;
   calls::TReceivers receivers_;
@@ -361,7 +384,20 @@ TEST_F(SettingsDialogsTest, CancelStoresAndHandsOverNothing) {
 
 TEST_F(SettingsDialogsTest, AdvancedOkHandsOverAndStoresItsKeys) {
   TDlgFormAdvancedSettings dialog(owners_);
-  EXPECT_EQ(Tabs(dialog, "pcAdvancedSettings"), (QStringList{"Receiver", "Modem"}));
+  EXPECT_EQ(Tabs(dialog, "pcAdvancedSettings"),
+            (QStringList{"Receiver", "Modem", "Definity Terminal", "Siemens Terminal"}));
+  auto* password = Find<QLineEdit>(dialog, "edDefinityPassword");
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  EXPECT_TRUE(password->text().isEmpty());  // the stored password never comes back
+  password->setText("n3w");
+  Find<QLineEdit>(dialog, "edBlockingCor")->setText("7");
+  Find<QLineEdit>(dialog, "edUnblockingCor")->setText("abc");  // not a number: the old value stays
+  Find<QSpinBox>(dialog, "seDefinityLoginDelay")->setValue(900);
+  Find<QComboBox>(dialog, "TerminalPortName")->setCurrentText("/dev/ttyUSB1");
+  Find<QLineEdit>(dialog, "edSiemensAddress")->setText("10.0.0.9");
+  Find<QSpinBox>(dialog, "seSiemensPort")->setValue(50000);
+  Find<QLineEdit>(dialog, "edMaxListNumber")->setText("12");
+  Find<QSpinBox>(dialog, "seSiemensIterationDelay")->setValue(250);
   EXPECT_EQ(Tabs(dialog, "pcReceiver"), (QStringList{"Serial Interface", "TCP/IP Interface", "Buffer", "Stability"}));
   EXPECT_EQ(Tabs(dialog, "pcModem"), (QStringList{"Block/Unblock Commands", "Serial Interface", "Subtle Settings"}));
   EXPECT_EQ(Find<QComboBox>(dialog, "ReceiverPortName")->currentText().toStdString(), line_.SlavePath());
@@ -403,7 +439,27 @@ TEST_F(SettingsDialogsTest, AdvancedOkHandsOverAndStoresItsKeys) {
                           "Receiver/com_port_info", "Receiver/restart_receiver", "Receiver/sync_system_time",
                           "Receiver/socket_active", "Receiver/max_connections", "Receiver/app_is_server",
                           "Receiver/socket_info", "Archive/archive_period", "Archive/keep_last",
-                          "Archive/next_archive", "Archive/pause_receiver", "Archive/auto_archive"}));
+                          "Archive/next_archive", "Archive/pause_receiver", "Archive/auto_archive",
+                          "DefinitySerialTerminal/queue_halted", "DefinitySerialTerminal/connect_delay",
+                          "DefinitySerialTerminal/terminal", "DefinitySerialTerminal/login_delay",
+                          "DefinitySerialTerminal/command_delay", "DefinitySerialTerminal/login_name",
+                          "DefinitySerialTerminal/blocking_COR", "DefinitySerialTerminal/unblocking_COR",
+                          "DefinitySerialTerminal/login_pass", "SiemensTcpTerminal/queue_halted",
+                          "SiemensTcpTerminal/connect_delay", "SiemensTcpTerminal/terminal",
+                          "SiemensTcpTerminal/login_delay", "SiemensTcpTerminal/command_delay",
+                          "SiemensTcpTerminal/iteration_delay", "SiemensTcpTerminal/login_name",
+                          "SiemensTcpTerminal/max_list_number", "SiemensTcpTerminal/login_pass"}));
+  EXPECT_EQ(definity_->LoginPassword(), "n3w");
+  EXPECT_EQ(store_.ReadString("DefinitySerialTerminal", "login_pass", "").find("n3w"), std::string::npos);
+  EXPECT_EQ(definity_->DefinitySettings().blockingCor, 7);
+  EXPECT_EQ(definity_->DefinitySettings().unblockingCor, 2);
+  EXPECT_EQ(definity_->DefinitySettings().loginDelay, 900);
+  EXPECT_EQ(definity_->SerialChannel().Driver().PortName(), "/dev/ttyUSB1");
+  EXPECT_EQ(siemens_->TcpChannel().Address(), "10.0.0.9");
+  EXPECT_EQ(siemens_->TcpChannel().Port(), 50000);
+  EXPECT_EQ(siemens_->SiemensSettings().maxListNumber, 12);
+  EXPECT_EQ(siemens_->SiemensSettings().iterationDelay, 250);
+  EXPECT_EQ(siemens_->LoginPassword(), "");
   EXPECT_FALSE(store_.writtenOutsideBatch);
   EXPECT_EQ(rig_.monitor->GetPauseKB(), 100);
   EXPECT_EQ(rig_.monitor->GetResumeKB(), 40);
@@ -426,17 +482,20 @@ TEST_F(SettingsDialogsTest, AdvancedOkHandsOverAndStoresItsKeys) {
 TEST_F(SettingsDialogsTest, BadSerialFieldsKeepTheDialogOpenAndTakeOverNothing) {
   struct TCase {
     const char* modemPort;
+    const char* terminalPort;
     const char* receiverBaud;
     const char* message;
   };
   for (const TCase& c : std::initializer_list<TCase>{
-           {"/dev/ttyS0", "100", "Please, enter a valid baud rate. for receiver."},
-           {"  ", "100", "Please, enter a valid port name for modem."},
-           {"/dev/ttyS0", "fast", "Please, enter a valid baud rate. for receiver."}}) {
+           {"/dev/ttyS0", "/dev/ttyS1", "100", "Please, enter a valid baud rate. for receiver."},
+           {"  ", "", "100", "Please, enter a valid port name for modem."},
+           {"/dev/ttyS0", "", "100", "Please, enter a valid port name for terminal."},
+           {"/dev/ttyS0", "/dev/ttyS1", "fast", "Please, enter a valid baud rate. for receiver."}}) {
     const size_t before = questions_.Asked().size();
     TDlgFormAdvancedSettings dialog(owners_);
     dialog.show();
     Find<QComboBox>(dialog, "ModemPortName")->setCurrentText(c.modemPort);
+    Find<QComboBox>(dialog, "TerminalPortName")->setCurrentText(c.terminalPort);
     Find<QComboBox>(dialog, "ReceiverBaudRate")->setCurrentText(c.receiverBaud);
     Find<QSpinBox>(dialog, "sePauseBuffer")->setValue(300);
     Find<QPushButton>(dialog, "btnOK")->click();
