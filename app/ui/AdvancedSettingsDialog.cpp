@@ -247,6 +247,7 @@ class TReceiverPage final : public TSettingsPage {
       restart_->setObjectName("seRestartReceiver");
       restart_->setRange(10, reports::kResetIntervalMaxPosition);
       restart_->SetDays(owners_.processor->RestartInterval() / 86400.0);
+      restart_->setMinimumWidth(110);
       syncTime_ = new QCheckBox(tr("Adjust system time when PBX sends its own time."), page);
       syncTime_->setObjectName("cbSyncSystemTime");
       syncTime_->setChecked(owners_.processor->SyncSystemTime());
@@ -474,9 +475,10 @@ class TDefinityPage final : public TSettingsPage {
     auto* columns = new QHBoxLayout(general);
     auto* left = new QVBoxLayout;
     left->addWidget(Group(general, tr(" Control Strings "), strings));
-    left->addWidget(Note(tr("Blocking and unblocking of PIN codes\nis achieved through changing their\nCORs "
-                            "(Codes of Restriction)"),
-                         general));
+    // The text keeps its own line breaks.
+    left->addWidget(new QLabel(tr("Blocking and unblocking of PIN codes\nis achieved through changing their\nCORs "
+                                  "(Codes of Restriction)"),
+                               general));
     left->addStretch(1);
     auto* right = new QVBoxLayout;
     right->addWidget(Group(general, tr(" Response Delays (ms) "), delays));
@@ -555,8 +557,8 @@ class TSiemensPage final : public TSettingsPage {
     auto* columns = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     left->addWidget(Group(general, tr(" Control Strings "), strings));
-    left->addWidget(Note(tr("Blocking and unblocking of PIN codes is\nachieved through assigning codes to PBX slots."),
-                         general));
+    left->addWidget(
+        new QLabel(tr("Blocking and unblocking of PIN codes is\nachieved through assigning codes to PBX slots."), general));
     left->addStretch(1);
     auto* right = new QVBoxLayout;
     right->addWidget(Group(general, tr(" Response Delays (ms) "), delays));

@@ -151,7 +151,8 @@ QLineEdit* PasswordEdit(QWidget* parent, const char* objectName, bool stored) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(objectName);
   edit->setEchoMode(QLineEdit::Password);
-  edit->setPlaceholderText(stored ? QObject::tr("(stored; type to change)") : QObject::tr("(none)"));
+  edit->setPlaceholderText(stored ? QObject::tr("(stored)") : QObject::tr("(none)"));
+  edit->setToolTip(QObject::tr("Type a new password to change it; leave empty to keep the stored one."));
   return edit;
 }
 
