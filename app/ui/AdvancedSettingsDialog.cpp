@@ -593,12 +593,95 @@ class TSiemensPage final : public TSettingsPage {
   QSpinBox *port_, *connectDelay_, *loginDelay_, *commandDelay_, *iterationDelay_;
 };
 
+
+// ---- "Reports" ----
+
+class TReportsPage final : public TSettingsPage {
+ public:
+  TReportsPage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
+    setObjectName("tsReports");
+    runtime::TIBIniFile& store = *owners.store;
+    QTabWidget* sub = MakeSubPages(this, "pcReports");
+
+    auto* formats = new QWidget(sub);
+    formats->setObjectName("tsCustomFormats");
+    dateTime_ = Edit(formats, "edDateTimeFormat");
+    dateTime_->setText(QString::fromStdString(store.ReadString(kSection, "date_time_format", "")));
+    timeSpan_ = Edit(formats, "edTimeSpanFormat");
+    timeSpan_->setText(QString::fromStdString(store.ReadString(kSection, "time_span_format", "")));
+    auto group = [formats](const QString& title, QLineEdit* edit, const QString& help) {
+      auto* layout = new QVBoxLayout;
+      layout->addWidget(edit);
+      layout->addWidget(new QLabel(help, formats));
+      return Group(formats, title, layout);
+    };
+    auto* left = new QVBoxLayout;
+    left->addWidget(group(tr(" Custom Date/Time Format "), dateTime_,
+                          tr("Leave empty to use default.\n  \nExamples:\n  yyyy-mm-dd hh-nn-ss - sql date/time\n"
+                             "  dd.mmm.yyyy - long date only")));
+    left->addWidget(group(tr(" Custom Time Span Format "), timeSpan_,
+                          tr("Leave empty to use smart format (2m,47s)\n  \nExamples:\n  hh:nn:ss - classic time\n"
+                             "  s - number of seconds")));
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel(
+        tr("Format Characters:\n  y = year\n  m = month\n  d = day\n  h = hour\n  n = minute\n  s = second"), formats));
+    right->addStretch(1);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 3);
+    columns->addLayout(right, 1);
+    auto* formatsLayout = new QVBoxLayout(formats);
+    formatsLayout->addLayout(columns);
+    formatsLayout->addWidget(Note(tr("* Changes will take effect after the report interface is restarted."), formats));
+    formatsLayout->addStretch(1);
+    sub->addTab(formats, tr("Custom Formats"));
+
+    auto* refresh = new QWidget(sub);
+    refresh->setObjectName("tsAutoRefresh");
+    const int stored = store.ReadInteger(kSection, "auto_refresh", 15);
+    auto* boxes = new QVBoxLayout;
+    const QStringList captions{tr("Report interface startup."), tr("Changing report type."),
+                               tr("Switching details and totals."), tr("Print preview or export.")};
+    for (int i = 0; i < captions.size(); ++i) {
+      auto* box = new QCheckBox(captions[i], refresh);
+      box->setObjectName(QString("cbAutoRefresh_%1").arg(i));
+      box->setChecked((stored & (1 << i)) != 0);
+      refreshBoxes_.push_back(box);
+      boxes->addWidget(box);
+    }
+    auto* refreshLayout = new QVBoxLayout(refresh);
+    refreshLayout->addWidget(Group(refresh, tr(" Auto refresh report on "), boxes));
+    refreshLayout->addWidget(Note(tr("* Changes will take effect after the report interface is restarted."), refresh));
+    refreshLayout->addStretch(1);
+    sub->addTab(refresh, tr("Auto Refresh"));
+  }
+  QString Title() const override { return tr("Reports"); }
+  int Rank() const override { return 30; }
+  void TakeOver() override {}  // read by the report window when it opens
+  void Save() override {
+    runtime::TIBIniFile& store = *owners_.store;
+    int sum = 0;
+    for (size_t i = 0; i < refreshBoxes_.size(); ++i) sum += refreshBoxes_[i]->isChecked() ? 1 << i : 0;
+    store.WriteString(kSection, "date_time_format", dateTime_->text().toStdString());
+    store.WriteString(kSection, "time_span_format", timeSpan_->text().toStdString());
+    store.WriteInteger(kSection, "auto_refresh", sum);
+  }
+
+ private:
+  static constexpr const char* kSection = "Report";
+  QLineEdit* dateTime_;
+  QLineEdit* timeSpan_;
+  std::vector<QCheckBox*> refreshBoxes_;
+};
+
 }  // namespace
 
 const std::vector<TPageFactory>& AdvancedSettingsDialogPages() {
   static const std::vector<TPageFactory> pages{
       [](const TSettingsOwners& o, QWidget* p) -> TSettingsPage* {
         return TReceiverPage::Shown(o) ? new TReceiverPage(o, p) : nullptr;
+      },
+      [](const TSettingsOwners& o, QWidget* p) -> TSettingsPage* {
+        return o.reportWindow ? new TReportsPage(o, p) : nullptr;
       },
       [](const TSettingsOwners& o, QWidget* p) -> TSettingsPage* { return o.modem ? new TModemPage(o, p) : nullptr; },
       [](const TSettingsOwners& o, QWidget* p) -> TSettingsPage* {

@@ -63,6 +63,9 @@ struct TSettingsOwners {
   archive::TADM* archive = nullptr;
   pbx::TDefinitySerialTerminalDM* definity = nullptr;
   pbx::TSiemensTcpTerminalDM* siemens = nullptr;
+  // The calls report window exists and reads "Report"/"date_time_format",
+  // "time_span_format" and "auto_refresh" when it opens.
+  bool reportWindow = false;
   // The program file the language choice is kept for; empty: no language page.
   std::filesystem::path programFile;
 };

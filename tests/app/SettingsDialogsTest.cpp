@@ -479,6 +479,33 @@ TEST_F(SettingsDialogsTest, AdvancedOkHandsOverAndStoresItsKeys) {
   EXPECT_EQ(store_.ReadString(calls::kReceiverSection, "socket_info", ""), "10.0.0.7:40000");
 }
 
+TEST_F(SettingsDialogsTest, ReportsPageOnlyWithTheReportWindowAndItStoresTheThreeKeys) {
+  {
+    TDlgFormAdvancedSettings dialog(owners_);
+    EXPECT_FALSE(Tabs(dialog, "pcAdvancedSettings").contains("Reports"));
+  }
+  owners_.reportWindow = true;
+  owners_.serialReceiver = nullptr;
+  owners_.modem = nullptr;
+  owners_.definity = nullptr;
+  owners_.siemens = nullptr;
+  owners_.socketReceiver = nullptr;
+  owners_.processor = nullptr;
+  owners_.monitor = nullptr;
+  owners_.archive = nullptr;
+  TDlgFormAdvancedSettings dialog(owners_);
+  EXPECT_EQ(Tabs(dialog, "pcAdvancedSettings"), QStringList{"Reports"});
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(Find<QCheckBox>(dialog, ("cbAutoRefresh_" + std::to_string(i)).c_str())->isChecked());
+  Find<QCheckBox>(dialog, "cbAutoRefresh_1")->setChecked(false);
+  Find<QCheckBox>(dialog, "cbAutoRefresh_3")->setChecked(false);
+  Find<QLineEdit>(dialog, "edDateTimeFormat")->setText("yyyy-mm-dd hh-nn-ss");
+  Find<QPushButton>(dialog, "btnOK")->click();
+  EXPECT_EQ(Stored(), (std::set<std::string>{"Report/date_time_format", "Report/time_span_format", "Report/auto_refresh"}));
+  EXPECT_EQ(store_.ReadInteger("Report", "auto_refresh", 0), 1 + 4);
+  EXPECT_EQ(store_.ReadString("Report", "date_time_format", ""), "yyyy-mm-dd hh-nn-ss");
+  EXPECT_EQ(store_.ReadString("Report", "time_span_format", "x"), "");
+}
+
 TEST_F(SettingsDialogsTest, BadSerialFieldsKeepTheDialogOpenAndTakeOverNothing) {
   struct TCase {
     const char* modemPort;
@@ -585,6 +612,7 @@ TEST_F(SettingsDialogsTest, RendersEveryPage) {
   };
   TDlgFormSettings settings(owners_);
   shoot(settings, "pcSettings", "settings");
+  owners_.reportWindow = true;
   TDlgFormAdvancedSettings advanced(owners_);
   shoot(advanced, "pcAdvancedSettings", "advanced");
 }
