@@ -20,6 +20,7 @@ class TListQueue final : public ICommandQueue {
  public:
   void AddCommand(const std::string& command, std::string_view, int retries) override {
     commands.push_back(command + " " + std::to_string(retries));
+    if (onAdd) onAdd();
   }
   void DeleteOutdated(const std::string& command) override {
     std::erase_if(commands, [&](const std::string& entry) { return entry.substr(0, entry.find(' ')) == command; });
@@ -31,6 +32,7 @@ class TListQueue final : public ICommandQueue {
   }
   int Count() const override { return static_cast<int>(commands.size()); }
   std::vector<std::string> commands;
+  std::function<void()> onAdd;  // a driver may run the event loop while it opens its channel
 };
 
 class BUDMTest : public ::testing::Test {
@@ -122,6 +124,21 @@ TEST_F(BUDMTest, UnblockOnlyWithBlockingOnAndWhenTheCodeWasBlocked) {
   EXPECT_EQ(modem.commands, (std::vector<std::string>{"b201 2"}));
   EXPECT_TRUE(terminalQueue.commands.empty());
   EXPECT_EQ(MoneyLeft("PIN_CODE", "4711"), 10);
+}
+
+TEST_F(BUDMTest, OverlappingCheckIsRefused) {
+  const double now = clock.Now();
+  AddCode("EXTENSION", "201", 1, now - 2, 0);
+  rig.settings->WriteBool("ChargeAndBlock", "extension_blocking", true);
+  Make();
+  std::optional<bool> inner;
+  modem.onAdd = [&] { inner = limits->CheckLimits(); };
+  ASSERT_TRUE(limits->CheckLimits());
+  EXPECT_EQ(inner, false);
+  const std::vector<std::string> live = rig.sink.LiveLog();
+  ASSERT_EQ(live.size(), 1u);
+  EXPECT_EQ(live[0], std::string(runtime::kUnexpectedConditionText) + "\n" + std::string(kLimitCheckBusyText));
+  EXPECT_EQ(modem.commands, (std::vector<std::string>{"b201 2"}));
 }
 
 TEST_F(BUDMTest, ZeroIntervalActsAsOneSecond) {
