@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, installs into dist/ and starts Dialtrove
-# on its embedded database. Arguments are passed on to the program
-# (e.g. ./run.sh --headless, ./run.sh -delay 5).
+# on its embedded database: the window program when a display is present
+# (DISPLAY or WAYLAND_DISPLAY), the headless service otherwise or with
+# --headless. Arguments are passed on (e.g. ./run.sh -delay 5, ./run.sh -lang bg).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,6 +11,4 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nul
 cmake --build build/release -j "$(nproc)"
 cmake --install build/release --prefix dist >/dev/null
 
-# The window program is not there yet: the service runs headless, with or
-# without a display.
-exec dist/dialtrove --headless "$@"
+exec dist/dialtrove "$@"

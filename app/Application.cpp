@@ -15,6 +15,7 @@
 #include "runtime/OperatorMessages.h"
 #include "runtime/OperatorQuestions.h"
 #include "app/ProgramRoleDM.h"
+#include "archive/ADM.h"
 #include "calls/BUDM.h"
 #include "calls/CallStreamLinks.h"
 #include "calls/CallStreamProcessor.h"
@@ -115,6 +116,8 @@ struct TApplication::TModules {
   std::unique_ptr<calls::TSchedulerEvents> schedulerEvents;
   std::unique_ptr<calls::TBUDM> limits;
   std::unique_ptr<calls::TIDM> inserter;
+  std::unique_ptr<archive::TSchedulerThreadEvents> archiveEvents;
+  std::unique_ptr<archive::TADM> adm;
   calls::TReceivers receivers;
   calls::TSystemTime systemTime;
   std::unique_ptr<calls::TInputBufferMonitor> monitor;
@@ -197,7 +200,11 @@ bool TApplication::Start() {
   m.serverControl = std::make_unique<TDatabaseServerControl>(paths_, m.config, messages_, questions_);
   m.gdm = std::make_unique<TGDM>(paths_, m.config, commandLine_, messages_, questions_,
                                  m.serverControl.get());
-  if (commandLine_.Delay > 0) CountDown(commandLine_.Delay);
+  if (commandLine_.Delay > 0) {
+    if (startupWindow_) startupWindow_->MinimizeForDelay();
+    CountDown(commandLine_.Delay);
+    if (startupWindow_) startupWindow_->RestoreAfterDelay();
+  }
   if (!m.gdm->Open()) {
     m.gdm.reset();
     messages_.RemoveProgress(initializing);
@@ -259,11 +266,22 @@ void TApplication::CreateModules() {
   m.inserter = std::make_unique<calls::TIDM>(std::move(inserterLinks));
   m.inserter->SetVatPerMille(m.gdm->Vat());
 
+  m.archiveEvents = std::make_unique<archive::TSchedulerThreadEvents>(*m.scheduler);
+  m.adm = std::make_unique<archive::TADM>(archive::TADMLinks{
+      .database = m.gdm->Database(), .messages = messages_, .questions = questions_,
+      .isReporter = [this] { return modules_->role && modules_->role->IsReporter(); },
+      .receivers = &m.receivers, .scheduler = m.archiveEvents.get(), .settings = &store,
+      .archivesFolder = paths_.Archives().string(), .logsFolder = paths_.Logs().string(),
+      .postToMain = {},
+      // The inserter's flushes and the windows are served while an archive is built.
+      .processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
+      .listChanged = {}});
+
   const int receiverText = messages_.AddProgress("Initializing receiver...");
   m.monitor = std::make_unique<calls::TInputBufferMonitor>(
       store.ReadInteger(kReceiver, "pause_buffer_KB", 64),
       store.ReadInteger(kReceiver, "resume_buffer_KB", 32), m.receivers,
-      calls::MainThreadPoster());
+      calls::MainThreadPoster(), gauge_);
 
   calls::TCallStreamProcessorSettings settings;
   settings.dumpFolder = paths_.Dump().string();
@@ -296,6 +314,12 @@ void TApplication::CreateModules() {
   m.lineStatus = std::make_unique<calls::TLineStatusThread>(m.receivers, messages_);
   m.lineStatus->Start();
   messages_.RemoveProgress(receiverText);
+}
+
+TGDM* TApplication::GDM() const { return modules_->gdm.get(); }
+TProgramRoleDM* TApplication::ProgramRole() const { return modules_->role.get(); }
+calls::TReceivers* TApplication::Receivers() const {
+  return modules_->serial ? &modules_->receivers : nullptr;
 }
 
 void TApplication::Shutdown() {
@@ -331,6 +355,8 @@ void TApplication::Shutdown() {
       m.processor.reset();
       m.monitor.reset();
       dot();
+      m.adm.reset();
+      m.archiveEvents.reset();
       m.inserter.reset();
       dot();
       m.limits.reset();

@@ -17,7 +17,24 @@ class TOperatorMessages;
 class IOperatorQuestions;
 }  // namespace runtime
 
+namespace calls {
+class IInputBufferGauge;
+class TReceivers;
+}  // namespace calls
+
 namespace app {
+
+class TGDM;
+class TProgramRoleDM;
+
+// What the window program does around start-up; the headless one has none.
+class IStartupWindow {
+ public:
+  virtual ~IStartupWindow() = default;
+  // Before and after the "delay" countdown.
+  virtual void MinimizeForDelay() = 0;
+  virtual void RestoreAfterDelay() = 0;
+};
 
 using runtime::TLog;
 using runtime::TOperatorMessages;
@@ -33,11 +50,20 @@ class TApplication {
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
+  // The window program's hooks; set before Start. Borrowed.
+  void SetStartupWindow(IStartupWindow* window) { startupWindow_ = window; }
+  void SetInputBufferGauge(calls::IInputBufferGauge* gauge) { gauge_ = gauge; }
+
   // Start-up up to the event loop. False when the program must end without
   // running it (no database connection).
   bool Start();
   // Shut-down in mirror order; safe after a failed Start and to call twice.
   void Shutdown();
+
+  // The modules the main window works with; null outside Start..Shutdown.
+  TGDM* GDM() const;
+  TProgramRoleDM* ProgramRole() const;
+  calls::TReceivers* Receivers() const;
 
  private:
   struct TModules;
@@ -52,6 +78,8 @@ class TApplication {
   IOperatorQuestions& questions_;
   TLog& applicationLog_;
   std::unique_ptr<TModules> modules_;
+  IStartupWindow* startupWindow_ = nullptr;
+  calls::IInputBufferGauge* gauge_ = nullptr;
   bool watchdog_ = false;
   bool shutDown_ = false;
 };

@@ -36,7 +36,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       continue;
     }
     const std::string name = arg.substr(1);
-    if (name != "delay" && name != "db" && name != "host") {
+    if (name != "delay" && name != "db" && name != "host" && name != "lang") {
       result.Warnings.push_back("Unknown command line switch " + name);
       continue;
     }
@@ -48,6 +48,12 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const std::string& value = args[++i];
     if (name == "delay") {
       result.Delay = ToSeconds(value);
+    } else if (name == "lang") {
+      if (value == "bg" || value == "en" || value == "BG" || value == "EN") {
+        result.Language = value;
+      } else {
+        result.Warnings.push_back("Unknown language " + value + " (bg or en)");
+      }
     } else if (name == "db") {
       result.Database = value;
     } else {

@@ -1,4 +1,4 @@
-// The main program's command line: switches "delay", "db" and "host", each
+// The main program's command line: switches "delay", "db", "host" and "lang", each
 // starting with "-" or "/" and taking the next argument as its value.
 #pragma once
 
@@ -13,6 +13,7 @@ struct TCommandLine {
   std::optional<std::string> Database;
   std::optional<std::string> Host;
   bool Headless = false;            // --headless: no window even with a display
+  std::optional<std::string> Language;  // "lang": "bg" or "en" for this run only
   std::vector<std::string> Warnings;  // shown to the operator, in order
 };
 

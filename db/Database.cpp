@@ -20,6 +20,7 @@ namespace fb = Firebird;
 namespace {
 
 constexpr unsigned kDialect = 3;
+constexpr unsigned kOctetsCharSet = 1;
 constexpr unsigned kUtf8CharSet = 4;
 constexpr unsigned kMaxVarchar = 32765;
 // Day number of 1858-11-17, the origin of Firebird's dates.
@@ -565,7 +566,11 @@ void TStatement::Execute() {
                 if (text->size() > kMaxVarchar) throw TDbError("A text parameter is too long.");
                 builder->setType(status, i, SQL_VARYING);
                 builder->setLength(status, i, static_cast<unsigned>(std::max<std::size_t>(1, text->size())));
-                builder->setCharSet(status, i, kUtf8CharSet);
+                // Binary texts (RDB$DB_KEY, OCTETS columns) go as bytes: read as
+                // UTF-8 the server would refuse most of them.
+                const bool binary = (serverType == SQL_TEXT || serverType == SQL_VARYING) &&
+                                    serverIn->getCharSet(status, i) == kOctetsCharSet;
+                builder->setCharSet(status, i, binary ? kOctetsCharSet : kUtf8CharSet);
                 builder->setSubType(status, i, 0);
                 builder->setScale(status, i, 0);
               }
@@ -704,8 +709,11 @@ void TStatement::ReadRow(const unsigned char* buffer) {
       switch (type) {
         case SQL_TEXT: {
           std::string text(reinterpret_cast<const char*>(data), outMeta_->getLength(status, i));
-          // Fixed-width texts come padded with blanks.
-          text.erase(text.find_last_not_of(' ') + 1);
+          // Fixed-width texts come padded with blanks; binary ones are bytes
+          // in which a blank is a value like any other.
+          if (outMeta_->getCharSet(status, i) != kOctetsCharSet) {
+            text.erase(text.find_last_not_of(' ') + 1);
+          }
           row_[i] = std::move(text);
           break;
         }

@@ -43,6 +43,7 @@ db::TConnectParams Params(const std::string& database, const std::string& user) 
 }
 
 int RunFirebirdRoot(const std::vector<std::string>& args, TToolIo& io);
+int RunFirebirdEnv(const std::vector<std::string>& args, TToolIo& io);
 int RunDbCreate(const std::vector<std::string>& args, TToolIo& io);
 int RunSetting(const std::vector<std::string>& args, TToolIo& io);
 
@@ -51,6 +52,13 @@ const TToolCommandRegistrar kFirebirdRoot(
      "Prepares the embedded engine's shared folder and prints it; a script runs "
      "export FIREBIRD=$(dialtrove-tool firebird-root) before isql-fb.",
      &RunFirebirdRoot});
+
+const TToolCommandRegistrar kFirebirdEnv(
+    {"firebird-env", "firebird-env",
+     "Prepares the embedded engine's shared folder and prints the shell lines that point "
+     "isql-fb at it as the program does (FIREBIRD and FIREBIRD_LOCK): "
+     "eval \"$(dialtrove-tool firebird-env)\".",
+     &RunFirebirdEnv});
 
 const TToolCommandRegistrar kDbCreate(
     {"db-create", "db-create [--user NAME] PATH",
@@ -73,6 +81,34 @@ int RunFirebirdRoot(const std::vector<std::string>& args, TToolIo& io) {
   if (!args.empty()) return UsageError(Command("firebird-root"), io);
   try {
     io.out << db::PrepareEmbeddedEngine().string() << "\n";
+    return 0;
+  } catch (const std::exception& error) {
+    io.err << error.what() << "\n";
+    return 1;
+  }
+}
+
+// A value in single quotes for a POSIX shell.
+static std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+int RunFirebirdEnv(const std::vector<std::string>& args, TToolIo& io) {
+  if (!args.empty()) return UsageError(Command("firebird-env"), io);
+  try {
+    db::PrepareEmbeddedEngine();
+    for (const char* name : {"FIREBIRD", "FIREBIRD_LOCK"}) {
+      const char* value = std::getenv(name);
+      io.out << "export " << name << "=" << ShellQuoted(value ? value : "") << "\n";
+    }
     return 0;
   } catch (const std::exception& error) {
     io.err << error.what() << "\n";

@@ -50,6 +50,11 @@ TEST(CommandLineTest, SwitchesValuesAndWarnings) {
     EXPECT_EQ(line.Warnings, c.warnings);
   }
   EXPECT_TRUE(ParseCommandLine({"--headless"}).Headless);
+  EXPECT_EQ(ParseCommandLine({"-LANG", "bg"}).Language, "bg");
+  const TCommandLine french = ParseCommandLine({"-lang", "fr", "-delay", "1"});
+  EXPECT_EQ(french.Language, std::nullopt);
+  EXPECT_EQ(french.Delay, 1);
+  EXPECT_EQ(french.Warnings, std::vector<std::string>{"Unknown language fr (bg or en)"});
 }
 
 TEST(InstallConfigTest, MissingFileIsCreatedPrivateWithAPassword) {

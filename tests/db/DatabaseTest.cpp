@@ -112,6 +112,34 @@ TEST_F(DatabaseTest, ValuesRoundTripThroughParametersAndColumns) {
   EXPECT_THROW(insert.Set("NOPE", 1), std::invalid_argument);
 }
 
+// A record's key is 8 bytes of any value, blanks and non-UTF-8 bytes
+// included: it must come back whole and find its row again.
+TEST_F(DatabaseTest, RecordKeysRoundTripAsBytes) {
+  TTransaction tr(db_, db::kReadCommitted);
+  db::ExecuteImmediate(tr, "create table K (I integer)");
+  tr.Commit();
+  tr.Start();
+  TStatement insert(tr, "insert into K values (:I)");
+  for (int i = 0; i < 300; ++i) insert.Set("I", i).Execute();
+  TStatement keys(tr, "select RDB$DB_KEY, I from K");
+  TStatement byKey(tr, "update K set I = -I - 1 where RDB$DB_KEY = :K");
+  keys.Execute();
+  std::vector<std::string> seen;
+  while (keys.Fetch()) {
+    const std::string key = db::AsString(keys.Field(0));
+    ASSERT_EQ(key.size(), 8u);
+    seen.push_back(key);
+  }
+  for (const std::string& key : seen) {
+    byKey.Set("K", key).Execute();
+    EXPECT_EQ(byKey.RowsAffected(), 1);
+  }
+  TStatement positive(tr, "select count(*) from K where I >= 0");
+  positive.Execute();
+  ASSERT_TRUE(positive.Fetch());
+  EXPECT_EQ(positive.Field(0), TValue(std::int64_t{0}));
+}
+
 TEST_F(DatabaseTest, DatesAndTimesArriveAsDayNumbers) {
   TTransaction tr(db_, db::kReadCommitted);
   TStatement s(tr,

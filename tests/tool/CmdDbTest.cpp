@@ -27,6 +27,26 @@ TRun Tool(const std::string& arguments) {
   return run;
 }
 
+TEST(CmdDbTest, FirebirdEnvPrintsBothVariablesForAShell) {
+  const std::filesystem::path folder = dbtest::MakeTempFolder();
+  const std::filesystem::path root = folder / "it's here";
+  const TRun run = Tool("firebird-env");
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("export FIREBIRD='"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("export FIREBIRD_LOCK='"), std::string::npos) << run.out;
+  // A shell reading the lines gets the folders back, quotes and all.
+  FILE* pipe = popen(("DIALTROVE_FIREBIRD_ROOT=\"" + root.string() + "\" sh -c 'eval \"$(" +
+                      std::string(DT_TOOL) + " firebird-env)\" && printf %s \"$FIREBIRD_LOCK\"'")
+                         .c_str(),
+                     "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[4096];
+  const std::size_t n = fread(buffer, 1, sizeof buffer, pipe);
+  pclose(pipe);
+  EXPECT_EQ(std::string(buffer, n), (root / "lock").string());
+  std::filesystem::remove_all(folder);
+}
+
 TEST(CmdDbTest, DbCreateMakesANewDatabaseAndNeverOverwrites) {
   const std::filesystem::path folder = dbtest::MakeTempFolder();
   const std::string path = (folder / "DIALTROVE.FDB.NEW").string();

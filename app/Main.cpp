@@ -1,6 +1,7 @@
-// dialtrove: the main program. Without a display (or with --headless) it runs
-// as a service: operator messages go to standard error and "errors.log",
-// questions take their documented default, SIGINT and SIGTERM shut it down.
+// dialtrove: the main program. With a display it opens the main window;
+// without one (or with --headless) it runs as a service: operator messages go
+// to standard error and "errors.log", questions take their documented
+// default. SIGINT and SIGTERM shut either down cleanly.
 #include <fcntl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "runtime/OperatorQuestions.h"
 #include "app/SingleInstance.h"
 #include "runtime/Executor.h"
+#include "app/ui/WindowProgram.h"
 
 int main(int argc, char** argv) {
   // SIGINT and SIGTERM stay blocked in every thread and are read from a
@@ -40,8 +42,14 @@ int main(int argc, char** argv) {
 
   const app::TCommandLine commandLine =
       app::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  QCoreApplication qapp(argc, argv);
-  QCoreApplication::setApplicationName("Dialtrove");
+  const bool window = !commandLine.Headless && app::ui::HasDisplay();
+  std::unique_ptr<QCoreApplication> qapp;
+  if (window) {
+    qapp = app::ui::MakeWindowApplication(argc, argv);
+  } else {
+    qapp = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName("Dialtrove");
+  }
 
   const app::TAppPaths paths = app::LocateInstallation();
   try {
@@ -65,6 +73,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (window) return app::ui::RunWindowProgram(commandLine, paths, applicationLog, signalFd);
+
   runtime::TOperatorMessages messages((paths.Logs() / "errors.log").string());
   runtime::TConsoleSink console(std::cerr, std::getenv("DIALTROVE_SHOW_PROGRESS") != nullptr);
   messages.AddSink(&console);
@@ -72,7 +82,7 @@ int main(int argc, char** argv) {
   runtime::THeadlessQuestions questions(messages);
 
   QSocketNotifier notifier(signalFd, QSocketNotifier::Read);
-  QObject::connect(&notifier, &QSocketNotifier::activated, &qapp, [signalFd] {
+  QObject::connect(&notifier, &QSocketNotifier::activated, qapp.get(), [signalFd] {
     signalfd_siginfo info{};
     while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
     }
@@ -84,7 +94,7 @@ int main(int argc, char** argv) {
     app::TApplication application(paths, commandLine, messages, questions, applicationLog);
     try {
       if (application.Start()) {
-        qapp.exec();
+        QCoreApplication::exec();
         application.Shutdown();
         applicationLog.Write("done");
       } else {

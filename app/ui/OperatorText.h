@@ -1,0 +1,14 @@
+// Texts that services hand to the window in English (live log, progress and
+// panel texts, message boxes) shown in the interface language: the whole
+// text when the translation knows it, otherwise line by line; what is not
+// known (server messages, file names) stays as it is. "\r\n" becomes "\n".
+#pragma once
+
+#include <QString>
+#include <string_view>
+
+namespace app::ui {
+
+QString OperatorText(std::string_view text);
+
+}  // namespace app::ui

@@ -1,0 +1,66 @@
+// The English texts that services hand to the window, listed for the
+// translation tools (lupdate reads QT_TRANSLATE_NOOP); OperatorText looks
+// them up at run time. Texts split over lines are listed line by line too,
+// and a few are prefixes followed by a value.
+#include <QtGlobal>
+
+namespace app::ui {
+
+extern const char* const kOperatorPrefixes[];
+extern const int kOperatorPrefixCount;
+
+const char* const kOperatorPrefixes[] = {
+    QT_TRANSLATE_NOOP("Operator", "PBX is on-line: "),
+    QT_TRANSLATE_NOOP("Operator", "Unknown command line argument "),
+    QT_TRANSLATE_NOOP("Operator", "Unknown command line switch "),
+    QT_TRANSLATE_NOOP("Operator", "Missing value for command line switch "),
+    QT_TRANSLATE_NOOP("Operator", "Start-up failed: "),
+    QT_TRANSLATE_NOOP("Operator", "Unknown language "),
+};
+const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPrefixes[0];
+
+[[maybe_unused]] static const char* const kOperatorTexts[] = {
+    // Start-up and shut-down.
+    QT_TRANSLATE_NOOP("Operator", "Initializing..."),
+    QT_TRANSLATE_NOOP("Operator", "Initializing receiver..."),
+    QT_TRANSLATE_NOOP("Operator", "Checking/Updating database..."),
+    QT_TRANSLATE_NOOP("Operator", "Exiting. . ."),
+    QT_TRANSLATE_NOOP("Operator", "Database not found."),
+    QT_TRANSLATE_NOOP("Operator", "Could not rename file."),
+    QT_TRANSLATE_NOOP("Operator", "Old database updated successfully."),
+    QT_TRANSLATE_NOOP("Operator", "Failed to update old database."),
+    QT_TRANSLATE_NOOP("Operator", "Unknown or corrupt database."),
+    QT_TRANSLATE_NOOP("Operator", "Database error with message:"),
+    QT_TRANSLATE_NOOP("Operator", "Unexpected condition! Please, isolate and report this bug."),
+    // Access levels and closing.
+    QT_TRANSLATE_NOOP("Operator", "Setting access level..."),
+    QT_TRANSLATE_NOOP("Operator", "Locked mode"),
+    QT_TRANSLATE_NOOP("Operator", "User mode"),
+    QT_TRANSLATE_NOOP("Operator", "Admin mode"),
+    QT_TRANSLATE_NOOP("Operator", "Invalid password."),
+    QT_TRANSLATE_NOOP("Operator", "Change password for standard user?"),
+    QT_TRANSLATE_NOOP("Operator", "Change administrator password?"),
+    QT_TRANSLATE_NOOP("Operator", "Are you sure you want to close Dialtrove?"),
+    QT_TRANSLATE_NOOP("Operator", "Insufficient privileges to close program."),
+    QT_TRANSLATE_NOOP("Operator", "Change access level first. Also check shutdown settings."),
+    QT_TRANSLATE_NOOP("Operator",
+                      "The administrator password is empty: anyone can reach the administrator "
+                      "level. Set one under Tools, Access Level..., Change password."),
+    // Line status.
+    QT_TRANSLATE_NOOP("Operator", "NO SERIAL CONNECTION"),
+    QT_TRANSLATE_NOOP("Operator", "PBX is on-line"),
+    QT_TRANSLATE_NOOP("Operator", "NO TCP/IP CONNECTION"),
+    QT_TRANSLATE_NOOP("Operator", "Serial receiver PAUSED"),
+    QT_TRANSLATE_NOOP("Operator", "TCP/IP receiver PAUSED"),
+    QT_TRANSLATE_NOOP("Operator", "Receiver is off"),
+    // Program role and "Clear All Data".
+    QT_TRANSLATE_NOOP("Operator", "Program roles can only be switched while the database is empty."),
+    QT_TRANSLATE_NOOP("Operator", "You can \"Clear all data\" from the Tools menu."),
+    QT_TRANSLATE_NOOP("Operator", "You can empty the database by creating an archive of all calls"),
+    QT_TRANSLATE_NOOP("Operator", "and then deleting all groups and imported archives history."),
+    QT_TRANSLATE_NOOP("Operator", "You have requested TOTAL DATA DESTRUCTION!"),
+    QT_TRANSLATE_NOOP("Operator", "Perhaps you would like to create an archive first?"),
+    QT_TRANSLATE_NOOP("Operator", "After you press \"Yes\" all data will be deleted from the database."),
+};
+
+}  // namespace app::ui

@@ -1,0 +1,161 @@
+#include "app/ui/WindowProgram.h"
+
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <QTranslator>
+#include <cstdlib>
+
+#include "app/AccessLevel.h"
+#include "app/Application.h"
+#include "app/GDM.h"
+#include "app/LanguageChoice.h"
+#include "app/ProgramRoleDM.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/WindowQuestions.h"
+#include "runtime/Executor.h"
+#include "runtime/IniFile.h"
+#include "runtime/Log.h"
+#include "runtime/OperatorMessages.h"
+
+namespace app::ui {
+
+namespace {
+
+// The access-level passwords in the settings store.
+class TSettingsAccessStore final : public IAccessStore {
+ public:
+  explicit TSettingsAccessStore(runtime::TIBIniFile& settings) : settings_(settings) {}
+  std::string Read(std::string_view key) override {
+    return settings_.ReadString("AccessLevel", key, "");
+  }
+  void Write(std::string_view key, std::string_view value) override {
+    settings_.WriteString("AccessLevel", key, value);
+    settings_.UpdateFile();
+  }
+
+ private:
+  runtime::TIBIniFile& settings_;
+};
+
+class TStartupWindow final : public IStartupWindow {
+ public:
+  explicit TStartupWindow(TMainForm& form) : form_(form) {}
+  void MinimizeForDelay() override { form_.showMinimized(); }
+  void RestoreAfterDelay() override { form_.showMaximized(); }
+
+ private:
+  TMainForm& form_;
+};
+
+bool NotEmpty(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+}  // namespace
+
+bool HasDisplay() { return NotEmpty("DISPLAY") || NotEmpty("WAYLAND_DISPLAY"); }
+
+std::unique_ptr<QApplication> MakeWindowApplication(int& argc, char** argv) {
+  auto application = std::make_unique<QApplication>(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Dialtrove"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Dialtrove"));
+  // The program leaves its loop when the main window says so, not when a
+  // message box happens to be the last window closed.
+  QApplication::setQuitOnLastWindowClosed(false);
+  return application;
+}
+
+bool InstallLanguage(const TCommandLine& commandLine, const TAppPaths& paths) {
+  TLanguage language = TLanguage::kEnglish;
+  if (commandLine.Language) {
+    language = LanguageFromSwitch(*commandLine.Language).value_or(TLanguage::kEnglish);
+  } else {
+    language = ReadLanguageChoice(QCoreApplication::applicationFilePath().toStdString());
+  }
+  if (language != TLanguage::kBulgarian) return false;
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (!translator->load(QStringLiteral("dialtrove_bg"),
+                        QString::fromStdString((paths.Home / "translations").string()))) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  return true;
+}
+
+int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,
+                     runtime::TLog& applicationLog, int signalFd) {
+  InstallLanguage(commandLine, paths);
+
+  runtime::TOperatorMessages messages((paths.Logs() / "errors.log").string());
+  runtime::TExecutor executor(&messages);
+  TWindowQuestions questions;
+  TMainForm form(messages, questions, paths.Help() / "index.html");
+  questions.SetParent(&form);
+
+  // A stop signal (a service stop, the machine shutting down) closes the
+  // program cleanly whatever the access level: the close rules are for a
+  // person at the window. Quitting also ends any open modal loop.
+  bool stop = false;
+  QSocketNotifier notifier(signalFd, QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, &form, [&] {
+    signalfd_siginfo info{};
+    while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    }
+    stop = true;
+    form.CloseForShutdown();
+    QCoreApplication::quit();
+  });
+  QObject::connect(&form, &TMainForm::Closed, &form, [&] {
+    stop = true;
+    QCoreApplication::quit();
+  });
+
+  TStartupWindow startupWindow(form);
+  form.BeginStartup();
+  int status = 0;
+  TApplication application(paths, commandLine, messages, questions, applicationLog);
+  application.SetStartupWindow(&startupWindow);
+  application.SetInputBufferGauge(&form);
+  std::unique_ptr<TSettingsAccessStore> accessStore;
+  try {
+    if (application.Start()) {
+      TGDM& gdm = *application.GDM();
+      accessStore = std::make_unique<TSettingsAccessStore>(gdm.Settings());
+      TMainFormServices services;
+      services.accessStore = accessStore.get();
+      services.applicationLog = &applicationLog;
+      services.minimumAccessLevel = [&gdm] { return gdm.MinimumAccessLevel(); };
+      services.confirmExit = [&gdm] { return gdm.ConfirmExit(); };
+      TProgramRoleDM* role = application.ProgramRole();
+      services.isReceiver = [role] { return role && role->IsReceiver(); };
+      services.isReporter = [role] { return role && role->IsReporter(); };
+      services.clearAllData = [role] {
+        if (role) role->ClearAllData();
+      };
+      services.receivers = application.Receivers();
+      form.AttachServices(std::move(services));
+      form.EndStartup();
+      if (!stop) QApplication::exec();
+      application.Shutdown();
+      applicationLog.Write("done");
+    } else {
+      status = 1;
+    }
+  } catch (const std::exception& error) {
+    // A module that cannot start: say why in the window, then free what was made.
+    const std::string text = std::string("Start-up failed: ") + error.what();
+    messages.LiveLog(text);
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    questions.Error(text);
+    application.Shutdown();
+    status = 1;
+  }
+  while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  return status;
+}
+
+}  // namespace app::ui

@@ -1,0 +1,448 @@
+#include "archive/ArchiveFile.h"
+
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace archive {
+
+namespace {
+
+// An entry larger than this is refused rather than held in memory: this
+// program's entries are about 1 MB, and a damaged or hostile file must not
+// make the reader take all the memory there is.
+constexpr zip_uint64_t kLargestEntry = 256u << 20;
+
+[[noreturn]] void Fail(std::string_view text) { throw TArchiveError(text); }
+
+bool CallFitsCp1251(const calls::TCallData& call) {
+  for (const auto* text : {&call.Phone, &call.Extension, &call.PinCode, &call.CallType}) {
+    if (*text && !FitsCp1251(**text)) return false;
+  }
+  return true;
+}
+
+bool HeaderFitsCp1251(const TArchiveHeader& header) {
+  if (!FitsCp1251(header.comment)) return false;
+  for (const auto& list : {header.filterStates, header.filterConditions}) {
+    for (const auto& text : list) {
+      if (text && !FitsCp1251(*text)) return false;
+    }
+  }
+  return true;
+}
+
+bool DirectoryFitsCp1251(const TDirectoryList& list) {
+  for (const std::string& joined : list) {
+    if (!FitsCp1251(joined)) return false;
+  }
+  return true;
+}
+
+
+// A call entry deflated ahead of the ZIP library, in the compressed spool.
+struct TDeflatedEntry {
+  std::uint64_t offset = 0;
+  std::uint64_t compressedSize = 0;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+};
+
+// Deflate at level 9 is slow (a few MB/s on call records), and the entries
+// are independent: they are deflated on several threads into a second
+// scratch file, each thread holding one entry at a time, and the ZIP
+// library then only encrypts and copies them.
+std::vector<TDeflatedEntry> DeflateEntries(TCallSpool& plain, const std::string& plainPath,
+                                           std::FILE* deflated) {
+  const auto& entries = plain.Entries();
+  std::vector<TDeflatedEntry> result(entries.size());
+  std::mutex outputMutex;  // guards the compressed file, its size and `failed`
+  std::uint64_t outputSize = 0;
+  bool failed = false;
+  std::size_t next = 0;
+  std::mutex nextMutex;  // guards next
+
+  auto work = [&] {
+    const int fd = ::open(plainPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      std::lock_guard lock(outputMutex);
+      failed = true;
+      return;
+    }
+    std::string input, output;
+    for (;;) {
+      std::size_t index;
+      {
+        std::lock_guard lock(nextMutex);
+        if (next >= entries.size()) break;
+        index = next++;
+      }
+      const auto [offset, length] = entries[index];
+      input.resize(length);
+      std::size_t got = 0;
+      while (got < length) {
+        const ssize_t n = ::pread(fd, input.data() + got, length - got, static_cast<off_t>(offset + got));
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+      }
+      z_stream stream{};
+      bool ok = got == length && deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+      if (ok) {
+        output.resize(deflateBound(&stream, static_cast<uLong>(length)));
+        stream.next_in = reinterpret_cast<Bytef*>(input.data());
+        stream.avail_in = static_cast<uInt>(length);
+        stream.next_out = reinterpret_cast<Bytef*>(output.data());
+        stream.avail_out = static_cast<uInt>(output.size());
+        ok = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+        output.resize(stream.total_out);
+        deflateEnd(&stream);
+      }
+      const std::uint32_t crc = static_cast<std::uint32_t>(
+          crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(input.data()), static_cast<uInt>(length)));
+      std::lock_guard lock(outputMutex);
+      if (!ok || std::fwrite(output.data(), 1, output.size(), deflated) != output.size()) {
+        failed = true;
+        break;
+      }
+      result[index] = {outputSize, output.size(), length, crc};
+      outputSize += output.size();
+    }
+    ::close(fd);
+  };
+  const unsigned threads =
+      std::max(1u, std::min({std::thread::hardware_concurrency(), 8u, static_cast<unsigned>(entries.size())}));
+  std::vector<std::thread> pool;
+  for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work);
+  work();
+  for (std::thread& thread : pool) thread.join();
+  if (failed || std::fflush(deflated) != 0) Fail(kCompressFailedText);
+  return result;
+}
+
+// A ZIP source that hands the library an entry deflated already, so it
+// copies it (encrypting on the way) instead of compressing it again.
+struct TDeflatedSource {
+  std::string path;
+  TDeflatedEntry entry;
+  std::time_t modified = 0;
+  std::FILE* file = nullptr;
+  std::uint64_t position = 0;
+  zip_error_t error;
+};
+
+zip_int64_t DeflatedSourceCallback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* source = static_cast<TDeflatedSource*>(userdata);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      source->file = std::fopen(source->path.c_str(), "rb");
+      if (!source->file || std::fseek(source->file, static_cast<long>(source->entry.offset), SEEK_SET) != 0) {
+        zip_error_set(&source->error, ZIP_ER_OPEN, errno);
+        return -1;
+      }
+      source->position = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const zip_uint64_t want = std::min<zip_uint64_t>(length, source->entry.compressedSize - source->position);
+      const std::size_t got = want ? std::fread(data, 1, want, source->file) : 0;
+      if (got != want) {
+        zip_error_set(&source->error, ZIP_ER_READ, errno);
+        return -1;
+      }
+      source->position += got;
+      return static_cast<zip_int64_t>(got);
+    }
+    case ZIP_SOURCE_CLOSE:
+      if (source->file) std::fclose(source->file);
+      source->file = nullptr;
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* stat = static_cast<zip_stat_t*>(data);
+      zip_stat_init(stat);
+      stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME |
+                    ZIP_STAT_ENCRYPTION_METHOD;
+      stat->size = source->entry.size;
+      stat->comp_size = source->entry.compressedSize;
+      stat->comp_method = ZIP_CM_DEFLATE;
+      stat->crc = source->entry.crc;
+      stat->mtime = source->modified;
+      stat->encryption_method = ZIP_EM_NONE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_FREE:
+      if (source->file) std::fclose(source->file);
+      zip_error_fini(&source->error);
+      delete source;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+    default:
+      zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- spool
+
+TCallSpool::TCallSpool(const std::string& stem) {
+  std::string pattern = stem + ".XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) Fail(kCompressFailedText);
+  path_ = pattern;
+  file_ = fdopen(fd, "w+b");
+  if (!file_) {
+    close(fd);
+    std::remove(path_.c_str());
+    Fail(kCompressFailedText);
+  }
+  fileBuffer_.resize(1 << 20);
+  std::setvbuf(file_, fileBuffer_.data(), _IOFBF, fileBuffer_.size());
+}
+
+TCallSpool::~TCallSpool() {
+  if (file_) std::fclose(file_);
+  std::remove(path_.c_str());
+}
+
+void TCallSpool::Append(std::string_view record) {
+  if (std::fwrite(record.data(), 1, record.size(), file_) != record.size()) Fail(kCompressFailedText);
+  size_ += record.size();
+  if (size_ - entryStart_ > kCallEntryLimit) {
+    entries_.emplace_back(entryStart_, size_ - entryStart_);
+    entryStart_ = size_;
+  }
+}
+
+void TCallSpool::Finish() {
+  if (size_ > entryStart_) {
+    entries_.emplace_back(entryStart_, size_ - entryStart_);
+    entryStart_ = size_;
+  }
+  if (std::fflush(file_) != 0) Fail(kCompressFailedText);
+}
+
+std::string TCallSpool::ReadEntry(std::size_t index) {
+  const auto [offset, length] = entries_.at(index);
+  std::string data(length, '\0');
+  if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0 ||
+      std::fread(data.data(), 1, data.size(), file_) != data.size()) {
+    Fail(kCompressFailedText);
+  }
+  std::fseek(file_, 0, SEEK_END);
+  return data;
+}
+
+// ---------------------------------------------------------------- writer
+
+TArchiveWriter::TArchiveWriter(std::string path, std::string key)
+    : path_(std::move(path)), key_(std::move(key)), password_(ArchivePassword(key_)) {
+  int error = 0;
+  zip_ = zip_open(path_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!zip_) {
+    zip_error_t details;
+    zip_error_init_with_code(&details, error);
+    const std::string text = zip_error_strerror(&details);
+    zip_error_fini(&details);
+    throw TArchiveError(text);
+  }
+  if (zip_set_archive_comment(zip_, key_.data(), static_cast<zip_uint16_t>(key_.size())) != 0) {
+    zip_discard(zip_);
+    zip_ = nullptr;
+    Fail(kCompressFailedText);
+  }
+  modified_ = std::time(nullptr);
+  spool_ = std::make_unique<TCallSpool>(path_);
+}
+
+TArchiveWriter::~TArchiveWriter() {
+  if (zip_) zip_discard(zip_);
+}
+
+void TArchiveWriter::AddCall(const calls::TCallData& call) {
+  if (encoding_ == TTextEncoding::kCp1251 && !CallFitsCp1251(call)) SwitchToUtf8();
+  record_.clear();
+  TFieldWriter writer(record_, encoding_);
+  WriteCallRecord(writer, call);
+  spool_->Append(record_);
+  ++callsWritten_;
+}
+
+// Rewrites the records spooled so far in UTF-8; from now on every text of the
+// archive is UTF-8.
+void TArchiveWriter::SwitchToUtf8() {
+  if (encoding_ == TTextEncoding::kUtf8) return;
+  spool_->Finish();
+  auto utf8 = std::make_unique<TCallSpool>(path_);
+  for (std::size_t i = 0; i < spool_->Entries().size(); ++i) {
+    const std::string data = spool_->ReadEntry(i);
+    TFieldReader reader(data, TTextEncoding::kCp1251);
+    while (!reader.AtEnd()) {
+      record_.clear();
+      TFieldWriter writer(record_, TTextEncoding::kUtf8);
+      WriteCallRecord(writer, ReadCallRecord(reader));
+      utf8->Append(record_);
+    }
+  }
+  spool_ = std::move(utf8);
+  encoding_ = TTextEncoding::kUtf8;
+}
+
+void TArchiveWriter::AddEntry(const std::string& name, zip_source_t* source) {
+  if (!source) Fail(kCompressFailedText);
+  const zip_int64_t index = zip_file_add(zip_, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+  if (index < 0) {
+    zip_source_free(source);
+    Fail(kCompressFailedText);
+  }
+  const auto at = static_cast<zip_uint64_t>(index);
+  if (zip_set_file_compression(zip_, at, ZIP_CM_DEFLATE, 9) != 0 ||
+      zip_file_set_encryption(zip_, at, ZIP_EM_TRAD_PKWARE, password_.c_str()) != 0) {
+    Fail(kCompressFailedText);
+  }
+}
+
+TArchiveHeader TArchiveWriter::Finish(TArchiveHeader header, const TDirectoryList& extensions,
+                                      const TDirectoryList& pinCodes) {
+  if (!zip_) Fail(kCompressFailedText);
+  if (!HeaderFitsCp1251(header) || !DirectoryFitsCp1251(extensions) || !DirectoryFitsCp1251(pinCodes)) {
+    SwitchToUtf8();
+  }
+  header.version = encoding_ == TTextEncoding::kUtf8 ? kVersionUtf8 : kVersionCp1251;
+  spool_->Finish();
+
+  TCallSpool deflatedSpool(path_);
+  const std::vector<TDeflatedEntry> deflated = DeflateEntries(*spool_, spool_->Path(), deflatedSpool.File());
+  for (std::size_t i = 0; i < deflated.size(); ++i) {
+    auto* context = new TDeflatedSource{deflatedSpool.Path(), deflated[i], modified_, nullptr, 0, {}};
+    zip_error_init(&context->error);
+    zip_source_t* source = zip_source_function(zip_, DeflatedSourceCallback, context);
+    if (!source) {
+      zip_error_fini(&context->error);
+      delete context;
+    }
+    AddEntry(CallEntryName(static_cast<int>(i) + 1), source);
+  }
+  smallEntries_ = {EncodeDirectory(extensions, encoding_), EncodeDirectory(pinCodes, encoding_),
+                   EncodeHeader(header)};
+  const std::string names[] = {std::string(kExtensionEntry), std::string(kPinCodeEntry),
+                               std::string(kConfigEntry)};
+  for (int i = 0; i < 3; ++i) {
+    AddEntry(names[i], zip_source_buffer(zip_, smallEntries_[i].data(), smallEntries_[i].size(), 0));
+  }
+  const int closed = zip_close(zip_);
+  if (closed != 0) Fail(kCompressFailedText);
+  zip_ = nullptr;
+  smallEntries_.clear();
+  spool_.reset();
+  return header;
+}
+
+// ---------------------------------------------------------------- reader
+
+TArchiveReader::TArchiveReader(const std::string& path) {
+  int error = 0;
+  zip_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (!zip_) Fail(kNotAnArchiveText);
+  int length = 0;
+  const char* comment = zip_get_archive_comment(zip_, &length, ZIP_FL_ENC_RAW);
+  if (comment && length > 0) key_.assign(comment, static_cast<std::size_t>(length));
+  password_ = ArchivePassword(key_);
+}
+
+TArchiveReader::~TArchiveReader() {
+  if (zip_) zip_discard(zip_);
+}
+
+bool TArchiveReader::HasEntry(std::string_view name) const {
+  return zip_name_locate(zip_, std::string(name).c_str(), ZIP_FL_ENC_RAW) >= 0;
+}
+
+std::string TArchiveReader::ReadEntry(std::string_view name) {
+  const zip_int64_t index = zip_name_locate(zip_, std::string(name).c_str(), ZIP_FL_ENC_RAW);
+  if (index < 0) Fail(kDecompressFailedText);
+  zip_stat_t stat;
+  if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+      ((stat.valid & ZIP_STAT_SIZE) && stat.size > kLargestEntry)) {
+    Fail(kDecompressFailedText);
+  }
+  zip_file_t* file =
+      zip_fopen_index_encrypted(zip_, static_cast<zip_uint64_t>(index), 0, password_.c_str());
+  if (!file) Fail(kDecompressFailedText);
+  std::string data;
+  if (stat.valid & ZIP_STAT_SIZE) data.reserve(static_cast<std::size_t>(stat.size));
+  char buffer[65536];
+  bool failed = false;
+  for (;;) {
+    const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
+    if (got < 0) {
+      failed = true;
+      break;
+    }
+    if (got == 0) break;
+    data.append(buffer, static_cast<std::size_t>(got));
+    if (data.size() > kLargestEntry) {
+      failed = true;
+      break;
+    }
+  }
+  if (zip_fclose(file) != 0) failed = true;
+  if (failed) Fail(kDecompressFailedText);
+  return data;
+}
+
+TArchiveHeader TArchiveReader::ReadHeader() {
+  if (!HasEntry(kConfigEntry)) Fail(kUnknownVersionText);
+  return DecodeHeader(ReadEntry(kConfigEntry));
+}
+
+std::vector<TDirectoryEntry> TArchiveReader::ReadDirectory(std::string_view name,
+                                                           TTextEncoding encoding) {
+  return DecodeDirectory(ReadEntry(name), encoding);
+}
+
+void TArchiveReader::ForEachCall(TTextEncoding encoding,
+                                 const std::function<void(const calls::TCallData&)>& each) {
+  for (int counter = 1;; ++counter) {
+    const std::string name = CallEntryName(counter);
+    if (!HasEntry(name)) break;
+    const std::string data = ReadEntry(name);
+    TFieldReader reader(data, encoding);
+    while (!reader.AtEnd()) each(ReadCallRecord(reader));
+  }
+}
+
+TArchiveSummary CheckArchive(const std::string& path,
+                             const std::function<void(const calls::TCallData&)>& each) {
+  TArchiveSummary summary;
+  TArchiveReader reader(path);
+  summary.header = reader.ReadHeader();
+  const TTextEncoding encoding = EncodingOfVersion(summary.header.version);
+  summary.extensions = reader.ReadDirectory(kExtensionEntry, encoding);
+  summary.pinCodes = reader.ReadDirectory(kPinCodeEntry, encoding);
+  while (reader.HasEntry(CallEntryName(summary.callEntries + 1))) ++summary.callEntries;
+  reader.ForEachCall(encoding, [&](const calls::TCallData& call) {
+    summary.totals.Add(call);
+    if (each) each(call);
+  });
+  std::error_code ignored;
+  summary.fileSize = std::filesystem::file_size(path, ignored);
+  summary.identity = ArchiveIdentity(path);
+  return summary;
+}
+
+}  // namespace archive

@@ -1,0 +1,4 @@
+# The archives window.
+if(TARGET dt_ui)
+  target_sources(dt_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ui/ArchivesWindow.cpp)
+endif()

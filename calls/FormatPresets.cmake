@@ -1,0 +1,1 @@
+target_sources(dt_logic PRIVATE ${CMAKE_CURRENT_LIST_DIR}/FormatPresets.cpp)

@@ -1,0 +1,3 @@
+if(TARGET dt_db)
+  target_sources(dt_db PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Repricer.cpp)
+endif()

@@ -1,0 +1,3 @@
+if(TARGET dt_services)
+  target_sources(dt_services PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SchemaLibrary.cpp)
+endif()

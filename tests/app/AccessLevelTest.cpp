@@ -1,0 +1,78 @@
+// Access-level passwords: salted slow digests, the old 25-character digests
+// still opening their level, and nothing stored meaning the empty password.
+#include "app/AccessLevel.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "runtime/TextDigest.h"
+
+namespace app {
+namespace {
+
+class TMapStore final : public IAccessStore {
+ public:
+  std::string Read(std::string_view key) override {
+    const auto found = values.find(std::string(key));
+    return found == values.end() ? std::string() : found->second;
+  }
+  void Write(std::string_view key, std::string_view value) override {
+    values[std::string(key)] = value;
+  }
+  std::map<std::string, std::string> values;
+};
+
+TEST(AccessPasswordTest, SaltedDigestOpensOnlyItsPassword) {
+  const std::string first = HashAccessPassword("s3cret", 1000);
+  const std::string second = HashAccessPassword("s3cret", 1000);
+  EXPECT_EQ(first.rfind("PBKDF2-SHA256$1000$", 0), 0u) << first;
+  EXPECT_NE(first, second) << "every digest has its own salt";
+  EXPECT_TRUE(AccessPasswordMatches(first, "s3cret"));
+  EXPECT_TRUE(AccessPasswordMatches(second, "s3cret"));
+  EXPECT_FALSE(AccessPasswordMatches(first, "S3cret"));
+  EXPECT_FALSE(AccessPasswordMatches(first, ""));
+  EXPECT_EQ(first.find("s3cret"), std::string::npos);
+}
+
+TEST(AccessPasswordTest, StoredFormsAndDamagedValues) {
+  struct Case {
+    std::string stored;
+    std::string password;
+    bool opens;
+  } cases[] = {
+      {"", "", true},  // nothing stored: the empty password
+      {"", "x", false},
+      {runtime::TextDigest(""), "", true},  // the default of a new installation
+      {runtime::TextDigest("old"), "old", true},
+      {runtime::TextDigest("old"), "new", false},
+      {"PBKDF2-SHA256$0$00$00", "", false},
+      {"PBKDF2-SHA256$10$zz$00", "", false},
+      {"PBKDF2-SHA256$10$00", "", false},
+      {"MD5$1$00$00", "", false},
+      {"not a digest", "not a digest", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored + " / " + c.password);
+    EXPECT_EQ(AccessPasswordMatches(c.stored, c.password), c.opens);
+  }
+}
+
+TEST(AccessPasswordTest, ChangeReplacesTheOldDigest) {
+  TMapStore store;
+  store.values["admin"] = runtime::TextDigest("old");
+  TAccessPasswords passwords(store);
+  EXPECT_TRUE(passwords.Check(TAccess::kAdmin, "old"));
+  EXPECT_FALSE(passwords.AdminPasswordEmpty());
+  EXPECT_TRUE(passwords.Check(TAccess::kUser, ""));
+  passwords.Change(TAccess::kAdmin, "new");
+  EXPECT_FALSE(IsLegacyDigest(store.values["admin"]));
+  EXPECT_TRUE(passwords.Check(TAccess::kAdmin, "new"));
+  EXPECT_FALSE(passwords.Check(TAccess::kAdmin, "old"));
+  EXPECT_FALSE(store.values.count("user"));
+  passwords.Change(TAccess::kAdmin, "");
+  EXPECT_TRUE(passwords.AdminPasswordEmpty());
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,6 @@
+dt_add_test(ADMTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/ADMTest.cpp LIBS dt_services LABELS db)
+dt_add_test(CmdArchiveTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/CmdArchiveTest.cpp LIBS dt_services LABELS db)
+if(TARGET CmdArchiveTest)
+  target_compile_definitions(CmdArchiveTest PRIVATE DT_TOOL="$<TARGET_FILE:dialtrove-tool>")
+  add_dependencies(CmdArchiveTest dialtrove-tool)
+endif()

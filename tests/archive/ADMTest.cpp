@@ -1,0 +1,584 @@
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <tuple>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "archive/ADM.h"
+#include "archive/ArchiveFile.h"
+#include "calls/Inserter.h"
+#include "common/Clock.h"
+#include "runtime/BusySections.h"
+#include "runtime/IniFile.h"
+#include "runtime/OperatorMessages.h"
+#include "runtime/OperatorQuestions.h"
+#include "tests/archive/ArchiveTestSupport.h"
+#include "tests/db/TempDatabase.h"
+
+namespace archive {
+namespace {
+
+using runtime::TQuestionKind;
+
+class TLiveLog final : public runtime::IOperatorSink {
+ public:
+  void LiveLogMessage(common::TDateTime, std::string_view message) override { lines.emplace_back(message); }
+  void RawData(std::string_view) override {}
+  void ProgressText(std::string_view joined) override { progress.emplace_back(joined); }
+  void LineStatus(std::string_view) override {}
+  void AccessLevelText(std::string_view) override {}
+  void ClearLiveLog() override {}
+  void ClearRawData() override {}
+  std::vector<std::string> lines;
+  std::vector<std::string> progress;
+};
+
+class TReceivers final : public calls::IReceiverControl {
+ public:
+  void PauseReceivers(bool pause, const void*) override { calls.push_back(pause); }
+  bool IsConnected() const override { return false; }
+  std::vector<bool> calls;
+};
+
+class TFakeScheduler final : public IArchiveScheduler {
+ public:
+  void Schedule(std::string_view name, common::TDateTime due, std::function<void()> callback) override {
+    events[std::string(name)] = {due, std::move(callback)};
+  }
+  void Cancel(std::string_view name) override { events.erase(std::string(name)); }
+  // Runs the pending event (a copy: the callback may replace it).
+  void Fire(const std::string& name) {
+    const std::function<void()> callback = events.at(name).second;
+    callback();
+  }
+  std::map<std::string, std::pair<common::TDateTime, std::function<void()>>> events;
+};
+
+// A database call: SampleCall without the empty PIN code (it would refer to no PIN_CODE row).
+calls::TCallData DbCall(int i, common::TDateTime day) {
+  calls::TCallData call = archivetest::SampleCall(i);
+  if (call.PinCode && call.PinCode->empty()) call.PinCode.reset();
+  call.DateTime = day + (i % 1000) / 1000.0;
+  return call;
+}
+
+void InsertCalls(db::TDatabase& database, const std::vector<calls::TCallData>& calls) {
+  db::TTransaction transaction(database, db::kReadCommitted);
+  db::TStatement extension(transaction, calls::kForceExtensionSql);
+  db::TStatement pin(transaction, calls::kForcePinCodeSql);
+  db::TStatement insert(transaction, calls::kInsertCallSql);
+  for (const calls::TCallData& call : calls) {
+    calls::ForceCode(extension, call.Extension, "Отдел", "Иван");
+    calls::ForceCode(pin, call.PinCode, "<New>", "");
+    calls::BindCallParams(insert, call);
+    insert.Execute();
+  }
+  transaction.Commit();
+}
+
+std::vector<calls::TCallData> CallsIn(db::TDatabase& database, common::TDateTime from, common::TDateTime to) {
+  std::vector<calls::TCallData> result;
+  db::TTransaction transaction(database, db::kReadCommitted);
+  db::TStatement select(transaction,
+                        "select DATETIME, DURATION, TEL_NUMBER, RAW_CHARGE, VAT, EXT_CODE, PIN_CODE, PULSES, "
+                        "CIRCUIT, TRUNK, CALL_TYPE from CALL where DATETIME between :A and :B order by DATETIME, "
+                        "TEL_NUMBER");
+  select.Set("A", from).Set("B", to).Execute();
+  auto text = [](const db::TValue& v) -> std::optional<std::string> {
+    if (db::IsNull(v)) return std::nullopt;
+    return db::AsString(v);
+  };
+  auto integer = [](const db::TValue& v) -> std::optional<int> {
+    if (db::IsNull(v)) return std::nullopt;
+    return static_cast<int>(*db::AsInteger(v));
+  };
+  while (select.Fetch()) {
+    calls::TCallData call;
+    call.DateTime = *db::AsDouble(select.Field(0));
+    call.Duration = integer(select.Field(1));
+    call.Phone = text(select.Field(2));
+    call.RawCharge = db::AsDouble(select.Field(3));
+    call.Vat = db::AsDouble(select.Field(4));
+    call.Extension = text(select.Field(5));
+    call.PinCode = text(select.Field(6));
+    call.Pulses = integer(select.Field(7));
+    call.Circuit = integer(select.Field(8));
+    call.Trunk = integer(select.Field(9));
+    call.CallType = text(select.Field(10));
+    call.RawString.clear();
+    result.push_back(call);
+  }
+  transaction.Commit();
+  return result;
+}
+
+std::int64_t Count(db::TDatabase& database, const std::string& sql) {
+  db::TTransaction transaction(database, db::kReadCommitted);
+  db::TStatement select(transaction, sql);
+  select.Execute();
+  select.Fetch();
+  const std::int64_t n = *db::AsInteger(select.Field(0));
+  transaction.Commit();
+  return n;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+constexpr common::TDateTime kDay1 = 46000, kDay2 = 46001, kDay3 = 46002;
+
+class ADMTest : public ::testing::Test {
+ protected:
+  ADMTest() : database_(temp_.Connect()), clock_(kDay3 + 10.5), scopedClock_(clock_) {
+    messages_.AddSink(&live_);
+    std::filesystem::create_directories(folder_.Path() / "archives");
+    std::filesystem::create_directories(folder_.Path() / "logs");
+  }
+  ~ADMTest() override { messages_.RemoveSink(&live_); }
+
+  std::unique_ptr<TADM> MakeADM(runtime::TDBIniFile* settings = nullptr, IArchiveScheduler* scheduler = nullptr) {
+    return std::make_unique<TADM>(TADMLinks{
+        .database = database_,
+        .messages = messages_,
+        .questions = questions_,
+        .isReporter = [this] { return reporter_; },
+        .receivers = &receivers_,
+        .scheduler = scheduler,
+        .settings = settings,
+        .archivesFolder = folder_ / "archives",
+        .logsFolder = folder_ / "logs",
+        .postToMain = [](std::function<void()> work) { work(); },
+        .processEvents = {},
+        .listChanged = [this](const std::string& checksum) { listed_.push_back(checksum); }});
+  }
+
+  void Fill() {
+    std::vector<calls::TCallData> calls;
+    for (int i = 0; i < 300; ++i) calls.push_back(DbCall(i, kDay1 + i / 100));
+    InsertCalls(database_, calls);
+  }
+
+  std::vector<std::string> AskedTexts(TQuestionKind kind) const {
+    std::vector<std::string> texts;
+    for (const auto& asked : questions_.Asked()) {
+      if (asked.kind == kind) texts.push_back(asked.text);
+    }
+    return texts;
+  }
+
+  std::string ArchivesLog() const { return ReadText(folder_ / "logs/archives.log"); }
+
+  dbtest::TTempDatabase temp_;
+  archivetest::TScratchFolder folder_;
+  db::TDatabase database_;
+  common::TFixedClock clock_;
+  common::TScopedClock scopedClock_;
+  runtime::TOperatorMessages messages_;
+  TLiveLog live_;
+  runtime::TScriptedQuestions questions_;
+  TReceivers receivers_;
+  bool reporter_ = false;
+  std::vector<std::string> listed_;
+};
+
+TEST_F(ADMTest, CreateMovesTheIntervalsCallsIntoTheFileAndImportBringsThemBack) {
+  Fill();
+  const std::vector<calls::TCallData> before = CallsIn(database_, kDay2, kDay2 + 0.999);
+  ASSERT_EQ(before.size(), 100u);
+  auto adm = MakeADM();
+  const std::string file = folder_ / "archives/day2.dtz";
+  questions_.Push(std::optional<std::string>(file));
+  questions_.Push(true);
+  ASSERT_TRUE(adm->CreateArchive("Day two", false, kDay2 + 0.999, kDay2));
+
+  EXPECT_TRUE(adm->LastResult().ok) << adm->LastResult().message;
+  EXPECT_EQ(adm->LastResult().calls, 100);
+  EXPECT_EQ(CallsIn(database_, kDay2, kDay2 + 0.999).size(), 0u);
+  EXPECT_EQ(CallsIn(database_, kDay1, kDay3 + 1).size(), 200u);
+  EXPECT_EQ(receivers_.calls, (std::vector<bool>{true, false}));
+  EXPECT_EQ(AskedTexts(TQuestionKind::kInformation), std::vector<std::string>{std::string(kCreatedText)});
+  EXPECT_EQ(runtime::BusyDepth(), 0);
+
+  // The file holds exactly the calls that left, and its row describes it.
+  std::vector<calls::TCallData> archived;
+  const TArchiveSummary summary = CheckArchive(file, [&](const calls::TCallData& c) { archived.push_back(c); });
+  std::sort(archived.begin(), archived.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.DateTime, a.Phone) < std::tie(b.DateTime, b.Phone);
+  });
+  EXPECT_EQ(archived, before);
+  const std::vector<TArchiveRow> rows = adm->Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].checksum, summary.identity);
+  EXPECT_EQ(rows[0].checksum, adm->LastResult().checksum);
+  EXPECT_EQ(rows[0].callCount, 100);
+  EXPECT_EQ(rows[0].comment, "Day two");
+  EXPECT_FALSE(rows[0].imported);
+  EXPECT_EQ(rows[0].fromDate, kDay2);
+  EXPECT_EQ(rows[0].toDate, kDay2 + 0.999);
+  EXPECT_EQ(rows[0].duration, summary.totals.duration);
+  EXPECT_EQ(ToFixed4(*rows[0].rawCharge), summary.totals.rawCharge);
+  EXPECT_EQ(listed_.back(), summary.identity);
+  EXPECT_NE(ArchivesLog().find("done"), std::string::npos);
+
+  // Receiver role: the selected row's file comes back, and the row is marked.
+  questions_.Push(true);
+  ASSERT_TRUE(adm->ImportFile(file, summary.identity));
+  EXPECT_TRUE(adm->LastResult().ok) << adm->LastResult().message;
+  EXPECT_EQ(CallsIn(database_, kDay2, kDay2 + 0.999), before);
+  const std::vector<TArchiveRow> after = adm->Rows();
+  ASSERT_TRUE(after[0].imported);
+  EXPECT_EQ(*after[0].imported, clock_.Now());
+}
+
+TEST_F(ADMTest, FiltersChooseTheCallsAndTravelWithTheArchive) {
+  Fill();
+  const std::int64_t selected =
+      Count(database_, "select count(*) from CALL where EXT_CODE = '101' and PULSES >= 3");
+  ASSERT_GT(selected, 0);
+  TArchiveFilters filters;
+  filters[kFilterExtensions] = {"True,0,True,False,101", "EXT_CODE = '101'"};
+  filters[kFilterPulses] = {"-1,0,3,0,False,0,0,0,False", "PULSES >= 3"};
+  auto adm = MakeADM();
+  ASSERT_TRUE(adm->CreateArchive("filtered", true, kDay1, kDay3 + 1, filters));
+  ASSERT_TRUE(adm->LastResult().ok) << adm->LastResult().message;
+  EXPECT_EQ(adm->LastResult().calls, selected);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL where EXT_CODE = '101' and PULSES >= 3"), 0);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL"), 300 - selected);
+  const TArchiveRow row = adm->Rows().at(0);
+  EXPECT_EQ(row.filters[kFilterExtensions], "True,0,True,False,101");
+  EXPECT_EQ(row.filters[kFilterPulses], "-1,0,3,0,False,0,0,0,False");
+  EXPECT_EQ(row.filters[kFilterCharge], std::nullopt);
+  const TArchiveSummary summary = CheckArchive(DefaultArchiveName(folder_ / "archives", "filtered"));
+  EXPECT_EQ(summary.header.filterConditions[kFilterExtensions], "EXT_CODE = '101'");
+  EXPECT_EQ(summary.header.filterStates[kFilterPulses], "-1,0,3,0,False,0,0,0,False");
+  ASSERT_EQ(summary.extensions.size(), 1u);
+  EXPECT_EQ(summary.extensions[0], (TDirectoryEntry{"101", "Иван", "Отдел"}));
+}
+
+TEST_F(ADMTest, NothingToArchiveLeavesNoFileNoRowAndRestoresTheOldFile) {
+  Fill();
+  auto adm = MakeADM();
+  const std::string file = folder_ / "archives/empty.dtz";
+  std::ofstream(file) << "older archive";
+  questions_.Push(std::optional<std::string>(file));
+  questions_.Push(true);
+  ASSERT_TRUE(adm->CreateArchive("nothing", false, kDay3 + 5, kDay3 + 6));
+  EXPECT_FALSE(adm->LastResult().ok);
+  EXPECT_EQ(ReadText(file), "older archive");
+  EXPECT_FALSE(std::filesystem::exists(file + ".old"));
+  EXPECT_TRUE(adm->Rows().empty());
+  EXPECT_EQ(AskedTexts(TQuestionKind::kError),
+            (std::vector<std::string>{std::string(kNothingToArchiveText), std::string(kNotCreatedText)}));
+  EXPECT_NE(ArchivesLog().find("Nothing to archive."), std::string::npos);
+  EXPECT_EQ(runtime::BusyDepth(), 0);
+}
+
+TEST_F(ADMTest, AnExistingFileIsKeptAsOld) {
+  Fill();
+  auto adm = MakeADM();
+  const std::string file = folder_ / "archives/a.dtz";
+  std::ofstream(file) << "first";
+  std::ofstream(file + ".old") << "second";
+  questions_.Push(std::optional<std::string>(file));
+  questions_.Push(true);
+  ASSERT_TRUE(adm->CreateArchive("a", false, kDay1, kDay1 + 0.5));
+  EXPECT_TRUE(adm->LastResult().ok);
+  EXPECT_EQ(ReadText(file + ".old"), "first");
+  EXPECT_EQ(ReadText(file + ".old.old"), "second");
+  EXPECT_NO_THROW(CheckArchive(file));
+}
+
+TEST_F(ADMTest, AFailureAfterTheFileIsWrittenLeavesEveryCall) {
+  Fill();
+  auto adm = MakeADM();
+  const std::string file = folder_ / "archives/fail.dtz";
+  bool hookRan = false;
+  adm->SetBeforeCommitHook([&] {
+    hookRan = true;
+    // The file is complete at this point and the calls are deleted in the transaction.
+    EXPECT_NO_THROW(CheckArchive(file));
+    throw std::runtime_error("power cut");
+  });
+  questions_.Push(std::optional<std::string>(file));
+  questions_.Push(true);
+  ASSERT_TRUE(adm->CreateArchive("fail", false, kDay1, kDay3 + 1));
+  EXPECT_TRUE(hookRan);
+  EXPECT_FALSE(adm->LastResult().ok);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL"), 300);
+  EXPECT_TRUE(adm->Rows().empty());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(AskedTexts(TQuestionKind::kError),
+            (std::vector<std::string>{"power cut", std::string(kNotCreatedText)}));
+}
+
+TEST_F(ADMTest, SilentCreationReportsToTheLiveLogOnly) {
+  auto adm = MakeADM();
+  ASSERT_TRUE(adm->CreateArchive("quiet", true, kDay1, kDay2));
+  EXPECT_TRUE(questions_.Asked().empty());
+  EXPECT_NE(std::find(live_.lines.begin(), live_.lines.end(), std::string(kNothingToArchiveText)),
+            live_.lines.end());
+}
+
+TEST_F(ADMTest, ABusySectionRefusesAnotherOperation) {
+  auto adm = MakeADM();
+  {
+    runtime::TBusySection busy;
+    EXPECT_FALSE(adm->CreateArchive("x", true, kDay1, kDay2));
+    EXPECT_FALSE(adm->ImportFile(folder_ / "x.dtz", std::nullopt));
+  }
+  EXPECT_EQ(std::count(live_.lines.begin(), live_.lines.end(), std::string(kAnotherOperationText)), 2);
+  EXPECT_NE(ArchivesLog().find("Archive creation canceled. Another operation in progress."), std::string::npos);
+  EXPECT_NE(ArchivesLog().find("Import canceled. Another operation in progress."), std::string::npos);
+}
+
+TEST_F(ADMTest, ReporterRoleKeepsTheCallsAndImportsOnlyForeignArchivesOnce) {
+  Fill();
+  reporter_ = true;
+  auto adm = MakeADM();
+  const std::string own = folder_ / "archives/own.dtz";
+  questions_.Push(std::optional<std::string>(own));
+  questions_.Push(true);
+  ASSERT_TRUE(adm->CreateArchive("own", false, kDay1, kDay1 + 0.999));
+  EXPECT_TRUE(adm->LastResult().ok);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL"), 300);
+  std::vector<TArchiveRow> rows = adm->Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_TRUE(rows[0].imported);
+  EXPECT_EQ(*rows[0].imported, rows[0].created);
+
+  // Made by a receiver: a row without import time in this database.
+  {
+    db::TTransaction t(database_, db::kReadCommitted);
+    db::ExecuteImmediate(t, "update ARCHIVE set IMPORTED = null");
+    t.Commit();
+  }
+  ASSERT_TRUE(adm->ImportFile(own, std::nullopt));
+  EXPECT_FALSE(adm->LastResult().ok);
+  EXPECT_EQ(AskedTexts(TQuestionKind::kError).back(), kCreatedByReceiverText);
+
+  // A foreign archive imports once.
+  dbtest::TTempDatabase otherDb;
+  db::TDatabase other = otherDb.Connect();
+  std::vector<calls::TCallData> foreign;
+  for (int i = 0; i < 50; ++i) foreign.push_back(DbCall(i, kDay3 + 3));
+  InsertCalls(other, foreign);
+  const std::string foreignFile = folder_ / "archives/foreign.dtz";
+  {
+    runtime::TScriptedQuestions otherQuestions({std::optional<std::string>(foreignFile), true});
+    TADM receiver(TADMLinks{.database = other, .messages = messages_, .questions = otherQuestions,
+                            .isReporter = {}, .logsFolder = folder_ / "logs",
+                            .postToMain = [](std::function<void()> work) { work(); }, .processEvents = {}, .listChanged = {}});
+    ASSERT_TRUE(receiver.CreateArchive("foreign", false, kDay3 + 3, kDay3 + 4));
+    ASSERT_TRUE(receiver.LastResult().ok) << receiver.LastResult().message;
+  }
+  questions_.Push(true);
+  ASSERT_TRUE(adm->ImportFile(foreignFile, std::nullopt));
+  EXPECT_TRUE(adm->LastResult().ok) << adm->LastResult().message;
+  EXPECT_EQ(CallsIn(database_, kDay3 + 3, kDay3 + 4).size(), 50u);
+  rows = adm->Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].comment, "foreign");
+  EXPECT_EQ(rows[0].callCount, 50);
+  ASSERT_TRUE(rows[0].imported);
+
+  ASSERT_TRUE(adm->ImportFile(foreignFile, std::nullopt));
+  EXPECT_FALSE(adm->LastResult().ok);
+  EXPECT_EQ(AskedTexts(TQuestionKind::kError).back(), kAlreadyImportedText);
+  EXPECT_EQ(CallsIn(database_, kDay3 + 3, kDay3 + 4).size(), 50u);
+  EXPECT_NE(ArchivesLog().find(std::string(kRejectedText)), std::string::npos);
+}
+
+TEST_F(ADMTest, ReceiverRoleImportsOnlyTheSelectedRowsFile) {
+  Fill();
+  auto adm = MakeADM();
+  const std::string file = folder_ / "archives/r.dtz";
+  questions_.Push(std::optional<std::string>(file));
+  questions_.Push(true);
+  ASSERT_TRUE(adm->CreateArchive("r", false, kDay1, kDay1 + 0.999));
+  const std::string identity = adm->LastResult().checksum;
+
+  listed_.clear();
+  ASSERT_TRUE(adm->ImportFile(file, std::nullopt));  // not selected
+  EXPECT_EQ(AskedTexts(TQuestionKind::kError).back(), std::string(kAnotherArchiveText) + std::string(kSelectItText));
+  EXPECT_EQ(listed_, std::vector<std::string>{identity});  // selected for the user
+
+  std::ofstream(folder_ / "archives/plain.dtz") << "plain text";
+  ASSERT_TRUE(adm->ImportFile(folder_ / "archives/plain.dtz", identity));
+  EXPECT_EQ(AskedTexts(TQuestionKind::kError).back(), kNotAnArchiveText);
+
+  dbtest::TTempDatabase otherDb;
+  db::TDatabase other = otherDb.Connect();
+  InsertCalls(other, {DbCall(1, kDay1)});
+  const std::string foreignFile = folder_ / "archives/f.dtz";
+  {
+    runtime::TScriptedQuestions q({std::optional<std::string>(foreignFile), true});
+    TADM maker(TADMLinks{.database = other, .messages = messages_, .questions = q, .isReporter = {},
+                         .logsFolder = folder_ / "logs", .postToMain = [](std::function<void()> w) { w(); }, .processEvents = {}, .listChanged = {}});
+    ASSERT_TRUE(maker.CreateArchive("f", false, kDay1, kDay2));
+  }
+  ASSERT_TRUE(adm->ImportFile(foreignFile, identity));
+  EXPECT_EQ(AskedTexts(TQuestionKind::kError).back(),
+            std::string(kUnknownArchiveText) + std::string(kDeleteThisFileText));
+  EXPECT_EQ(Count(database_, "select count(*) from CALL"), 200);
+
+  // "No" to the question imports nothing either.
+  questions_.Push(false);
+  ASSERT_TRUE(adm->ImportFile(file, identity));
+  EXPECT_FALSE(adm->LastResult().ok);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL"), 200);
+
+  questions_.Push(true);
+  ASSERT_TRUE(adm->ImportFile(file, identity));
+  EXPECT_TRUE(adm->LastResult().ok);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL"), 300);
+  // Selected again after its import: refused, nothing doubled.
+  ASSERT_TRUE(adm->ImportFile(file, identity));
+  EXPECT_FALSE(adm->LastResult().ok);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL"), 300);
+  ASSERT_TRUE(adm->ImportFile(file, std::nullopt));
+  EXPECT_EQ(AskedTexts(TQuestionKind::kError).back().rfind(std::string(kAnotherArchiveText) +
+                                                               std::string(kAlreadyImportedOnText), 0),
+            0u);
+  EXPECT_TRUE(adm->DeleteImportedRow(identity));
+  EXPECT_TRUE(adm->Rows().empty());
+}
+
+TEST_F(ADMTest, DamagedAndIndependentArchivesInTheReporterRole) {
+  reporter_ = true;
+  auto adm = MakeADM();
+  if (!archivetest::MakeIndependentArchives(folder_.Path())) GTEST_SKIP() << "python3 or zip missing";
+  for (const char* damaged : {"truncated.dtz", "nopin.dtz", "unknown.dtz"}) {
+    questions_.Push(true);
+    ASSERT_TRUE(adm->ImportFile(folder_ / damaged, std::nullopt));
+    EXPECT_FALSE(adm->LastResult().ok) << damaged;
+    EXPECT_EQ(Count(database_, "select count(*) from CALL"), 0) << damaged;
+    EXPECT_EQ(Count(database_, "select count(*) from EXTENSION"), 0) << damaged;
+    EXPECT_TRUE(adm->Rows().empty());
+  }
+  const std::vector<std::string> errors = AskedTexts(TQuestionKind::kError);
+  EXPECT_EQ(errors, (std::vector<std::string>{std::string(kInappropriateSizeText),
+                                              std::string(kDecompressFailedText),
+                                              std::string(kUnknownVersionText)}));
+
+  questions_.Push(true);
+  ASSERT_TRUE(adm->ImportFile(folder_ / "independent.dtz", std::nullopt));
+  ASSERT_TRUE(adm->LastResult().ok) << adm->LastResult().message;
+  const std::vector<calls::TCallData> imported = CallsIn(database_, 0, 99999);
+  ASSERT_EQ(imported.size(), 3u);
+  EXPECT_EQ(imported[0].Phone, "0888123456");
+  EXPECT_EQ(imported[0].PinCode, std::nullopt);
+  EXPECT_EQ(imported[1].Duration, std::nullopt);
+  EXPECT_EQ(imported[2].Phone, "");
+  EXPECT_EQ(imported[2].PinCode, "7777");
+  EXPECT_EQ(Count(database_, "select count(*) from EXTENSION where CODE = '101' and NAME = 'Иван Петров' "
+                             "and GROUP_NAME = 'Продажи'"),
+            1);
+  EXPECT_EQ(Count(database_, "select count(*) from EXTENSION where CODE = '102'"), 1);
+  const std::vector<TArchiveRow> rows = adm->Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].comment, "Проба independent");
+  EXPECT_EQ(rows[0].filters[kFilterExtensions], "True,0,True,True,101,102");
+}
+
+TEST_F(ADMTest, ANameOutsideCp1251GoesUtf8AndComesBackIntact) {
+  std::vector<calls::TCallData> calls = {DbCall(2, kDay1), DbCall(3, kDay1)};
+  calls[1].Phone = "Ωμέγα";
+  InsertCalls(database_, calls);
+  auto adm = MakeADM();
+  const std::string file = folder_ / "archives/greek.dtz";
+  questions_.Push(std::optional<std::string>(file));
+  questions_.Push(true);
+  ASSERT_TRUE(adm->CreateArchive("Ελληνικά", false, kDay1, kDay2));
+  ASSERT_TRUE(adm->LastResult().ok) << adm->LastResult().message;
+  EXPECT_EQ(CheckArchive(file).header.version, "003");
+  questions_.Push(true);
+  ASSERT_TRUE(adm->ImportFile(file, adm->LastResult().checksum));
+  ASSERT_TRUE(adm->LastResult().ok);
+  std::vector<calls::TCallData> back = CallsIn(database_, kDay1, kDay2);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[1].Phone, "Ωμέγα");
+  EXPECT_EQ(adm->Rows()[0].comment, "Ελληνικά");
+}
+
+TEST_F(ADMTest, AutomaticArchiveRunsOnItsScheduleAndMovesOnByOnePeriod) {
+  // Defaults, due at 05:00 on the 10th: the 2nd 00:00 to the 3rd 00:00.
+  const common::TDateTime tenth = *common::EncodeDate(2026, 3, 10);
+  const common::TDateTime second = *common::EncodeDate(2026, 3, 2);
+  clock_.Set(tenth - 1 + 0.5);
+  std::vector<calls::TCallData> calls;
+  for (int i = 0; i < 30; ++i) calls.push_back(DbCall(i, second - 1 + i / 10));  // 1st, 2nd and 3rd
+  InsertCalls(database_, calls);
+
+  db::TTransaction iniTransaction(database_, db::kReadCommitted);
+  runtime::TDBIniFile ini(iniTransaction);
+  ini.WriteFloat("Archive", "next_archive", tenth + 5.0 / 24);
+  ini.WriteBool("Archive", "auto_archive", true);
+  TFakeScheduler scheduler;
+  auto adm = MakeADM(&ini, &scheduler);
+  ASSERT_EQ(scheduler.events.count("auto_archive"), 1u);
+  EXPECT_NEAR(scheduler.events["auto_archive"].first, tenth + 5.0 / 24, 1e-6);
+
+  clock_.Set(tenth + 5.0 / 24);
+  scheduler.Fire("auto_archive");
+  EXPECT_TRUE(adm->LastResult().ok) << adm->LastResult().message;
+  EXPECT_EQ(adm->LastResult().calls, 10);
+  EXPECT_EQ(CallsIn(database_, second, second + 0.9999).size(), 0u);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL"), 20);
+  const std::vector<TArchiveRow> rows = adm->Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NEAR(rows[0].fromDate, second, 1e-6);
+  EXPECT_NEAR(rows[0].toDate, second + 1, 1e-6);
+  EXPECT_EQ(rows[0].comment, "Auto archive 2026-03-02 00-00-00 -- 2026-03-03 00-00-00");
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "archives/Auto archive 2026-03-02 00-00-00 -- 2026-03-03 00-00-00.dtz"));
+  EXPECT_NEAR(adm->Settings().nextArchive, tenth + 1 + 5.0 / 24, 1e-6);
+  EXPECT_NEAR(scheduler.events["auto_archive"].first, tenth + 1 + 5.0 / 24, 1e-6);
+  EXPECT_NEAR(ini.ReadFloat("Archive", "next_archive", 0), tenth + 1 + 5.0 / 24, 1e-6);
+  EXPECT_TRUE(questions_.Asked().empty());
+
+  // The next day's run takes the 3rd; a run that finds nothing still moves on by one period.
+  scheduler.Fire("auto_archive");
+  EXPECT_TRUE(adm->LastResult().ok);
+  EXPECT_EQ(adm->LastResult().calls, 10);
+  scheduler.Fire("auto_archive");
+  EXPECT_FALSE(adm->LastResult().ok);
+  EXPECT_NEAR(adm->Settings().nextArchive, tenth + 3 + 5.0 / 24, 1e-6);
+
+  // Busy: the due time stays, and a retry is scheduled.
+  {
+    runtime::TBusySection busy;
+    scheduler.Fire("auto_archive");
+  }
+  EXPECT_NEAR(adm->Settings().nextArchive, tenth + 3 + 5.0 / 24, 1e-6);
+  EXPECT_GT(scheduler.events["auto_archive"].first, clock_.Now());
+
+  adm->SetAutoArchive(false);
+  EXPECT_EQ(scheduler.events.count("auto_archive"), 0u);
+  adm.reset();
+  iniTransaction.Commit();
+}
+
+TEST(ADMStatements, LinesCarryTheIntervalAndTheConditions) {
+  TArchiveFilters filters;
+  filters[kFilterExtensions].condition = "EXT_CODE = '101'";
+  filters[kFilterPulses].condition = "PULSES >= 3";
+  const std::string interval = IntervalText(46000.5, 46001);
+  EXPECT_EQ(interval, "46000.5 and 46001");
+  EXPECT_EQ(CountCallsSql(interval, filters),
+            "select count(*) from CALL\nwhere DATETIME between\n46000.5 and 46001\nand (EXT_CODE = '101')\n"
+            "\n\n\n\n\n\n\nand (PULSES >= 3)\n");
+  EXPECT_EQ(DeleteCallsSql(interval, {}), "delete from CALL\nwhere DATETIME between\n46000.5 and 46001\n" +
+                                              std::string(9, '\n'));
+  const std::string read = ReadCallsSql(interval, filters);
+  EXPECT_EQ(read.rfind("CALL_TYPE\nfrom CALL\nwhere DATETIME between\n46000.5 and 46001\nand (EXT_CODE", std::string::npos) != std::string::npos, true);
+  EXPECT_EQ(IntervalTextForNames(46000.5, 46001), "2025-12-09 12-00-00 -- 2025-12-10 00-00-00");
+  EXPECT_EQ(DefaultArchiveName("arch", "a/b:c*d?\x01|\"<>\\"), "arch/a_b_c_d_______.dtz");
+  EXPECT_EQ(DefaultNextArchive(46000.1), 46000 + 5.0 / 24);
+  EXPECT_EQ(DefaultNextArchive(46000.5), 46001 + 5.0 / 24);
+}
+
+}  // namespace
+}  // namespace archive
