@@ -12,3 +12,13 @@ if(TARGET dt_services)
     ${CMAKE_CURRENT_LIST_DIR}/SiemensTcpTerminalDM.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CommandDrivers.cpp)
 endif()
+
+# The command windows (Qt Widgets).
+if(TARGET dt_ui)
+  set_target_properties(dt_ui PROPERTIES AUTOMOC ON)
+  target_sources(dt_ui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ui/ChildFormCommand.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/ChildFormCommand.h
+    ${CMAKE_CURRENT_LIST_DIR}/ui/ChildFormQueue.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/ChildFormQueue.h)
+endif()

@@ -3,3 +3,7 @@ dt_add_test(ModemDMTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/ModemDMTest.cpp LIBS d
 dt_add_test(CDMTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/CDMTest.cpp LIBS dt_services Qt6::Test LABELS db)
 dt_add_test(DefinityTerminalTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/DefinityTerminalTest.cpp LIBS dt_services Qt6::Test LABELS db)
 dt_add_test(SiemensTerminalTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/SiemensTerminalTest.cpp LIBS dt_services Qt6::Test Qt6::Network LABELS db)
+dt_add_test(CommandDriversTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/CommandDriversTest.cpp LIBS dt_services Qt6::Test LABELS db)
+if(TARGET dt_ui)
+  dt_add_test(CommandWindowsTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/CommandWindowsTest.cpp LIBS dt_ui dt_services Qt6::Test Qt6::Network LABELS db gui)
+endif()
