@@ -22,6 +22,7 @@
 #include "archive/ADM.h"
 #include "common/Clock.h"
 #include "common/DateTime.h"
+#include "pbx/CommandDrivers.h"
 #include "reports/ui/FrameExtsCodesModifier.h"
 #include "app/SettingsPages.h"
 #include "calls/BUDM.h"
@@ -144,8 +145,14 @@ class TChargeAndBlockPage final : public TSettingsPage {
   int Rank() const override { return 10; }
   void TakeOver() override {
     vat_->interpretText();
-    owners_.global->Set(vat_->value(), owners_.global->ConfirmExit(), owners_.global->MinimumAccessLevel(),
-                        pbxType_->checkedId());
+    int pbxType = pbxType_->checkedId();
+    if (owners_.drivers) {
+      // A change refused (commands still pending) keeps the terminal in
+      // force, and the stored type says which one that is.
+      owners_.drivers->SetActiveTerminal(pbxType >= 0 ? pbxType : pbx::kNoTerminal);
+      pbxType = owners_.drivers->ActiveTerminalType();
+    }
+    owners_.global->Set(vat_->value(), owners_.global->ConfirmExit(), owners_.global->MinimumAccessLevel(), pbxType);
     owners_.limits->SetExtensionBlocking(extensionBlocking_->isChecked());
     owners_.limits->SetCodeBlocking(codeBlocking_->isChecked());
     if (extensionCharging_->checkedId() >= 0) owners_.inserter->SetExtensionCharging(extensionCharging_->checkedId());

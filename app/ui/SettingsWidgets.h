@@ -35,6 +35,7 @@ namespace pbx {
 class TModemDM;
 class TDefinitySerialTerminalDM;
 class TSiemensTcpTerminalDM;
+class TCommandDrivers;
 }
 namespace archive {
 class TADM;
@@ -63,6 +64,7 @@ struct TSettingsOwners {
   archive::TADM* archive = nullptr;
   pbx::TDefinitySerialTerminalDM* definity = nullptr;
   pbx::TSiemensTcpTerminalDM* siemens = nullptr;
+  pbx::TCommandDrivers* drivers = nullptr;  // the active terminal follows the PBX type
   // The calls report window exists and reads "Report"/"date_time_format",
   // "time_span_format" and "auto_refresh" when it opens.
   bool reportWindow = false;

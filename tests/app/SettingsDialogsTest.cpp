@@ -43,6 +43,7 @@
 #include "calls/Receivers.h"
 #include "calls/SocketReceiverDM.h"
 #include "pbx/CodeDescriber.h"
+#include "pbx/CommandDrivers.h"
 #include "pbx/DefinitySerialTerminalDM.h"
 #include "pbx/ModemDM.h"
 #include "pbx/SiemensTcpTerminalDM.h"
@@ -306,6 +307,32 @@ TEST_F(SettingsDialogsTest, SettingsOkHandsOverAndStoresItsKeysInOneBatch) {
   EXPECT_TRUE(store_.ReadBool("ChargeAndBlock", "extension_blocking", false));
   EXPECT_TRUE(questions_.Asked().empty());
   EXPECT_EQ(ReadLanguageChoice(owners_.programFile), TLanguage::kBulgarian);
+}
+
+TEST_F(SettingsDialogsTest, PbxTypeChoosesTheActiveTerminal) {
+  pbx::TCommandDrivers drivers(pbx::TCDMLinks{.database = main_, .settings = store_, .messages = messages_,
+                                              .describer = describer_,
+                                              .logFolder = (temp_.Folder() / "logs").string()},
+                               pbx::TTerminalLinks{&receivers_, kKey}, -1);
+  owners_.drivers = &drivers;
+  ASSERT_EQ(drivers.ActiveTerminalType(), -1);
+  {
+    TDlgFormSettings dialog(owners_);
+    Find<QRadioButton>(dialog, "rgPbxType_1")->click();
+    Find<QPushButton>(dialog, "btnOK")->click();
+  }
+  EXPECT_EQ(drivers.ActiveTerminalType(), 1);
+  EXPECT_EQ(drivers.ActiveTerminal(), &drivers.Siemens());
+  EXPECT_EQ(store_.ReadInteger("ChargeAndBlock", "pbx_type", -1), 1);
+  globals_.pbxType = 1;
+  {
+    TDlgFormSettings dialog(owners_);
+    EXPECT_TRUE(Find<QRadioButton>(dialog, "rgPbxType_1")->isChecked());
+    Find<QRadioButton>(dialog, "rgPbxType_0")->click();
+    Find<QPushButton>(dialog, "btnOK")->click();
+  }
+  EXPECT_EQ(drivers.ActiveTerminal(), &drivers.Definity());
+  EXPECT_EQ(store_.ReadInteger("ChargeAndBlock", "pbx_type", -1), 0);
 }
 
 TEST_F(SettingsDialogsTest, ArchivePagePreviewsTheNextArchiveAndHandsItOver) {
