@@ -239,7 +239,9 @@ void TApplication::CreateModules() {
                                                                     .messages = messages_,
                                                                     .describer = *m.describer,
                                                                     .questions = &questions_,
-                                                                    .logFolder = paths_.Logs().string()});
+                                                                    .logFolder = paths_.Logs().string()},
+                                                      pbx::TTerminalLinks{&m.receivers, m.config.SettingsKey},
+                                                      m.gdm->PbxType());
   messages_.RemoveProgress(loadingCommands);
 
   m.scheduler = std::make_unique<runtime::TSchedulerThread>(
@@ -381,7 +383,10 @@ void TApplication::Shutdown() {
       if (m.scheduler) m.scheduler->StopAndJoin();
       m.schedulerEvents.reset();
       m.scheduler.reset();
-      if (m.drivers) m.drivers->SaveQueues();
+      if (m.drivers) {
+        m.drivers->SaveQueues();
+        m.drivers->SetActiveTerminal(pbx::kNoTerminal);
+      }
       m.drivers.reset();
       m.describer.reset();
       dot();

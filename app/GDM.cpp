@@ -201,12 +201,14 @@ bool TGDM::Open() {
 }
 
 void TGDM::WriteGlobalSettings() {
+  // Inside a caller's batch (write-through off) the caller commits.
+  const bool writeThrough = settings_->AutoUpdate();
   settings_->SetAutoUpdate(false);
   settings_->WriteInteger("Prices", "vat", vat_);
   settings_->WriteBool("Shutdown", "confirm_exit", confirmExit_);
   settings_->WriteInteger("Shutdown", "minimum_access_level", minimumAccessLevel_);
   settings_->WriteInteger("ChargeAndBlock", "pbx_type", pbxType_);
-  settings_->SetAutoUpdate(true);
+  if (writeThrough) settings_->SetAutoUpdate(true);
 }
 
 std::string TGDM::Describe(db::TStatement& statement, const std::string& code) {

@@ -69,6 +69,11 @@ class TGDM {
   bool ConfirmExit() const { return confirmExit_; }
   int MinimumAccessLevel() const { return minimumAccessLevel_; }
   int PbxType() const { return pbxType_; }
+  // The settings dialog's take-over; WriteGlobalSettings stores them.
+  void SetVat(int vat) { vat_ = vat; }
+  void SetConfirmExit(bool on) { confirmExit_ = on; }
+  void SetMinimumAccessLevel(int level) { minimumAccessLevel_ = level; }
+  void SetPbxType(int type) { pbxType_ = type; }
   void WriteGlobalSettings();
 
   // "%s (%s from \"%s\" group)" with code, name and group; the code alone

@@ -10,6 +10,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "pbx/SecretBox.h"
+
 namespace app {
 
 namespace {
@@ -38,6 +40,7 @@ TInstallConfig LoadInstallConfig(const std::filesystem::path& file) {
   if (!in) {
     TInstallConfig config;
     config.Password = NewPassword();
+    config.SettingsKey = pbx::MakeSecretKey();
     SaveInstallConfig(file, config);
     return config;
   }
@@ -69,7 +72,13 @@ TInstallConfig LoadInstallConfig(const std::filesystem::path& file) {
                                  ": engine is \"embedded\" or \"server\"");
       }
       config.UseServer = value == "server";
+    } else if (key == "settings_key") {
+      config.SettingsKey = value;
     }
+  }
+  if (config.SettingsKey.size() != 64) {
+    config.SettingsKey = pbx::MakeSecretKey();
+    SaveInstallConfig(file, config);
   }
   return config;
 }
@@ -80,7 +89,8 @@ void SaveInstallConfig(const std::filesystem::path& file, const TInstallConfig& 
                            "password = " + config.Password + "\n" +
                            "admin_user = " + config.AdminUser + "\n" +
                            "admin_password = " + config.AdminPassword + "\n" +
-                           "engine = " + (config.UseServer ? "server" : "embedded") + "\n";
+                           "engine = " + (config.UseServer ? "server" : "embedded") + "\n" +
+                           "settings_key = " + config.SettingsKey + "\n";
   const std::string temp = file.string() + ".tmp";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) throw std::runtime_error(temp + ": " + std::strerror(errno));

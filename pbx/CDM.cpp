@@ -50,7 +50,7 @@ void TCDM::Initialize(TChannelType channelType, std::string_view letters, std::s
   stage_ = 0;
   LoadQueue();
   LoadSettings();
-  SetHalted(storedHalted_);
+  SetHalted(links_.startHalted || storedHalted_);
 }
 
 void TCDM::Finish() {
@@ -298,6 +298,11 @@ void TCDM::LoadQueue() {
   } catch (const db::TDbError& error) {
     ReportDbError(error);
   }
+}
+
+void TCDM::ForgetQueue() {
+  queue_.clear();
+  if (view_) view_->QueueCleared();
 }
 
 void TCDM::SaveQueue() {

@@ -67,6 +67,9 @@ struct TCDMLinks {
   ICodeDescriber& describer;
   runtime::IOperatorQuestions* questions = nullptr;  // ClearQueue's confirmation; none: confirmed
   std::string logFolder = "logs";                    // where "commands.log" is written
+  // Start halted whatever "queue_halted" says: the terminal that is not the
+  // active one must not open its port.
+  bool startHalted = false;
 };
 
 inline constexpr std::string_view kQueueHaltedText = "\r\nQueue halted.";
@@ -93,6 +96,9 @@ class TCDM : public calls::ICommandQueue {
   void LoadQueue();
   // Rewrites the driver's rows of COMMAND from the queue and empties it.
   void SaveQueue();
+  // Empties the queue in memory only; COMMAND keeps the rows (a terminal
+  // that is not active leaves them to the active one).
+  void ForgetQueue();
 
   // Null detaches.
   void AttachQueueView(IQueueView* view);

@@ -17,6 +17,8 @@
 namespace calls::testing {
 
 inline QCoreApplication& TestApp() {
+  // A widgets test makes its QApplication first; there is only one.
+  if (QCoreApplication* existing = QCoreApplication::instance()) return *existing;
   static int argc = 1;
   static char name[] = "dialtrove-test";
   static char* argv[] = {name, nullptr};
