@@ -341,6 +341,9 @@ calls::TIDM* TApplication::Inserter() const { return modules_->inserter.get(); }
 calls::TCallStreamProcessor* TApplication::Processor() const { return modules_->processor.get(); }
 archive::TADM* TApplication::Archives() const { return modules_->adm.get(); }
 pbx::TCommandDrivers* TApplication::Drivers() const { return modules_->drivers.get(); }
+calls::TRDM* TApplication::SerialReceiver() const { return modules_->serial.get(); }
+calls::TSocketReceiverDM* TApplication::SocketReceiver() const { return modules_->socket.get(); }
+calls::TInputBufferMonitor* TApplication::InputBufferMonitor() const { return modules_->monitor.get(); }
 
 void TApplication::Shutdown() {
   if (shutDown_) return;

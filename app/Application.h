@@ -23,6 +23,9 @@ class TReceivers;
 class TBUDM;
 class TIDM;
 class TCallStreamProcessor;
+class TInputBufferMonitor;
+class TRDM;
+class TSocketReceiverDM;
 }  // namespace calls
 namespace archive {
 class TADM;
@@ -78,6 +81,9 @@ class TApplication {
   calls::TCallStreamProcessor* Processor() const;
   archive::TADM* Archives() const;
   pbx::TCommandDrivers* Drivers() const;
+  calls::TRDM* SerialReceiver() const;
+  calls::TSocketReceiverDM* SocketReceiver() const;
+  calls::TInputBufferMonitor* InputBufferMonitor() const;
 
  private:
   struct TModules;

@@ -2,7 +2,13 @@
 
 #include <QAction>
 
+#include "app/ui/AdvancedSettingsDialog.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/SettingsDialog.h"
+#include "calls/BUDM.h"
+#include "pbx/CommandDrivers.h"
+#include "pbx/ui/ChildFormCommand.h"
+#include "pbx/ui/ChildFormQueue.h"
 #include "archive/ADM.h"
 #include "archive/ui/ArchivesWindow.h"
 #include "calls/ui/CallStringSchemaWindow.h"
@@ -101,6 +107,45 @@ TModuleWindows::TModuleWindows(TMainForm& form, TModuleWindowLinks links)
         });
   }
 
+  if (links_.database && links_.limits && links_.drivers && links_.messages) {
+    form.AddChildWindowAction("aManualSend", tr("Send Manually..."), tr("Execute a command manually."),
+                              Qt::Key_F6, [this](QWidget* parent) -> QWidget* {
+                                return new pbx::TChildFormCommand(
+                                    pbx::TManualCommandServices{*links_.database, *links_.limits,
+                                                                *links_.drivers, *links_.messages},
+                                    parent);
+                              });
+  }
+  if (links_.drivers) {
+    form.AddChildWindowAction("aQueue", tr("View Queue"), tr("View command queue."), Qt::Key_F7,
+                              [this](QWidget* parent) -> QWidget* {
+                                return new pbx::TChildFormQueue(*links_.drivers, parent);
+                              });
+  }
+
+  if (links_.settingsOwners) {
+    form.AddDialogAction("aSettings", tr("Settings..."), tr("General settings"), QKeySequence(),
+                         [this](QWidget* parent) {
+                           TDlgFormSettings dialog(*links_.settingsOwners, parent);
+                           dialog.exec();
+                         });
+    // The session pauses the receivers and halts the queues while the
+    // dialog is open, and gives every queue its halt state back afterwards.
+    QAction* advanced = form.AddDialogAction(
+        "aAdvancedSettings", tr("Advanced Settings..."),
+        tr("Modem, receiver and communication ports settings."), QKeySequence(),
+        [this](QWidget* parent) {
+          TAdvancedSettingsSession session(
+              links_.receivers, {links_.modem, links_.drivers ? links_.drivers->ActiveTerminal() : nullptr});
+          TDlgFormAdvancedSettings dialog(*links_.settingsOwners, parent);
+          dialog.exec();
+        });
+    form.SetEnabledRule(advanced, [this] {
+      const pbx::TCDM* terminal = links_.drivers ? links_.drivers->ActiveTerminal() : nullptr;
+      return !(links_.modem && links_.modem->Busy()) && !(terminal && terminal->Busy());
+    });
+  }
+
   QAction* halt = form.AddCommandAction(
       "aHaltModem", tr("Halt"), tr("Halt/resume processing of modem command queue."),
       QKeySequence(),
@@ -116,10 +161,35 @@ TModuleWindows::TModuleWindows(TMainForm& form, TModuleWindowLinks links)
   } else {
     haltModem_->ShowHalted(true);
   }
+
+  // The active terminal changes with the PBX type (settings): the action
+  // follows whichever is active, checked whenever the window is idle.
+  QAction* haltTerm = form.AddCommandAction(
+      "aHaltTerm", tr("Halt"), tr("Halt/resume processing of terminal command queue."),
+      QKeySequence(),
+      [this] {
+        if (pbx::TCDM* terminal = links_.drivers ? links_.drivers->ActiveTerminal() : nullptr) {
+          terminal->SetHalted(!terminal->Halted());
+        }
+      },
+      [this] {
+        pbx::TCDM* terminal = links_.drivers ? links_.drivers->ActiveTerminal() : nullptr;
+        if (terminal != shownTerminal_) {
+          if (shownTerminal_) shownTerminal_->AttachHaltAction(nullptr);
+          if (terminal) terminal->AttachHaltAction(haltTerm_.get());
+          shownTerminal_ = terminal;
+          haltTerm_->ShowHalted(!terminal || terminal->Halted());
+        }
+        return terminal != nullptr;
+      });
+  haltTerm->setCheckable(true);
+  haltTerm_ = std::make_unique<THaltAction>(haltTerm);
+  haltTerm_->ShowHalted(true);
 }
 
 TModuleWindows::~TModuleWindows() {
   if (links_.modem) links_.modem->AttachHaltAction(nullptr);
+  if (shownTerminal_) shownTerminal_->AttachHaltAction(nullptr);
   if (links_.adm) links_.adm->SetListChanged({});
 }
 

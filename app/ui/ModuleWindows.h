@@ -1,6 +1,7 @@
 // The windows of the modules, opened from the main window's actions: the
 // calls report, the extensions and PIN codes, the tariff rules, the archives, the raw data
-// formats, and the modem queue's Halt/Resume action.
+// formats, the manual commands and the command queues with their Halt/Resume
+// actions, and the two settings dialogs.
 //
 // Each window gets the access level in force when it opens; changing the
 // level closes every child window, so a window never outlives its level.
@@ -34,9 +35,15 @@ class ITariffScriptHolder;
 }
 namespace calls {
 class ISchemaHolder;
-}
+class TBUDM;
+class TReceivers;
+}  // namespace calls
 namespace pbx {
 class TCDM;
+class TCommandDrivers;
+}  // namespace pbx
+namespace app {
+struct TSettingsOwners;
 }
 
 namespace app::ui {
@@ -58,6 +65,12 @@ struct TModuleWindowLinks {
   tariff::ITariffScriptHolder* tariffHolder = nullptr;
   calls::ISchemaHolder* schemaHolder = nullptr;
   pbx::TCDM* modem = nullptr;
+  // The manual command and queue windows, the terminal's Halt/Resume and
+  // the advanced settings' enabling.
+  pbx::TCommandDrivers* drivers = nullptr;
+  calls::TBUDM* limits = nullptr;
+  calls::TReceivers* receivers = nullptr;  // paused around the advanced settings
+  const TSettingsOwners* settingsOwners = nullptr;  // the two settings dialogs
 };
 
 class TModuleWindows {
@@ -77,6 +90,8 @@ class TModuleWindows {
   TModuleWindowLinks links_;
   QPointer<archive::TChildFormArchives> archives_;
   std::unique_ptr<THaltAction> haltModem_;
+  std::unique_ptr<THaltAction> haltTerm_;
+  pbx::TCDM* shownTerminal_ = nullptr;  // the terminal haltTerm_ is attached to
 };
 
 }  // namespace app::ui

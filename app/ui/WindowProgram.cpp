@@ -13,7 +13,9 @@
 #include "app/LanguageChoice.h"
 #include "app/ProgramRoleDM.h"
 #include "app/ui/MainWindow.h"
+#include "app/SettingsPages.h"
 #include "app/ui/ModuleWindows.h"
+#include "app/ui/SettingsWidgets.h"
 #include "calls/BUDM.h"
 #include "calls/ui/CallStringSchemaWindow.h"
 #include "pbx/CommandDrivers.h"
@@ -128,6 +130,8 @@ int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,
   std::unique_ptr<TSettingsAccessStore> accessStore;
   std::unique_ptr<tariff::TInserterTariffScript> tariffHolder;
   std::unique_ptr<calls::TProcessorSchemaHolder> schemaHolder;
+  std::unique_ptr<TGdmGlobalSettings> globalSettings;
+  TSettingsOwners settingsOwners;
   std::unique_ptr<TModuleWindows> moduleWindows;
   try {
     if (application.Start()) {
@@ -168,7 +172,34 @@ int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,
         schemaHolder = std::make_unique<calls::TProcessorSchemaHolder>(*processor);
         windows.schemaHolder = schemaHolder.get();
       }
-      if (pbx::TCommandDrivers* drivers = application.Drivers()) windows.modem = &drivers->Modem();
+      pbx::TCommandDrivers* drivers = application.Drivers();
+      if (drivers) windows.modem = &drivers->Modem();
+      windows.drivers = drivers;
+      windows.limits = application.Limits();
+      windows.receivers = application.Receivers();
+
+      globalSettings = std::make_unique<TGdmGlobalSettings>(gdm);
+      settingsOwners.store = &gdm.Settings();
+      settingsOwners.messages = &messages;
+      settingsOwners.questions = &questions;
+      settingsOwners.global = globalSettings.get();
+      settingsOwners.role = role;
+      settingsOwners.inserter = application.Inserter();
+      settingsOwners.limits = application.Limits();
+      settingsOwners.serialReceiver = application.SerialReceiver();
+      settingsOwners.socketReceiver = application.SocketReceiver();
+      settingsOwners.processor = application.Processor();
+      settingsOwners.monitor = application.InputBufferMonitor();
+      settingsOwners.archive = application.Archives();
+      if (drivers) {
+        settingsOwners.modem = &drivers->Modem();
+        settingsOwners.definity = &drivers->Definity();
+        settingsOwners.siemens = &drivers->Siemens();
+        settingsOwners.drivers = drivers;
+      }
+      settingsOwners.reportWindow = true;
+      settingsOwners.programFile = QCoreApplication::applicationFilePath().toStdString();
+      windows.settingsOwners = &settingsOwners;
       moduleWindows = std::make_unique<TModuleWindows>(form, std::move(windows));
 
       form.EndStartup();

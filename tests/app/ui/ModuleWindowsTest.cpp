@@ -13,6 +13,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QDialog>
+#include <QTimer>
 #include <QTranslator>
 #include <QtTest/QTest>
 #include <filesystem>
@@ -24,6 +26,12 @@
 #include "calls/Repricer.h"
 #include "calls/ui/CallStringSchemaWindow.h"
 #include "pbx/CodeDescriber.h"
+#include "app/ui/AdvancedSettingsDialog.h"
+#include "app/ui/SettingsDialog.h"
+#include "app/ui/SettingsWidgets.h"
+#include "calls/BUDM.h"
+#include "calls/Receivers.h"
+#include "pbx/CommandDrivers.h"
 #include "pbx/ModemDM.h"
 #include "runtime/Executor.h"
 #include "runtime/IniFile.h"
@@ -72,6 +80,12 @@ class TSchemaHolder final : public calls::ISchemaHolder {
   std::string schema;
 };
 
+class TNoScheduler final : public calls::IEventScheduler {
+ public:
+  void ScheduleIn(std::string_view, std::int64_t, std::function<void()>) override {}
+  void Cancel(std::string_view) override {}
+};
+
 class ModuleWindowsTest : public ::testing::Test {
  protected:
   ModuleWindowsTest() : database_((App(), temp_.Connect())) {}
@@ -86,13 +100,30 @@ class ModuleWindowsTest : public ::testing::Test {
     settings_.emplace(database_);
     settings_->SetAutoUpdate(true);
     // No modem line here: the queue stays empty, so resuming dials nothing.
-    settings_->WriteString("Modem", "queue_halted", "1");
-    modem_ = std::make_unique<pbx::TModemDM>(pbx::TCDMLinks{.database = database_,
-                                                            .settings = *settings_,
-                                                            .messages = *messages_,
-                                                            .describer = describer_,
-                                                            .questions = nullptr,
-                                                            .logFolder = (folder_ / "logs").string()});
+    for (const char* section : {"Modem", "DefinitySerialTerminal", "SiemensTcpTerminal"}) {
+      settings_->WriteString(section, "queue_halted", "1");
+    }
+    drivers_ = std::make_unique<pbx::TCommandDrivers>(pbx::TCDMLinks{.database = database_,
+                                                                     .settings = *settings_,
+                                                                     .messages = *messages_,
+                                                                     .describer = describer_,
+                                                                     .questions = nullptr,
+                                                                     .logFolder = (folder_ / "logs").string()});
+    modem_ = &drivers_->Modem();
+    limits_ = std::make_unique<calls::TBUDM>(calls::TBUDMLinks{
+        .database = database_,
+        .scheduler = scheduler_,
+        .messages = *messages_,
+        .settings = &*settings_,
+        .modem = modem_,
+        .activeTerminal = [this]() -> calls::ICommandQueue* { return drivers_->ActiveTerminal(); },
+        .pinThroughModem = [this] { return modem_->PinThroughModem(); },
+        .applicationLog = nullptr});
+    owners_.store = &*settings_;
+    owners_.messages = messages_.get();
+    owners_.questions = &questions_;
+    owners_.modem = modem_;
+    owners_.drivers = drivers_.get();
     adm_ = std::make_unique<archive::TADM>(archive::TADMLinks{
         .database = database_, .messages = *messages_, .questions = questions_,
         .isReporter = [] { return true; }, .receivers = nullptr, .scheduler = nullptr,
@@ -108,7 +139,8 @@ class ModuleWindowsTest : public ::testing::Test {
     windows_.reset();
     form_.reset();
     adm_.reset();
-    modem_.reset();
+    limits_.reset();
+    drivers_.reset();
     settings_.reset();
     executor_.reset();
     messages_.reset();
@@ -136,7 +168,11 @@ class ModuleWindowsTest : public ::testing::Test {
     links.adm = adm_.get();
     links.tariffHolder = &tariff_;
     links.schemaHolder = &schema_;
-    links.modem = modem_.get();
+    links.modem = modem_;
+    links.drivers = drivers_.get();
+    links.limits = limits_.get();
+    links.receivers = &receivers_;
+    links.settingsOwners = &owners_;
     windows_ = std::make_unique<TModuleWindows>(*form_, std::move(links));
     form_->EndStartup();
   }
@@ -153,7 +189,12 @@ class ModuleWindowsTest : public ::testing::Test {
   TMapStore store_;
   std::optional<runtime::TIBIniFile> settings_;
   pbx::TDatabaseDescriber describer_{database_};
-  std::unique_ptr<pbx::TModemDM> modem_;
+  TNoScheduler scheduler_;
+  calls::TReceivers receivers_;
+  std::unique_ptr<pbx::TCommandDrivers> drivers_;
+  pbx::TModemDM* modem_ = nullptr;
+  std::unique_ptr<calls::TBUDM> limits_;
+  TSettingsOwners owners_;
   std::unique_ptr<archive::TADM> adm_;
   TTariffHolder tariff_;
   TSchemaHolder schema_;
@@ -184,7 +225,14 @@ const TWindowCase kWindows[] = {
     {"aCallStringSchema", "Raw data formats...",
      "Teach Dialtrove the format of the data received from the PBX.", QKeySequence(Qt::Key_F11),
      "TChildFormCallStringSchema"},
+    {"aManualSend", "Send Manually...", "Execute a command manually.", QKeySequence(Qt::Key_F6),
+     "TChildFormCommand"},
+    {"aQueue", "View Queue", "View command queue.", QKeySequence(Qt::Key_F7), "TChildFormQueue"},
 };
+// Shown from the standard user level on; the rest only to the administrator.
+bool UserLevel(const char* action) {
+  return std::string(action) != "aManualSend" && std::string(action) != "aQueue";
+}
 
 TEST_F(ModuleWindowsTest, EachActionOpensItsOwnWindowOnceAndBringsItToFront) {
   form_->SetAccess(TAccess::kAdmin);
@@ -249,11 +297,17 @@ TEST_F(ModuleWindowsTest, TheAccessTableHidesTheActions) {
     SCOPED_TRACE(static_cast<int>(level));
     form_->SetAccess(level);
     for (const TWindowCase& c : kWindows) {
-      EXPECT_EQ(Action(c.action)->isVisible(), level != TAccess::kLocked) << c.action;
-      EXPECT_EQ(Action(c.action)->isEnabled(), level != TAccess::kLocked) << c.action;
+      const bool shown = UserLevel(c.action) ? level != TAccess::kLocked : level == TAccess::kAdmin;
+      EXPECT_EQ(Action(c.action)->isVisible(), shown) << c.action;
+      EXPECT_EQ(Action(c.action)->isEnabled(), shown) << c.action;
     }
-    EXPECT_EQ(Action("aHaltModem")->isVisible(), level == TAccess::kAdmin);
-    EXPECT_EQ(Action("aHaltModem")->isEnabled(), level == TAccess::kAdmin);
+    for (const char* name : {"aHaltModem", "aSettings", "aAdvancedSettings"}) {
+      EXPECT_EQ(Action(name)->isVisible(), level == TAccess::kAdmin) << name;
+      EXPECT_EQ(Action(name)->isEnabled(), level == TAccess::kAdmin) << name;
+    }
+    // No terminal is active: its Halt/Resume is shown to the administrator but disabled.
+    EXPECT_EQ(Action("aHaltTerm")->isVisible(), level == TAccess::kAdmin);
+    EXPECT_FALSE(Action("aHaltTerm")->isEnabled());
   }
   // A hidden action opens nothing, even by its key's slot.
   form_->SetAccess(TAccess::kLocked);
@@ -325,6 +379,56 @@ TEST_F(ModuleWindowsTest, HaltModemFollowsTheDriver) {
   modem_->SetHalted(true);
   EXPECT_EQ(halt->text(), "Resume");
   EXPECT_FALSE(halt->isChecked());
+}
+
+TEST_F(ModuleWindowsTest, HaltTerminalFollowsTheActiveTerminal) {
+  form_->SetAccess(TAccess::kAdmin);
+  QAction* halt = Action("aHaltTerm");
+  ASSERT_NE(halt, nullptr);
+  EXPECT_EQ(halt->statusTip(), "Halt/resume processing of terminal command queue.");
+  form_->UpdateActions();
+  EXPECT_FALSE(halt->isEnabled()) << "no terminal is active";
+  ASSERT_TRUE(drivers_->SetActiveTerminal(1));
+  form_->UpdateActions();
+  ASSERT_TRUE(halt->isEnabled());
+  pbx::TCDM& siemens = *drivers_->ActiveTerminal();
+  EXPECT_EQ(halt->text(), "Resume");
+  halt->trigger();
+  EXPECT_FALSE(siemens.Halted());
+  EXPECT_EQ(halt->text(), "Halt");
+  EXPECT_TRUE(halt->isChecked());
+  siemens.SetHalted(true);
+  EXPECT_EQ(halt->text(), "Resume");
+  // Back to no terminal: the action lets go of it.
+  ASSERT_TRUE(drivers_->SetActiveTerminal(255));
+  form_->UpdateActions();
+  EXPECT_FALSE(halt->isEnabled());
+}
+
+TEST_F(ModuleWindowsTest, SettingsDialogsOpenModallyAndTheAdvancedOneHaltsTheQueuesMeanwhile) {
+  form_->SetAccess(TAccess::kAdmin);
+  form_->show();
+  modem_->SetHalted(false);
+  for (const char* name : {"aSettings", "aAdvancedSettings"}) {
+    SCOPED_TRACE(name);
+    QString shown;
+    bool modemHalted = false, checked = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      ASSERT_NE(dialog, nullptr);
+      shown = dialog->metaObject()->className();
+      modemHalted = modem_->Halted();
+      checked = Action(name)->isChecked();
+      dialog->grab().save(QString("/tmp/dialtrove-modules-%1.png").arg(name));
+      qobject_cast<QDialog*>(dialog)->reject();
+    });
+    Action(name)->trigger();
+    EXPECT_EQ(shown, std::string(name) == "aSettings" ? "app::TDlgFormSettings" : "app::TDlgFormAdvancedSettings");
+    EXPECT_TRUE(checked) << "checked while open";
+    EXPECT_FALSE(Action(name)->isChecked());
+    EXPECT_EQ(modemHalted, std::string(name) == "aAdvancedSettings");
+    EXPECT_FALSE(modem_->Halted()) << "the queue runs again afterwards";
+  }
 }
 
 TEST(ModuleWindowsNoModemTest, HaltModemIsDisabledWithoutADriver) {
