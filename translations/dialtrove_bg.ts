@@ -182,6 +182,38 @@
         <source>At most</source>
         <translation>Най-много</translation>
     </message>
+    <message>
+        <source>(stored)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type a new password to change it; leave empty to keep the stored one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot listen on port %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Port %1 is free: the program can listen on it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not connect to %1:%2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connected to %1:%2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished">Грешка</translation>
+    </message>
 </context>
 <context>
     <name>TModuleWindows</name>
@@ -245,6 +277,42 @@
         <source>Call reports - view, print, export...</source>
         <translation>Справки за разговорите - преглед, печат, износ...</translation>
     </message>
+    <message>
+        <source>Send Manually...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Execute a command manually.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>View Queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>View command queue.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Advanced Settings...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modem, receiver and communication ports settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Halt/resume processing of terminal command queue.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>TWindowQuestions</name>
@@ -279,6 +347,684 @@
     <message>
         <source>Cancel</source>
         <translation>Отказ</translation>
+    </message>
+</context>
+<context>
+    <name>app::TArchivesPage</name>
+    <message>
+        <source>Enable automatic archiving.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Archive period:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep data for last:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next archive on:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Next archive will span the following interval: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Archives</source>
+        <translation type="unfinished">Архиви</translation>
+    </message>
+</context>
+<context>
+    <name>app::TChargeAndBlockPage</name>
+    <message>
+        <source> Charge Extension: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>When no code is used</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Always</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Automatic Extension Blocking</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Charge Code: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Automatic Code Blocking</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> PBX Type </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Definity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Siemens</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VAT:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Charge &amp;&amp; Block</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::TDefinityPage</name>
+    <message>
+        <source>Username:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation type="unfinished">Парола:</translation>
+    </message>
+    <message>
+        <source>Blocking COR:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default un- blocking COR:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Login/Init:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Command:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Control Strings </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Blocking and unblocking of PIN codes
+is achieved through changing their
+CORs (Codes of Restriction)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Response Delays (ms) </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serial Interface</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Definity Terminal</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::TDlgFormAdvancedSettings</name>
+    <message>
+        <source>Advanced Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::TDlgFormSettings</name>
+    <message>
+        <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::TLanguagePage</name>
+    <message>
+        <source> Program interface language: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Language will not change until the program is restarted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::TModemPage</name>
+    <message>
+        <source>Block extension:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unblock extension:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Block PIN code:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unblock PIN code:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Log in through terminal (Definity only).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use modem commands.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Commands: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>* Use the &apos;n&apos; letter to denote the place where the extension or PIN code number should appear e.g.: 12,3n,4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> PIN code (un)blocking approach: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Block/Unblock Commands</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serial Interface</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confirmation:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Success:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failure:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reserved:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Init:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recover:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Answer:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Device Answers </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Control Strings </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Response Delays (ms) </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Subtle Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modem</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::TProgramRolePage</name>
+    <message>
+        <source> Program role: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Receiver (primary)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reporter (secondary)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The receiver role can receive data directly from the PBX. It cannot import archives that are not exported from the same database and cannot clear the database.
+
+The reporter role cannot receive data directly but only through importing archives exported from other databases. It can also clear the database.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Program Role</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::TReceiverPage</name>
+    <message>
+        <source>Serial Interface</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TCP/IP Interface</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Buffer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stability</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Receiver</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>max.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connections:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Server (The PBX connects to it)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Client (Connects to the PBX)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Test connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Server settings </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Application acts as a </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> KBytes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> calls.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause receiver when buffer grows above:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resume receiver when buffer drops below:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Maximum data before writing to database:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Maximum delay before writing to database:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Input buffer settings </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Deferred database access </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Adjust system time when PBX sends its own time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restart receiver after</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>of inactivity.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause receiver while creating/importing archives.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::TReportsPage</name>
+    <message>
+        <source> Custom Date/Time Format </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Leave empty to use default.
+  
+Examples:
+  yyyy-mm-dd hh-nn-ss - sql date/time
+  dd.mmm.yyyy - long date only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Custom Time Span Format </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Leave empty to use smart format (2m,47s)
+  
+Examples:
+  hh:nn:ss - classic time
+  s - number of seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Format Characters:
+  y = year
+  m = month
+  d = day
+  h = hour
+  n = minute
+  s = second</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>* Changes will take effect after the report interface is restarted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Custom Formats</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Report interface startup.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Changing report type.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Switching details and totals.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Print preview or export.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Auto refresh report on </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto Refresh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reports</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::TSerialPortFields</name>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Odd</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Even</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None but RTS on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RTS/CTS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>XON/XOFF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Test connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Port name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Baud rate:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data bits:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Parity:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop bits:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hardware flow:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Software flow:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DTR control:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device check:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not open %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 opened, but it refused the line settings: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 opened at %2 baud.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> A device answers on the status lines.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> No device answers on the status lines.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::TShutdownPage</name>
+    <message>
+        <source> Allow shutdown by: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Anyone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Admin and standard user.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Administrator only.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ask for shutdown confirmation.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shutdown</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::TSiemensPage</name>
+    <message>
+        <source>IP Address:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Test connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Username:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation type="unfinished">Парола:</translation>
+    </message>
+    <message>
+        <source>Max. list number:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Login/Init:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Command:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List iteration:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Control Strings </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Blocking and unblocking of PIN codes is
+achieved through assigning codes to PBX slots.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Response Delays (ms) </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> The PBX acts as a TCP server at: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Siemens Terminal</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
