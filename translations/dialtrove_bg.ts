@@ -184,35 +184,35 @@
     </message>
     <message>
         <source>(stored)</source>
-        <translation type="unfinished"></translation>
+        <translation>(запазена)</translation>
     </message>
     <message>
         <source>(none)</source>
-        <translation type="unfinished"></translation>
+        <translation>(няма)</translation>
     </message>
     <message>
         <source>Type a new password to change it; leave empty to keep the stored one.</source>
-        <translation type="unfinished"></translation>
+        <translation>Въведете нова парола, за да я смените; оставете празно, за да остане запазената.</translation>
     </message>
     <message>
         <source>Cannot listen on port %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Не може да се слуша на порт %1: %2</translation>
     </message>
     <message>
         <source>Port %1 is free: the program can listen on it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Порт %1 е свободен: програмата може да слуша на него.</translation>
     </message>
     <message>
         <source>Could not connect to %1:%2: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>Няма връзка с %1:%2: %3</translation>
     </message>
     <message>
         <source>Connected to %1:%2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Свързан с %1:%2.</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished">Грешка</translation>
+        <translation>Грешка</translation>
     </message>
 </context>
 <context>
@@ -279,39 +279,39 @@
     </message>
     <message>
         <source>Send Manually...</source>
-        <translation type="unfinished"></translation>
+        <translation>Ръчно изпращане...</translation>
     </message>
     <message>
         <source>Execute a command manually.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ръчно изпълнение на команда.</translation>
     </message>
     <message>
         <source>View Queue</source>
-        <translation type="unfinished"></translation>
+        <translation>Преглед на опашката</translation>
     </message>
     <message>
         <source>View command queue.</source>
-        <translation type="unfinished"></translation>
+        <translation>Преглед на опашката с команди.</translation>
     </message>
     <message>
         <source>Settings...</source>
-        <translation type="unfinished"></translation>
+        <translation>Настройки...</translation>
     </message>
     <message>
         <source>General settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Общи настройки</translation>
     </message>
     <message>
         <source>Advanced Settings...</source>
-        <translation type="unfinished"></translation>
+        <translation>Разширени настройки...</translation>
     </message>
     <message>
         <source>Modem, receiver and communication ports settings.</source>
-        <translation type="unfinished"></translation>
+        <translation>Настройки на модема, приемника и комуникационните портове.</translation>
     </message>
     <message>
         <source>Halt/resume processing of terminal command queue.</source>
-        <translation type="unfinished"></translation>
+        <translation>Спиране/продължаване на опашката с команди на терминала.</translation>
     </message>
 </context>
 <context>
@@ -353,406 +353,410 @@
     <name>app::TArchivesPage</name>
     <message>
         <source>Enable automatic archiving.</source>
-        <translation type="unfinished"></translation>
+        <translation>Автоматично архивиране.</translation>
     </message>
     <message>
         <source>Archive period:</source>
-        <translation type="unfinished"></translation>
+        <translation>Период на архива:</translation>
     </message>
     <message>
         <source>Keep data for last:</source>
-        <translation type="unfinished"></translation>
+        <translation>Данните се пазят за последните:</translation>
     </message>
     <message>
         <source>Next archive on:</source>
-        <translation type="unfinished"></translation>
+        <translation>Следващ архив на:</translation>
     </message>
     <message>
         <source> Next archive will span the following interval: </source>
-        <translation type="unfinished"></translation>
+        <translation> Следващият архив ще обхване периода: </translation>
     </message>
     <message>
         <source>Archives</source>
-        <translation type="unfinished">Архиви</translation>
+        <translation>Архиви</translation>
     </message>
 </context>
 <context>
     <name>app::TChargeAndBlockPage</name>
     <message>
         <source> Charge Extension: </source>
-        <translation type="unfinished"></translation>
+        <translation> Таксуване на вътрешен номер: </translation>
     </message>
     <message>
         <source>Never</source>
-        <translation type="unfinished"></translation>
+        <translation>Никога</translation>
     </message>
     <message>
         <source>When no code is used</source>
-        <translation type="unfinished"></translation>
+        <translation>Когато не е използван код</translation>
     </message>
     <message>
         <source>Always</source>
-        <translation type="unfinished"></translation>
+        <translation>Винаги</translation>
     </message>
     <message>
         <source>Automatic Extension Blocking</source>
-        <translation type="unfinished"></translation>
+        <translation>Автоматично блокиране на вътрешни номера</translation>
     </message>
     <message>
         <source> Charge Code: </source>
-        <translation type="unfinished"></translation>
+        <translation> Таксуване на код: </translation>
     </message>
     <message>
         <source>Automatic Code Blocking</source>
-        <translation type="unfinished"></translation>
+        <translation>Автоматично блокиране на кодове</translation>
     </message>
     <message>
         <source> PBX Type </source>
-        <translation type="unfinished"></translation>
+        <translation> Вид централа </translation>
     </message>
     <message>
         <source>Definity</source>
-        <translation type="unfinished"></translation>
+        <translation>Definity</translation>
     </message>
     <message>
         <source>Siemens</source>
-        <translation type="unfinished"></translation>
+        <translation>Siemens</translation>
     </message>
     <message>
         <source>VAT:</source>
-        <translation type="unfinished"></translation>
+        <translation>ДДС:</translation>
     </message>
     <message>
         <source>Charge &amp;&amp; Block</source>
-        <translation type="unfinished"></translation>
+        <translation>Таксуване и блокиране</translation>
     </message>
 </context>
 <context>
     <name>app::TDefinityPage</name>
     <message>
         <source>Username:</source>
-        <translation type="unfinished"></translation>
+        <translation>Потребител:</translation>
     </message>
     <message>
         <source>Password:</source>
-        <translation type="unfinished">Парола:</translation>
+        <translation>Парола:</translation>
     </message>
     <message>
         <source>Blocking COR:</source>
-        <translation type="unfinished"></translation>
+        <translation>COR за блокиране:</translation>
     </message>
     <message>
         <source>Default un- blocking COR:</source>
-        <translation type="unfinished"></translation>
+        <translation>COR за деблокиране по подразбиране:</translation>
     </message>
     <message>
         <source>Connect:</source>
-        <translation type="unfinished"></translation>
+        <translation>Свързване:</translation>
     </message>
     <message>
         <source>Login/Init:</source>
-        <translation type="unfinished"></translation>
+        <translation>Вход/начало:</translation>
     </message>
     <message>
         <source>Command:</source>
-        <translation type="unfinished"></translation>
+        <translation>Команда:</translation>
     </message>
     <message>
         <source> Control Strings </source>
-        <translation type="unfinished"></translation>
+        <translation> Управляващи низове </translation>
     </message>
     <message>
         <source>Blocking and unblocking of PIN codes
 is achieved through changing their
 CORs (Codes of Restriction)</source>
-        <translation type="unfinished"></translation>
+        <translation>ПИН кодовете се блокират и деблокират
+чрез смяна на техните
+COR (кодове за ограничение)</translation>
     </message>
     <message>
         <source> Response Delays (ms) </source>
-        <translation type="unfinished"></translation>
+        <translation> Закъснения на отговорите (ms) </translation>
     </message>
     <message>
         <source>General Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Общи настройки</translation>
     </message>
     <message>
         <source>Serial Interface</source>
-        <translation type="unfinished"></translation>
+        <translation>Сериен интерфейс</translation>
     </message>
     <message>
         <source>Definity Terminal</source>
-        <translation type="unfinished"></translation>
+        <translation>Терминал Definity</translation>
     </message>
 </context>
 <context>
     <name>app::TDlgFormAdvancedSettings</name>
     <message>
         <source>Advanced Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Разширени настройки</translation>
     </message>
 </context>
 <context>
     <name>app::TDlgFormSettings</name>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Настройки</translation>
     </message>
 </context>
 <context>
     <name>app::TLanguagePage</name>
     <message>
         <source> Program interface language: </source>
-        <translation type="unfinished"></translation>
+        <translation> Език на програмата: </translation>
     </message>
     <message>
         <source>Language will not change until the program is restarted.</source>
-        <translation type="unfinished"></translation>
+        <translation>Езикът се сменя след повторно стартиране на програмата.</translation>
     </message>
 </context>
 <context>
     <name>app::TModemPage</name>
     <message>
         <source>Block extension:</source>
-        <translation type="unfinished"></translation>
+        <translation>Блокиране на вътрешен номер:</translation>
     </message>
     <message>
         <source>Unblock extension:</source>
-        <translation type="unfinished"></translation>
+        <translation>Деблокиране на вътрешен номер:</translation>
     </message>
     <message>
         <source>Block PIN code:</source>
-        <translation type="unfinished"></translation>
+        <translation>Блокиране на ПИН код:</translation>
     </message>
     <message>
         <source>Unblock PIN code:</source>
-        <translation type="unfinished"></translation>
+        <translation>Деблокиране на ПИН код:</translation>
     </message>
     <message>
         <source>Log in through terminal (Definity only).</source>
-        <translation type="unfinished"></translation>
+        <translation>Вход през терминала (само Definity).</translation>
     </message>
     <message>
         <source>Use modem commands.</source>
-        <translation type="unfinished"></translation>
+        <translation>Команди на модема.</translation>
     </message>
     <message>
         <source> Commands: </source>
-        <translation type="unfinished"></translation>
+        <translation> Команди: </translation>
     </message>
     <message>
         <source>* Use the &apos;n&apos; letter to denote the place where the extension or PIN code number should appear e.g.: 12,3n,4</source>
-        <translation type="unfinished"></translation>
+        <translation>* Буквата 'n' отбелязва мястото на вътрешния номер или ПИН кода, напр.: 12,3n,4</translation>
     </message>
     <message>
         <source> PIN code (un)blocking approach: </source>
-        <translation type="unfinished"></translation>
+        <translation> Начин на (де)блокиране на ПИН кодове: </translation>
     </message>
     <message>
         <source>Block/Unblock Commands</source>
-        <translation type="unfinished"></translation>
+        <translation>Команди за блокиране/деблокиране</translation>
     </message>
     <message>
         <source>Serial Interface</source>
-        <translation type="unfinished"></translation>
+        <translation>Сериен интерфейс</translation>
     </message>
     <message>
         <source>Confirmation:</source>
-        <translation type="unfinished"></translation>
+        <translation>Потвърждение:</translation>
     </message>
     <message>
         <source>Success:</source>
-        <translation type="unfinished"></translation>
+        <translation>Успех:</translation>
     </message>
     <message>
         <source>Failure:</source>
-        <translation type="unfinished"></translation>
+        <translation>Неуспех:</translation>
     </message>
     <message>
         <source>Reserved:</source>
-        <translation type="unfinished"></translation>
+        <translation>Резервирано:</translation>
     </message>
     <message>
         <source>Init:</source>
-        <translation type="unfinished"></translation>
+        <translation>Начало:</translation>
     </message>
     <message>
         <source>Send:</source>
-        <translation type="unfinished"></translation>
+        <translation>Изпращане:</translation>
     </message>
     <message>
         <source>Stop:</source>
-        <translation type="unfinished"></translation>
+        <translation>Спиране:</translation>
     </message>
     <message>
         <source>Recover:</source>
-        <translation type="unfinished"></translation>
+        <translation>Възстановяване:</translation>
     </message>
     <message>
         <source>Connect:</source>
-        <translation type="unfinished"></translation>
+        <translation>Свързване:</translation>
     </message>
     <message>
         <source>Answer:</source>
-        <translation type="unfinished"></translation>
+        <translation>Отговор:</translation>
     </message>
     <message>
         <source> Device Answers </source>
-        <translation type="unfinished"></translation>
+        <translation> Отговори на устройството </translation>
     </message>
     <message>
         <source> Control Strings </source>
-        <translation type="unfinished"></translation>
+        <translation> Управляващи низове </translation>
     </message>
     <message>
         <source> Response Delays (ms) </source>
-        <translation type="unfinished"></translation>
+        <translation> Закъснения на отговорите (ms) </translation>
     </message>
     <message>
         <source>Subtle Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Фини настройки</translation>
     </message>
     <message>
         <source>Modem</source>
-        <translation type="unfinished"></translation>
+        <translation>Модем</translation>
     </message>
 </context>
 <context>
     <name>app::TProgramRolePage</name>
     <message>
         <source> Program role: </source>
-        <translation type="unfinished"></translation>
+        <translation> Роля на програмата: </translation>
     </message>
     <message>
         <source>Receiver (primary)</source>
-        <translation type="unfinished"></translation>
+        <translation>Приемник (основна)</translation>
     </message>
     <message>
         <source>Reporter (secondary)</source>
-        <translation type="unfinished"></translation>
+        <translation>Справки (вторична)</translation>
     </message>
     <message>
         <source>The receiver role can receive data directly from the PBX. It cannot import archives that are not exported from the same database and cannot clear the database.
 
 The reporter role cannot receive data directly but only through importing archives exported from other databases. It can also clear the database.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ролята &quot;приемник&quot; получава данни направо от централата. Тя не може да внася архиви, изнесени от друга база данни, и не може да изчиства базата данни.
+
+Ролята &quot;справки&quot; не получава данни направо, а само чрез внасяне на архиви, изнесени от други бази данни. Тя може и да изчиства базата данни.</translation>
     </message>
     <message>
         <source>Program Role</source>
-        <translation type="unfinished"></translation>
+        <translation>Роля на програмата</translation>
     </message>
 </context>
 <context>
     <name>app::TReceiverPage</name>
     <message>
         <source>Serial Interface</source>
-        <translation type="unfinished"></translation>
+        <translation>Сериен интерфейс</translation>
     </message>
     <message>
         <source>TCP/IP Interface</source>
-        <translation type="unfinished"></translation>
+        <translation>TCP/IP интерфейс</translation>
     </message>
     <message>
         <source>Buffer</source>
-        <translation type="unfinished"></translation>
+        <translation>Буфер</translation>
     </message>
     <message>
         <source>Stability</source>
-        <translation type="unfinished"></translation>
+        <translation>Стабилност</translation>
     </message>
     <message>
         <source>Receiver</source>
-        <translation type="unfinished"></translation>
+        <translation>Приемник</translation>
     </message>
     <message>
         <source>max.</source>
-        <translation type="unfinished"></translation>
+        <translation>макс.</translation>
     </message>
     <message>
         <source>Connections:</source>
-        <translation type="unfinished"></translation>
+        <translation>Връзки:</translation>
     </message>
     <message>
         <source>IP Address:</source>
-        <translation type="unfinished"></translation>
+        <translation>IP адрес:</translation>
     </message>
     <message>
         <source>Port:</source>
-        <translation type="unfinished"></translation>
+        <translation>Порт:</translation>
     </message>
     <message>
         <source>Server (The PBX connects to it)</source>
-        <translation type="unfinished"></translation>
+        <translation>Сървър (централата се свързва към него)</translation>
     </message>
     <message>
         <source>Client (Connects to the PBX)</source>
-        <translation type="unfinished"></translation>
+        <translation>Клиент (свързва се към централата)</translation>
     </message>
     <message>
         <source>Test connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверка на връзката</translation>
     </message>
     <message>
         <source> Server settings </source>
-        <translation type="unfinished"></translation>
+        <translation> Настройки на сървъра </translation>
     </message>
     <message>
         <source> Application acts as a </source>
-        <translation type="unfinished"></translation>
+        <translation> Програмата работи като </translation>
     </message>
     <message>
         <source> KBytes.</source>
-        <translation type="unfinished"></translation>
+        <translation> KB.</translation>
     </message>
     <message>
         <source> calls.</source>
-        <translation type="unfinished"></translation>
+        <translation> разговора.</translation>
     </message>
     <message>
         <source>Pause receiver when buffer grows above:</source>
-        <translation type="unfinished"></translation>
+        <translation>Пауза на приемника, когато буферът надхвърли:</translation>
     </message>
     <message>
         <source>Resume receiver when buffer drops below:</source>
-        <translation type="unfinished"></translation>
+        <translation>Приемникът продължава, когато буферът спадне под:</translation>
     </message>
     <message>
         <source>Maximum data before writing to database:</source>
-        <translation type="unfinished"></translation>
+        <translation>Най-много данни преди запис в базата:</translation>
     </message>
     <message>
         <source>Maximum delay before writing to database:</source>
-        <translation type="unfinished"></translation>
+        <translation>Най-голямо забавяне преди запис в базата:</translation>
     </message>
     <message>
         <source> Input buffer settings </source>
-        <translation type="unfinished"></translation>
+        <translation> Настройки на входния буфер </translation>
     </message>
     <message>
         <source> Deferred database access </source>
-        <translation type="unfinished"></translation>
+        <translation> Отложен запис в базата данни </translation>
     </message>
     <message>
         <source>Adjust system time when PBX sends its own time.</source>
-        <translation type="unfinished"></translation>
+        <translation>Сверяване на системния часовник по часа на централата.</translation>
     </message>
     <message>
         <source>Restart receiver after</source>
-        <translation type="unfinished"></translation>
+        <translation>Рестартиране на приемника след</translation>
     </message>
     <message>
         <source>of inactivity.</source>
-        <translation type="unfinished"></translation>
+        <translation>бездействие.</translation>
     </message>
     <message>
         <source>Pause receiver while creating/importing archives.</source>
-        <translation type="unfinished"></translation>
+        <translation>Пауза на приемника при създаване/внасяне на архиви.</translation>
     </message>
 </context>
 <context>
     <name>app::TReportsPage</name>
     <message>
         <source> Custom Date/Time Format </source>
-        <translation type="unfinished"></translation>
+        <translation> Собствен формат на дата/час </translation>
     </message>
     <message>
         <source>Leave empty to use default.
@@ -760,11 +764,15 @@ The reporter role cannot receive data directly but only through importing archiv
 Examples:
   yyyy-mm-dd hh-nn-ss - sql date/time
   dd.mmm.yyyy - long date only</source>
-        <translation type="unfinished"></translation>
+        <translation>Оставете празно за формата по подразбиране.
+  
+Примери:
+  yyyy-mm-dd hh-nn-ss - SQL дата/час
+  dd.mmm.yyyy - само дълга дата</translation>
     </message>
     <message>
         <source> Custom Time Span Format </source>
-        <translation type="unfinished"></translation>
+        <translation> Собствен формат на продължителност </translation>
     </message>
     <message>
         <source>Leave empty to use smart format (2m,47s)
@@ -772,7 +780,11 @@ Examples:
 Examples:
   hh:nn:ss - classic time
   s - number of seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>Оставете празно за кратък формат (2m,47s)
+  
+Примери:
+  hh:nn:ss - обикновен час
+  s - брой секунди</translation>
     </message>
     <message>
         <source>Format Characters:
@@ -782,249 +794,256 @@ Examples:
   h = hour
   n = minute
   s = second</source>
-        <translation type="unfinished"></translation>
+        <translation>Знаци на формата:
+  y = година
+  m = месец
+  d = ден
+  h = час
+  n = минута
+  s = секунда</translation>
     </message>
     <message>
         <source>* Changes will take effect after the report interface is restarted.</source>
-        <translation type="unfinished"></translation>
+        <translation>* Промените влизат в сила след повторно отваряне на справките.</translation>
     </message>
     <message>
         <source>Custom Formats</source>
-        <translation type="unfinished"></translation>
+        <translation>Собствени формати</translation>
     </message>
     <message>
         <source>Report interface startup.</source>
-        <translation type="unfinished"></translation>
+        <translation>Отваряне на справките.</translation>
     </message>
     <message>
         <source>Changing report type.</source>
-        <translation type="unfinished"></translation>
+        <translation>Смяна на вида справка.</translation>
     </message>
     <message>
         <source>Switching details and totals.</source>
-        <translation type="unfinished"></translation>
+        <translation>Превключване между подробности и общи суми.</translation>
     </message>
     <message>
         <source>Print preview or export.</source>
-        <translation type="unfinished"></translation>
+        <translation>Преглед за печат или износ.</translation>
     </message>
     <message>
         <source> Auto refresh report on </source>
-        <translation type="unfinished"></translation>
+        <translation> Автоматично обновяване на справката при </translation>
     </message>
     <message>
         <source>Auto Refresh</source>
-        <translation type="unfinished"></translation>
+        <translation>Автоматично обновяване</translation>
     </message>
     <message>
         <source>Reports</source>
-        <translation type="unfinished"></translation>
+        <translation>Справки</translation>
     </message>
 </context>
 <context>
     <name>app::TSerialPortFields</name>
     <message>
         <source>None</source>
-        <translation type="unfinished"></translation>
+        <translation>Няма</translation>
     </message>
     <message>
         <source>Odd</source>
-        <translation type="unfinished"></translation>
+        <translation>Нечетна</translation>
     </message>
     <message>
         <source>Even</source>
-        <translation type="unfinished"></translation>
+        <translation>Четна</translation>
     </message>
     <message>
         <source>Mark</source>
-        <translation type="unfinished"></translation>
+        <translation>Mark</translation>
     </message>
     <message>
         <source>Space</source>
-        <translation type="unfinished"></translation>
+        <translation>Space</translation>
     </message>
     <message>
         <source>None but RTS on</source>
-        <translation type="unfinished"></translation>
+        <translation>Няма, но RTS включен</translation>
     </message>
     <message>
         <source>RTS/CTS</source>
-        <translation type="unfinished"></translation>
+        <translation>RTS/CTS</translation>
     </message>
     <message>
         <source>XON/XOFF</source>
-        <translation type="unfinished"></translation>
+        <translation>XON/XOFF</translation>
     </message>
     <message>
         <source>Standard</source>
-        <translation type="unfinished"></translation>
+        <translation>Стандартно</translation>
     </message>
     <message>
         <source>Keep off</source>
-        <translation type="unfinished"></translation>
+        <translation>Изключено</translation>
     </message>
     <message>
         <source>Yes</source>
-        <translation type="unfinished"></translation>
+        <translation>Да</translation>
     </message>
     <message>
         <source>No</source>
-        <translation type="unfinished"></translation>
+        <translation>Не</translation>
     </message>
     <message>
         <source>Test connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверка на връзката</translation>
     </message>
     <message>
         <source>Port name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Порт:</translation>
     </message>
     <message>
         <source>Baud rate:</source>
-        <translation type="unfinished"></translation>
+        <translation>Скорост (baud):</translation>
     </message>
     <message>
         <source>Data bits:</source>
-        <translation type="unfinished"></translation>
+        <translation>Битове данни:</translation>
     </message>
     <message>
         <source>Parity:</source>
-        <translation type="unfinished"></translation>
+        <translation>Четност:</translation>
     </message>
     <message>
         <source>Stop bits:</source>
-        <translation type="unfinished"></translation>
+        <translation>Стоп битове:</translation>
     </message>
     <message>
         <source>Hardware flow:</source>
-        <translation type="unfinished"></translation>
+        <translation>Хардуерен контрол:</translation>
     </message>
     <message>
         <source>Software flow:</source>
-        <translation type="unfinished"></translation>
+        <translation>Софтуерен контрол:</translation>
     </message>
     <message>
         <source>DTR control:</source>
-        <translation type="unfinished"></translation>
+        <translation>Управление на DTR:</translation>
     </message>
     <message>
         <source>Device check:</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверка на устройството:</translation>
     </message>
     <message>
         <source>Could not open %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 не може да се отвори: %2</translation>
     </message>
     <message>
         <source>%1 opened, but it refused the line settings: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 е отворен, но отказа настройките на линията: %2</translation>
     </message>
     <message>
         <source>%1 opened at %2 baud.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 е отворен при %2 baud.</translation>
     </message>
     <message>
         <source> A device answers on the status lines.</source>
-        <translation type="unfinished"></translation>
+        <translation> Устройство отговаря по линиите за състояние.</translation>
     </message>
     <message>
         <source> No device answers on the status lines.</source>
-        <translation type="unfinished"></translation>
+        <translation> Никое устройство не отговаря по линиите за състояние.</translation>
     </message>
 </context>
 <context>
     <name>app::TShutdownPage</name>
     <message>
         <source> Allow shutdown by: </source>
-        <translation type="unfinished"></translation>
+        <translation> Затваряне разрешено за: </translation>
     </message>
     <message>
         <source>Anyone.</source>
-        <translation type="unfinished"></translation>
+        <translation>Всеки.</translation>
     </message>
     <message>
         <source>Admin and standard user.</source>
-        <translation type="unfinished"></translation>
+        <translation>Администратор и стандартен потребител.</translation>
     </message>
     <message>
         <source>Administrator only.</source>
-        <translation type="unfinished"></translation>
+        <translation>Само администратор.</translation>
     </message>
     <message>
         <source>Ask for shutdown confirmation.</source>
-        <translation type="unfinished"></translation>
+        <translation>Потвърждение при затваряне.</translation>
     </message>
     <message>
         <source>Shutdown</source>
-        <translation type="unfinished"></translation>
+        <translation>Затваряне</translation>
     </message>
 </context>
 <context>
     <name>app::TSiemensPage</name>
     <message>
         <source>IP Address:</source>
-        <translation type="unfinished"></translation>
+        <translation>IP адрес:</translation>
     </message>
     <message>
         <source>Port:</source>
-        <translation type="unfinished"></translation>
+        <translation>Порт:</translation>
     </message>
     <message>
         <source>Test connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверка на връзката</translation>
     </message>
     <message>
         <source>Username:</source>
-        <translation type="unfinished"></translation>
+        <translation>Потребител:</translation>
     </message>
     <message>
         <source>Password:</source>
-        <translation type="unfinished">Парола:</translation>
+        <translation>Парола:</translation>
     </message>
     <message>
         <source>Max. list number:</source>
-        <translation type="unfinished"></translation>
+        <translation>Макс. номер на списък:</translation>
     </message>
     <message>
         <source>Connect:</source>
-        <translation type="unfinished"></translation>
+        <translation>Свързване:</translation>
     </message>
     <message>
         <source>Login/Init:</source>
-        <translation type="unfinished"></translation>
+        <translation>Вход/начало:</translation>
     </message>
     <message>
         <source>Command:</source>
-        <translation type="unfinished"></translation>
+        <translation>Команда:</translation>
     </message>
     <message>
         <source>List iteration:</source>
-        <translation type="unfinished"></translation>
+        <translation>Обхождане на списъци:</translation>
     </message>
     <message>
         <source> Control Strings </source>
-        <translation type="unfinished"></translation>
+        <translation> Управляващи низове </translation>
     </message>
     <message>
         <source>Blocking and unblocking of PIN codes is
 achieved through assigning codes to PBX slots.</source>
-        <translation type="unfinished"></translation>
+        <translation>ПИН кодовете се блокират и деблокират
+чрез разпределяне на кодовете в слотове на централата.</translation>
     </message>
     <message>
         <source> Response Delays (ms) </source>
-        <translation type="unfinished"></translation>
+        <translation> Закъснения на отговорите (ms) </translation>
     </message>
     <message>
         <source> The PBX acts as a TCP server at: </source>
-        <translation type="unfinished"></translation>
+        <translation> Централата е TCP сървър на адрес: </translation>
     </message>
     <message>
         <source>General Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Общи настройки</translation>
     </message>
     <message>
         <source>Siemens Terminal</source>
-        <translation type="unfinished"></translation>
+        <translation>Терминал Siemens</translation>
     </message>
 </context>
 <context>
