@@ -128,21 +128,6 @@ int TimeSpanPosition(double seconds) {
   return static_cast<int>(seconds < 0 ? -position : position);
 }
 
-std::string TimeSpanText(long long seconds) {
-  if (seconds < 0) return "-" + TimeSpanText(-seconds);
-  if (seconds == 0) return "0s";
-  const std::pair<long long, const char*> units[] = {{86400, "d"}, {3600, "h"}, {60, "m"}, {1, "s"}};
-  std::string text;
-  for (const auto& [length, letter] : units) {
-    const long long amount = seconds / length;
-    seconds %= length;
-    if (amount == 0) continue;
-    if (!text.empty()) text += ",";
-    text += std::to_string(amount) + letter;
-  }
-  return text;
-}
-
 std::optional<long long> ReadTimeSpanText(std::string_view text) {
   const std::pair<char, long long> units[] = {{'d', 86400}, {'h', 3600}, {'m', 60}, {'s', 1}};
   std::string_view rest = text;

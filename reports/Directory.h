@@ -16,6 +16,7 @@
 
 #include "common/DateTime.h"
 #include "reports/DataSetEditor.h"
+#include "reports/Formats.h"  // TimeSpanText, shared with the calls report
 
 namespace reports {
 
@@ -61,7 +62,7 @@ inline constexpr int kResetIntervalMinPosition = 1;
 inline constexpr int kResetIntervalMaxPosition = 8811;
 double TimeSpanSeconds(int position);
 int TimeSpanPosition(double seconds);
-std::string TimeSpanText(long long seconds);
+// TimeSpanText: reports/Formats.h.
 // Nothing when the text has none of the unit letters.
 std::optional<long long> ReadTimeSpanText(std::string_view text);
 

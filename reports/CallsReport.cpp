@@ -1,0 +1,695 @@
+#include "reports/CallsReport.h"
+
+#include <cmath>
+
+#include "common/Clock.h"
+#include "common/DateTime.h"
+
+namespace reports {
+
+namespace {
+
+using K = TColumnKind;
+
+const std::vector<TColumnInfo>& AllColumns() {
+  static const std::vector<TColumnInfo> columns = {
+      {"DATETIME", "End date/time", 13, true, K::kDateTime},
+      {"DURATION", "Duration", 6, true, K::kDuration},
+      {"START_DATETIME", "Start date/time", 13, true, K::kDateTime},
+      {"TEL_NUMBER", "Phone number", 12, true, K::kText},
+      {"RAW_CHARGE", "Raw charge", 6, true, K::kMoney},
+      {"VAT", "VAT", 6, true, K::kMoney},
+      {"CHARGE", "Charge", 6, true, K::kMoney},
+      {"EXT_CODE", "Ext.", 4, true, K::kText},
+      {"EXT_NAME", "Ext. name", 14, true, K::kText},
+      {"EXT_GROUP", "Ext. group", 9, false, K::kText},
+      {"PIN_CODE", "Pin", 4, true, K::kText},
+      {"PIN_NAME", "Pin owner", 14, true, K::kText},
+      {"PIN_GROUP", "Pin group", 9, false, K::kText},
+      {"PULSES", "Pulses", 3, true, K::kInteger},
+      {"CIRCUIT", "Crt.", 3, false, K::kInteger},
+      {"TRUNK", "Trk.", 3, false, K::kInteger},
+      {"CALL_TYPE", "Type", 3, true, K::kText},
+      {"TOTAL_COUNT", "Count", 6, true, K::kInteger},
+      {"TOTAL_DURATION", "Total duration", 12, true, K::kDuration},
+      {"TOTAL_RAW_CHARGE", "Total raw charge", 12, true, K::kMoney},
+      {"TOTAL_VAT", "Total VAT", 12, true, K::kMoney},
+      {"TOTAL_CHARGE", "Total charge", 12, true, K::kMoney},
+      {"TOTAL_PULSES", "Total pulses", 12, true, K::kInteger},
+  };
+  return columns;
+}
+
+constexpr std::array<std::string_view, 10> kTotalsKeyColumns = {
+    "TEL_NUMBER", "EXT_CODE", "EXT_NAME", "EXT_GROUP", "PIN_CODE",
+    "PIN_NAME",   "PIN_GROUP", "CIRCUIT", "TRUNK",     "CALL_TYPE"};
+
+bool Contains(const std::vector<std::string>& list, std::string_view name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+bool Erase(std::vector<std::string>& list, std::string_view name) {
+  auto at = std::find(list.begin(), list.end(), name);
+  if (at == list.end()) return false;
+  list.erase(at);
+  return true;
+}
+
+std::string Join(const std::vector<std::string>& items, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += separator;
+    out += items[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+const TColumnInfo* FindColumn(std::string_view name) {
+  for (const TColumnInfo& column : AllColumns()) {
+    if (column.name == name) return &column;
+  }
+  return nullptr;
+}
+
+const std::vector<TColumnInfo>& DetailsColumns() {
+  static const std::vector<TColumnInfo> columns(AllColumns().begin(), AllColumns().begin() + 17);
+  return columns;
+}
+
+const std::vector<TColumnInfo>& TotalsColumns() {
+  static const std::vector<TColumnInfo> columns = [] {
+    std::vector<TColumnInfo> list;
+    for (std::string_view name : kTotalsKeyColumns) {
+      TColumnInfo column = *FindColumn(name);
+      column.visible = true;
+      list.push_back(column);
+    }
+    for (std::string_view name : kAggregateColumns) list.push_back(*FindColumn(name));
+    return list;
+  }();
+  return columns;
+}
+
+// ---------------------------------------------------------------------------
+
+TCallsReportFilters::TCallsReportFilters(TUnexpected unexpected)
+    : FrameDateTime(unexpected),
+      FrameExtensions("EXT_CODE", "EXT_GROUP", "TEMP_EXT_CODE", unexpected),
+      FramePinCodes("PIN_CODE", "PIN_GROUP", "TEMP_PIN_CODE", unexpected),
+      FramePhonePrefix(TListChoice::kPhonePrefix, "TEL_NUMBER", "<no temp table>"),
+      FrameCallType(TListChoice::kText, "CALL_TYPE", "TEMP_CALL_TYPE"),
+      FrameCircuit(TListChoice::kInteger, "CIRCUIT", "TEMP_CIRCUIT"),
+      FrameTrunk(TListChoice::kInteger, "TRUNK", "TEMP_TRUNK"),
+      FrameCharge(unexpected),
+      FrameDuration(TScaleKind::kTimeSpan, "DURATION"),
+      FramePulses(TScaleKind::kCount, "PULSES") {}
+
+void TCallsReportFilters::SetReportType(TReportType type) {
+  const bool totals = type == TReportType::kTotals;
+  FrameCallCount.SetTotals(totals);
+  FrameCharge.SetTotals(totals);
+  FrameDuration.SetTotals(totals);
+  FramePulses.SetTotals(totals);
+}
+
+std::vector<std::string> TCallsReportFilters::WrappedConditions(ITempTables* tables) const {
+  return {AndClause(FrameExtensions.GetCondition(tables)), AndClause(FramePinCodes.GetCondition(tables)),
+          AndClause(FramePhonePrefix.GetCondition(tables)), AndClause(FrameCallType.GetCondition(tables)),
+          AndClause(FrameCircuit.GetCondition(tables)),    AndClause(FrameTrunk.GetCondition(tables)),
+          AndClause(FrameCharge.GetCondition()),           AndClause(FrameDuration.GetCondition()),
+          AndClause(FramePulses.GetCondition())};
+}
+
+bool TCallsReportFilters::CanRefresh() const {
+  auto selectionEmpty = [](const TExtsCodesSelect& select) {
+    return select.On() && select.NothingSelected() && !select.IncludeNull();
+  };
+  auto listEmpty = [](const TListChoice& list) {
+    return list.On() && list.Items().empty() && !list.IncludeNull();
+  };
+  return !selectionEmpty(FrameExtensions) && !selectionEmpty(FramePinCodes) &&
+         !listEmpty(FramePhonePrefix) && !listEmpty(FrameCallType) && !listEmpty(FrameCircuit) &&
+         !listEmpty(FrameTrunk);
+}
+
+std::vector<std::string> TCallsReportFilters::HeaderLines(std::string_view customTitle) const {
+  std::vector<std::string> lines;
+  auto add = [&](std::string line) {
+    if (!line.empty()) lines.push_back(std::move(line));
+  };
+  add(std::string(customTitle));
+  add("Interval: " + FormatDateTimePattern(kDefaultDateTimeFormat, FrameDateTime.Lower()) + " - " +
+      FormatDateTimePattern(kDefaultDateTimeFormat, FrameDateTime.Upper()));
+  auto described = [&](std::string_view prefix, const TListChoice& list) {
+    const std::string text = list.Describe();
+    add(text.empty() ? std::string() : std::string(prefix) + text);
+  };
+  described("Phone prefix: ", FramePhonePrefix);
+  described("Call type: ", FrameCallType);
+  described("Circuit: ", FrameCircuit);
+  described("Trunk: ", FrameTrunk);
+  add(FrameCallCount.Describe("", "Call count "));
+  add(FrameCharge.Describe("Single calls charged ", "Total charge "));
+  add(FrameDuration.Describe("Single calls take ", "Total duration "));
+  add(FramePulses.Describe("Pulses for each call ", "Total pulses "));
+  return lines;
+}
+
+// ---------------------------------------------------------------------------
+
+TSortGroupSetup::TSortGroupSetup(bool totals) : totals_(totals) { Reset(); }
+
+void TSortGroupSetup::Reset() {
+  available_.clear();
+  sort_.clear();
+  group_.clear();
+  sumBy_.fill(false);
+  if (totals_) {
+    for (std::string_view name : kAggregateColumns) available_.emplace_back(name);
+  } else {
+    for (const TColumnInfo& column : DetailsColumns()) available_.push_back(column.name);
+  }
+}
+
+bool TSortGroupSetup::CanGroup(std::string_view column) {
+  return std::find(kTotalsKeyColumns.begin(), kTotalsKeyColumns.end(), column) != kTotalsKeyColumns.end();
+}
+
+bool TSortGroupSetup::AddSort(std::string_view column) {
+  if (!Erase(available_, column)) return false;
+  sort_.emplace_back(column);
+  return true;
+}
+
+bool TSortGroupSetup::RemoveSort(std::string_view column) {
+  if (!Erase(sort_, column)) return false;
+  available_.emplace_back(column);
+  return true;
+}
+
+bool TSortGroupSetup::AddGroup(std::string_view column) {
+  if (!CanGroup(column) || group_.size() >= kMaxGroups || !Contains(sort_, column)) return false;
+  Erase(sort_, column);
+  group_.emplace_back(column);
+  return true;
+}
+
+bool TSortGroupSetup::RemoveGroup(std::string_view column) {
+  if (!Erase(group_, column)) return false;
+  sort_.emplace_back(column);
+  return true;
+}
+
+namespace {
+bool Swap(std::vector<std::string>& list, std::string_view column, int step) {
+  auto at = std::find(list.begin(), list.end(), column);
+  if (at == list.end()) return false;
+  const long index = at - list.begin();
+  const long other = index + step;
+  if (other < 0 || other >= static_cast<long>(list.size())) return false;
+  std::swap(list[static_cast<std::size_t>(index)], list[static_cast<std::size_t>(other)]);
+  return true;
+}
+}  // namespace
+
+bool TSortGroupSetup::MoveUp(std::string_view column) {
+  return Swap(sort_, column, -1) || Swap(group_, column, -1) || Swap(available_, column, -1);
+}
+
+bool TSortGroupSetup::MoveDown(std::string_view column) {
+  return Swap(sort_, column, 1) || Swap(group_, column, 1) || Swap(available_, column, 1);
+}
+
+std::string TSortGroupSetup::OrderBy() const {
+  std::vector<std::string> keys = group_;
+  keys.insert(keys.end(), sort_.begin(), sort_.end());
+  if (keys.empty()) return {};
+  if (totals_) {
+    for (std::size_t a = 0; a < kAggregateColumns.size(); ++a) {
+      auto at = std::find(keys.begin(), keys.end(), kAggregateColumns[a]);
+      if (at != keys.end()) *at = std::to_string(a + 1);
+    }
+  }
+  return "order by " + Join(keys, ",");
+}
+
+const std::array<std::string_view, 8>& TSortGroupSetup::SumByNames() {
+  static const std::array<std::string_view, 8> names = {
+      "Phone Number", "Extension", "Ext. Group", "Pin Code", "Pin Group", "Circuit", "Trunk", "Call Type"};
+  return names;
+}
+
+int TSortGroupSetup::SumByItemOf(std::string_view column) {
+  static constexpr std::array<int, 10> kItems = {0, 1, 1, 2, 3, 3, 4, 5, 6, 7};
+  for (std::size_t i = 0; i < kTotalsKeyColumns.size(); ++i) {
+    if (kTotalsKeyColumns[i] == column) return kItems[i];
+  }
+  return -1;
+}
+
+void TSortGroupSetup::SetSumByOne(int item, bool checked) {
+  if (sumBy_.at(static_cast<std::size_t>(item)) == checked) return;
+  sumBy_[static_cast<std::size_t>(item)] = checked;
+  for (std::string_view column : kTotalsKeyColumns) {
+    if (SumByItemOf(column) != item) continue;
+    if (checked) {
+      if (!Contains(available_, column) && !Contains(sort_, column) && !Contains(group_, column)) {
+        available_.emplace_back(column);
+      }
+    } else {
+      Erase(available_, column) || Erase(sort_, column) || Erase(group_, column);
+    }
+  }
+}
+
+void TSortGroupSetup::SetSumBy(int item, bool checked) {
+  if (!totals_ || item < 0 || item > 7) return;
+  SetSumByOne(item, checked);
+  if (checked) {
+    if (item == 1) SetSumByOne(2, true);
+    if (item == 3) SetSumByOne(4, true);
+    if (item == 5) SetSumByOne(6, true);
+  } else {
+    if (item == 2) SetSumByOne(1, false);
+    if (item == 4) SetSumByOne(3, false);
+    if (item == 6) SetSumByOne(5, false);
+  }
+}
+
+std::vector<std::string> TSortGroupSetup::SummedByColumns() const {
+  std::vector<std::string> columns;
+  for (std::string_view column : kTotalsKeyColumns) {
+    if (sumBy_[static_cast<std::size_t>(SumByItemOf(column))]) columns.emplace_back(column);
+  }
+  return columns;
+}
+
+std::string TSortGroupSetup::SummedBy() const { return Join(SummedByColumns(), ","); }
+
+std::string TSortGroupSetup::GroupByClause() const {
+  const std::string list = SummedBy();
+  return list.empty() ? std::string() : "group by " + list;
+}
+
+// ---------------------------------------------------------------------------
+
+std::vector<std::string> DetailsTemplate() {
+  return {"select",
+          "DATETIME,", "DURATION,", "START_DATETIME,", "TEL_NUMBER,", "RAW_CHARGE,", "VAT, CHARGE,",
+          "EXT_CODE,", "EXT_NAME,", "EXT_GROUP,", "PIN_CODE,", "PIN_NAME,", "PIN_GROUP,", "PULSES,",
+          "CIRCUIT,", "TRUNK,", "CALL_TYPE",
+          "from CALL where",
+          "DATETIME between :FROM_DATE and :TO_DATE",
+          "and EXT_CODE in (some_codes)",
+          "and PIN_CODE in (some_codes)",
+          "and TEL_NUMBER like %prefix",
+          "and CALL_TYPE in (some_types)",
+          "and CIRCUIT in (some_numbers)",
+          "and TRUNK in (some_numbers)",
+          "and CHARGE >= mincharge",
+          "and DURATION >= minduration",
+          "and PULSES >= minpulses",
+          "order by..."};
+}
+
+// Duration and pulses are summed in 64 bits: a large database passes the
+// 32-bit range and the whole report would fail with an overflow.
+std::vector<std::string> TotalsTemplate() {
+  return {"select",
+          "count(*) TOTAL_COUNT,",
+          "cast(sum(DURATION) as bigint) TOTAL_DURATION,",
+          "sum(RAW_CHARGE) TOTAL_RAW_CHARGE,",
+          "sum(VAT) TOTAL_VAT,",
+          "sum(CHARGE) TOTAL_CHARGE,",
+          "cast(sum(PULSES) as bigint) TOTAL_PULSES",
+          ", TEL_NUMBER, ..., CALL_TYPE",
+          "from CALL where",
+          "DATETIME between (some and other)",
+          "and EXT_CODE in (some_codes)",
+          "and PIN_CODE in (some_codes)",
+          "and TEL_NUMBER like %prefix",
+          "and CALL_TYPE in (some_types)",
+          "and CIRCUIT in (some_numbers)",
+          "and TRUNK in (some_numbers)",
+          "and CHARGE >= mincharge",
+          "and DURATION >= minduration",
+          "and PULSES >= minpulses",
+          "group by ...",
+          "having",
+          "count(*) >= min_count",
+          "sum(CHARGE) >= min_total_charge",
+          "sum(DURATION) >= min_total_duration",
+          "sum(PULSES) >= min_total_pulses",
+          "order by ..."};
+}
+
+std::vector<std::string> BuildDetailsQuery(const TCallsReportFilters& filters, ITempTables* tables,
+                                           const std::string& orderBy) {
+  std::vector<std::string> lines = DetailsTemplate();
+  lines[18] = filters.FrameDateTime.GetCondition();
+  const std::vector<std::string> conditions = filters.WrappedConditions(tables);
+  for (std::size_t i = 0; i < conditions.size(); ++i) lines[19 + i] = conditions[i];
+  lines[28] = orderBy;
+  return lines;
+}
+
+std::vector<std::string> BuildTotalsQuery(const TCallsReportFilters& filters, ITempTables* tables,
+                                          const TSortGroupSetup& totals) {
+  std::vector<std::string> lines = TotalsTemplate();
+  const std::string summedBy = totals.SummedBy();
+  lines[7] = summedBy.empty() ? std::string() : "," + summedBy;
+  lines[9] = filters.FrameDateTime.GetCondition();
+  const std::vector<std::string> conditions = filters.WrappedConditions(tables);
+  for (std::size_t i = 0; i < conditions.size(); ++i) lines[10 + i] = conditions[i];
+  lines[19] = totals.GroupByClause();
+  lines[21] = filters.FrameCallCount.GetTotalsCondition();
+  lines[22] = AndClause(filters.FrameDuration.GetTotalsCondition());
+  lines[23] = AndClause(filters.FrameCharge.GetTotalsCondition());
+  lines[24] = AndClause(filters.FramePulses.GetTotalsCondition());
+  lines[25] = totals.OrderBy();
+  return lines;
+}
+
+std::vector<std::string> BuildInconsistencyQuery(const TCallsReportFilters& filters,
+                                                 ITempTables* tables) {
+  const char* equal = TInconsistencyOptions::ColumnOf(filters.FrameInconsistency.Equal());
+  std::string orderBy = "order by ";
+  if (equal) orderBy += "\"" + std::string(equal) + "\", ";
+  orderBy += "\"START_DATETIME\", \"DATETIME\"";
+  return BuildDetailsQuery(filters, tables, orderBy);
+}
+
+std::vector<std::string> BuildReportQuery(const TCallsReportFilters& filters, ITempTables* tables,
+                                          TReportType type, const TSortGroupSetup& details,
+                                          const TSortGroupSetup& totals) {
+  switch (type) {
+    case TReportType::kTotals: return BuildTotalsQuery(filters, tables, totals);
+    case TReportType::kInconsistencies: return BuildInconsistencyQuery(filters, tables);
+    default: return BuildDetailsQuery(filters, tables, details.OrderBy());
+  }
+}
+
+void DefaultSortGroup(TSortGroupSetup& setup) {
+  if (!setup.IsTotals()) {
+    if (setup.SortBy().empty() && setup.GroupBy().empty()) setup.AddSort("DATETIME");
+    return;
+  }
+  for (const std::string& column : setup.SummedByColumns()) setup.AddSort(column);
+}
+
+TReportTable RunReport(db::TDatabase& database, const TCallsReportFilters& filters, TReportType type,
+                       const TSortGroupSetup& details, const TSortGroupSetup& totals, TQueryLog* log,
+                       const std::atomic<bool>* cancel, TUnexpected unexpected) {
+  TDbTempTables tables(database);
+  const std::vector<std::string> lines = BuildReportQuery(filters, &tables, type, details, totals);
+  db::TTransaction transaction(database, db::kReadCommitted);
+  TReportTable table;
+  try {
+    TReportQuery query(transaction, lines, log);
+    table.columns = query.Columns();
+    query.Fetch(table.rows, 0, cancel);
+  } catch (const db::TDbError&) {
+    if (log) log->Failed(type == TReportType::kTotals ? "Error opening totals query." : "Error opening details query.");
+    throw;
+  }
+  transaction.Commit();
+  if (type == TReportType::kInconsistencies) {
+    return FindInconsistencies(table, filters.FrameInconsistency, std::move(unexpected));
+  }
+  return table;
+}
+
+std::string QueryText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (line.empty()) continue;
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  return text;
+}
+
+void TDbTempTables::Fill(std::string_view table, const std::vector<std::string>& values) {
+  // The server's default transaction: the list is written and committed at once.
+  db::TTransaction transaction(database_, db::kSnapshot);
+  db::ExecuteImmediate(transaction, "delete from " + std::string(table));
+  db::TStatement insert(transaction, "insert into " + std::string(table) + " values (:CODE)");
+  for (const std::string& value : values) {
+    insert.Set("CODE", value);
+    insert.Execute();
+  }
+  transaction.Commit();
+}
+
+void UpdateCallIndexStatistics(db::TDatabase& database) {
+  db::TTransaction transaction(database, db::kSnapshot);
+  std::vector<std::string> names;
+  {
+    db::TStatement statement(transaction,
+                             "select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME = 'CALL'");
+    statement.Execute();
+    while (statement.Fetch()) names.push_back(db::AsString(statement.Field(0)));
+  }
+  for (const std::string& name : names) {
+    std::string quoted = "\"";
+    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    db::ExecuteImmediate(transaction, "set statistics index " + quoted + "\"");
+  }
+  transaction.Commit();
+}
+
+void LoadDirectory(db::TTransaction& transaction, bool pinCodes, TExtsCodesSelect& select) {
+  std::vector<std::string> groups;
+  {
+    db::TStatement statement(transaction, "select NAME\nfrom GROUPS\norder by NAME");
+    statement.Execute();
+    while (statement.Fetch()) groups.push_back(db::AsString(statement.Field(0)));
+  }
+  std::vector<TCodeRow> rows;
+  db::TStatement statement(transaction, pinCodes
+                                            ? "select CODE, NAME, GROUP_NAME\nfrom PIN_CODE\norder by NAME, CODE"
+                                            : "select CODE, NAME, GROUP_NAME\nfrom EXTENSION\norder by CODE");
+  statement.Execute();
+  while (statement.Fetch()) {
+    rows.push_back({db::AsString(statement.Field(0)), db::AsString(statement.Field(1)),
+                    db::AsString(statement.Field(2))});
+  }
+  select.SetDirectory(std::move(groups), rows);
+}
+
+// ---------------------------------------------------------------------------
+
+TQueryLog::TQueryLog(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+namespace {
+std::string Stamp() { return common::FormatDateTime(common::Now()) + " "; }
+}  // namespace
+
+void TQueryLog::Opening(const std::vector<std::string>& lines) {
+  if (folder_.empty()) return;
+  std::ofstream last(folder_ / "last_query.txt", std::ios::trunc);
+  std::ofstream log(folder_ / "queries.log", std::ios::app);
+  log << "\n" << Stamp() << "\n";
+  for (const std::string& line : lines) {
+    if (line.empty()) continue;
+    last << line << "\n";
+    log << line << "\n";
+  }
+}
+
+void TQueryLog::Opened(const std::string& plan) {
+  if (folder_.empty()) return;
+  std::ofstream(folder_ / "last_query.txt", std::ios::app) << plan << "\n";
+  std::ofstream(folder_ / "queries.log", std::ios::app) << plan << "\n" << Stamp() << "done\n";
+}
+
+void TQueryLog::Failed(std::string_view text) {
+  if (folder_.empty()) return;
+  std::ofstream(folder_ / "queries.log", std::ios::app) << Stamp() << "failed " << text << "\n";
+}
+
+int TReportTable::ColumnIndex(std::string_view name) const {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+TReportQuery::TReportQuery(db::TTransaction& transaction, const std::vector<std::string>& lines,
+                           TQueryLog* log)
+    : statement_(transaction, QueryText(lines)) {
+  if (log) log->Opening(lines);
+  statement_.Prepare();
+  plan_ = statement_.Plan();
+  statement_.Execute();
+  if (log) log->Opened(plan_);
+  // Every column of a totals result is shown.
+  const bool totals = statement_.FieldCount() > 0 && statement_.FieldName(0) == "TOTAL_COUNT";
+  for (int i = 0; i < statement_.FieldCount(); ++i) {
+    const TColumnInfo* known = FindColumn(statement_.FieldName(i));
+    columns_.push_back(known ? *known : TColumnInfo{statement_.FieldName(i), statement_.FieldName(i)});
+    if (totals) columns_.back().visible = true;
+  }
+}
+
+std::size_t TReportQuery::Fetch(std::vector<TRow>& rows, std::size_t count,
+                                const std::atomic<bool>* cancel) {
+  std::size_t fetched = 0;
+  while (!atEnd_ && (count == 0 || fetched < count)) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) break;
+    if (!statement_.Fetch()) {
+      atEnd_ = true;
+      break;
+    }
+    TRow row(static_cast<std::size_t>(statement_.FieldCount()));
+    for (int i = 0; i < statement_.FieldCount(); ++i) row[static_cast<std::size_t>(i)] = statement_.Field(i);
+    rows.push_back(std::move(row));
+    ++fetched;
+  }
+  return fetched;
+}
+
+// ---------------------------------------------------------------------------
+
+TReportTable FindInconsistencies(const TReportTable& details, const TInconsistencyOptions& options,
+                                 TUnexpected unexpected) {
+  TReportTable result;
+  result.columns = details.columns;
+  const char* equalName = TInconsistencyOptions::ColumnOf(options.Equal());
+  const int e = equalName ? details.ColumnIndex(equalName) : -1;
+  if (e < 0) {
+    if (unexpected) unexpected("Null equality field.");
+    return result;
+  }
+  const char* differentName = TInconsistencyOptions::ColumnOf(options.Different());
+  const int d = differentName ? details.ColumnIndex(differentName) : -1;
+  const int start = details.ColumnIndex("START_DATETIME");
+  const int end = details.ColumnIndex("DATETIME");
+  const double margin = options.MinimumOverlap() / common::kSecondsPerDay;
+  const auto& rows = details.rows;
+  auto text = [](const TRow& row, int column) { return db::AsString(row[static_cast<std::size_t>(column)]); };
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::string key = text(rows[r], e);
+    if (key.empty() && !options.IncludeNull()) continue;
+    const double x = db::AsDouble(rows[r][static_cast<std::size_t>(end)]).value_or(0);
+    bool any = false;
+    for (std::size_t s = r + 1; s < rows.size(); ++s) {
+      if (text(rows[s], e) != key) break;
+      const double sStart = db::AsDouble(rows[s][static_cast<std::size_t>(start)]).value_or(0);
+      if (sStart > x - margin) break;
+      if (d >= 0 && text(rows[s], d) == text(rows[r], d)) continue;
+      if (!any) result.rows.push_back(rows[r]);
+      any = true;
+      result.rows.push_back(rows[s]);
+    }
+    if (any) result.rows.emplace_back(details.columns.size());
+  }
+  return result;
+}
+
+void TTotals::Add(const TTotals& other) {
+  count += other.count;
+  duration += other.duration;
+  rawCharge += other.rawCharge;
+  vat += other.vat;
+  charge += other.charge;
+  pulses += other.pulses;
+}
+
+TTotals RowTotals(const TReportTable& table, const TRow& row, TReportType type) {
+  TTotals totals;
+  auto value = [&](std::string_view name) -> const db::TValue* {
+    const int index = table.ColumnIndex(name);
+    return index < 0 ? nullptr : &row[static_cast<std::size_t>(index)];
+  };
+  auto integer = [&](std::string_view name) {
+    const db::TValue* v = value(name);
+    return v ? db::AsInteger(*v).value_or(0) : 0;
+  };
+  auto money = [&](std::string_view name) {
+    const db::TValue* v = value(name);
+    return v ? db::AsDouble(*v).value_or(0) : 0.0;
+  };
+  if (type == TReportType::kTotals) {
+    totals.count = integer("TOTAL_COUNT");
+    totals.duration = integer("TOTAL_DURATION");
+    totals.rawCharge = money("TOTAL_RAW_CHARGE");
+    totals.vat = money("TOTAL_VAT");
+    totals.charge = money("TOTAL_CHARGE");
+    totals.pulses = integer("TOTAL_PULSES");
+    return totals;
+  }
+  const db::TValue* end = value("DATETIME");
+  totals.count = end && !db::IsNull(*end) ? 1 : 0;
+  totals.duration = integer("DURATION");
+  totals.rawCharge = money("RAW_CHARGE");
+  totals.vat = money("VAT");
+  totals.charge = money("CHARGE");
+  totals.pulses = integer("PULSES");
+  return totals;
+}
+
+namespace {
+std::string PlainMoney(double amount) { return FormatDecimal(std::round(amount * 10000) / 10000); }
+}  // namespace
+
+std::string TotalsText(const TTotals& totals) {
+  return "Totals: " + std::to_string(totals.count) + ";  " + TimeSpanText(totals.duration) + ";  " +
+         PlainMoney(totals.rawCharge) + " + " + PlainMoney(totals.vat) + " = " +
+         MoneyText(totals.charge) + ";  " + std::to_string(totals.pulses) + " pls.";
+}
+
+std::string CellText(const TColumnInfo& column, const db::TValue& value, const TDisplayFormats& formats) {
+  if (db::IsNull(value)) return {};
+  switch (column.kind) {
+    case TColumnKind::kDateTime:
+      return FormatDateTimePattern(formats.dateTime.empty() ? kDefaultDateTimeFormat : formats.dateTime,
+                                   db::AsDouble(value).value_or(0));
+    case TColumnKind::kDuration: return FormatDuration(formats.timeSpan, db::AsInteger(value).value_or(0));
+    case TColumnKind::kMoney: return MoneyText(db::AsDouble(value).value_or(0));
+    case TColumnKind::kInteger: return std::to_string(db::AsInteger(value).value_or(0));
+    case TColumnKind::kText: return db::AsString(value);
+  }
+  return db::AsString(value);
+}
+
+namespace {
+std::string CsvField(std::string field) {
+  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+  std::string quoted = "\"";
+  for (char c : field) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+}  // namespace
+
+std::string CsvText(const TReportTable& table) {
+  std::string out;
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    if (i > 0) out += ',';
+    out += CsvField(table.columns[i].name);
+  }
+  out += "\r\n";
+  for (const TRow& row : table.rows) {
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+      if (i > 0) out += ',';
+      const db::TValue& value = row[i];
+      if (db::IsNull(value)) continue;
+      if (table.columns[i].kind == TColumnKind::kDateTime) {
+        out += common::FormatDateTime(db::AsDouble(value).value_or(0));
+      } else if (const double* number = std::get_if<double>(&value)) {
+        out += FormatDecimal(*number);
+      } else {
+        out += CsvField(db::AsString(value));
+      }
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace reports

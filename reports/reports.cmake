@@ -1,0 +1,19 @@
+# Report filters and formats are plain logic; the queries need the database.
+target_sources(dt_logic PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Formats.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Filters.cpp)
+if(NOT DIALTROVE_LOGIC_ONLY)
+  target_sources(dt_db PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/CallsReport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ReportLayout.cpp)
+endif()
+if(NOT DIALTROVE_LOGIC_ONLY)
+  find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
+  target_sources(dt_ui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ui/CallsReportWindow.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/ReportGrid.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/ReportPrintLayout.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/ReportWorker.cpp)
+  target_link_libraries(dt_ui PUBLIC Qt6::PrintSupport)
+  set_target_properties(dt_ui PROPERTIES AUTOMOC ON)
+endif()

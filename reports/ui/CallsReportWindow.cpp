@@ -1,0 +1,811 @@
+#include "reports/ui/CallsReportWindow.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QThread>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <fstream>
+
+#include "common/Clock.h"
+#include "reports/ui/ReportGrid.h"
+#include "runtime/BusySections.h"
+#include "runtime/IniFile.h"
+#include "runtime/OperatorMessages.h"
+#include "runtime/OperatorQuestions.h"
+
+namespace reports {
+
+namespace {
+
+constexpr int kPageRows = 500;
+
+QDateTime ToQDateTime(common::TDateTime value) {
+  const common::TDateTimeParts p = common::DecodeDateTime(value);
+  return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
+}
+
+common::TDateTime FromQDateTime(const QDateTime& value) {
+  const QDate d = value.date();
+  const QTime t = value.time();
+  return common::EncodeDateTime({d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), 0}).value_or(0);
+}
+
+QComboBox* ModeCombo(QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  combo->addItems({QObject::tr("At least"), QObject::tr("Between"), QObject::tr("At most")});
+  return combo;
+}
+
+}  // namespace
+
+TChildFormCallsInfo::TChildFormCallsInfo(db::TDatabase& database, runtime::TDBIniFile& settings,
+                                         runtime::TOperatorMessages& messages,
+                                         runtime::IOperatorQuestions& questions, std::filesystem::path logFolder,
+                                         QWidget* parent)
+    : QWidget(parent),
+      database_(database),
+      settings_(settings),
+      messages_(messages),
+      questions_(questions),
+      unexpected_([this](std::string_view detail) { messages_.UnexpectedCondition(detail); }),
+      filters_(unexpected_) {
+  setObjectName("TChildFormCallsInfo");
+  setWindowTitle(tr("Calls Report (Advanced Mode)"));
+  qRegisterMetaType<TReportBatchPtr>();
+  qRegisterMetaType<std::shared_ptr<TReportRequest>>();
+
+  const int starting = messages_.AddProgress("Starting report interface...");
+  autoRefresh_ = settings_.ReadInteger("Report", "auto_refresh", 15);
+  formats_.dateTime = settings_.ReadString("Report", "date_time_format", "");
+  if (formats_.dateTime.empty()) formats_.dateTime = kDefaultDateTimeFormat;
+  formats_.timeSpan = settings_.ReadString("Report", "time_span_format", "");
+  {
+    db::TTransaction transaction(database_, db::kReadCommitted);
+    LoadDirectory(transaction, false, filters_.FrameExtensions);
+    LoadDirectory(transaction, true, filters_.FramePinCodes);
+    transaction.Commit();
+  }
+  filters_.FrameDateTime.LoadState("", 1.0, common::Today());
+  DefaultSortGroup(details_);
+
+  thread_ = new QThread(this);
+  worker_ = new TReportWorker(database_.Params(), std::move(logFolder));
+  worker_->moveToThread(thread_);
+  connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
+  connect(worker_, &TReportWorker::Opened, this, &TChildFormCallsInfo::OnOpened);
+  connect(worker_, &TReportWorker::Fetched, this, &TChildFormCallsInfo::OnFetched);
+  connect(worker_, &TReportWorker::TotalsReady, this, [this](TReportBatchPtr batch) {
+    if (batch->generation != generation_) return;
+    queryTotals_ = batch->totals;
+    UpdateTotals();
+  });
+  connect(worker_, &TReportWorker::Failed, this, &TChildFormCallsInfo::OnFailed);
+  connect(worker_, &TReportWorker::Progress, this, [this](int generation, qint64 rows) {
+    if (generation == generation_) statusLabel_->setText(tr("Loading all data... %1 rows").arg(rows));
+  });
+  thread_->start();
+
+  Build();
+  WriteControls();
+  SetReportType(TReportType::kDetails);
+  messages_.RemoveProgress(starting);
+  if ((autoRefresh_ & 1) && !(autoRefresh_ & 4)) Refresh();
+}
+
+void TChildFormCallsInfo::closeEvent(QCloseEvent* event) {
+  // Closing waits until no busy section is open (Cancel ends this window's own).
+  if (runtime::BusyDepth() > 0) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+TChildFormCallsInfo::~TChildFormCallsInfo() {
+  if (busy_) runtime::EndBusy();
+  worker_->CancelFlag() = true;
+  QMetaObject::invokeMethod(worker_, &TReportWorker::Close, Qt::QueuedConnection);
+  thread_->quit();
+  thread_->wait();
+  if (progressToken_) messages_.RemoveProgress(progressToken_);
+}
+
+void TChildFormCallsInfo::Build() {
+  auto* toolbar = new QToolBar(this);
+  toolbar->setObjectName("ToolBar");
+  toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  aApply_ = toolbar->addAction(tr("Refresh"));
+  aApply_->setObjectName("aApply");
+  aApply_->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+  aPrintPreview_ = toolbar->addAction(tr("Preview && Print..."));
+  aPrintPreview_->setObjectName("aPrintPreview");
+  aPrintPreview_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  aExportTXT_ = toolbar->addAction(tr("Export to TXT..."));
+  aExportTXT_->setObjectName("aExportTXT");
+  aExportTXT_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+  aExportPDF_ = toolbar->addAction(tr("Export to PDF..."));
+  aExportPDF_->setObjectName("aExportPDF");
+  toolbar->addSeparator();
+  aCancel_ = toolbar->addAction(tr("Cancel"));
+  aCancel_->setObjectName("aCancel");
+  for (QAction* action : {aApply_, aPrintPreview_, aExportTXT_, aExportPDF_, aCancel_}) addAction(action);
+
+  pages_ = new QTabWidget(this);
+  pages_->setObjectName("pages");
+  pages_->addTab(BuildReportPage(), tr("Report"));
+  pages_->addTab(BuildIntervalPage(), tr("Interval"));
+  pages_->addTab(BuildCodesPage(filters_.FrameExtensions, extOn_, extNull_, extList_,
+                                {tr("Number"), tr("Description"), tr("Group")}),
+                 tr("Extensions"));
+  pages_->addTab(BuildCodesPage(filters_.FramePinCodes, pinOn_, pinNull_, pinList_,
+                                {tr("PIN code"), tr("Owner"), tr("Group")}),
+                 tr("PIN codes"));
+  pages_->addTab(BuildListsPage(), tr("Lists"));
+  pages_->addTab(BuildQuantitiesPage(), tr("Quantities"));
+  pages_->addTab(BuildInconsistencyPage(), tr("Overlaps"));
+  pages_->addTab(BuildPrintingPage(), tr("&Printing"));
+  pages_->setMinimumWidth(300);
+
+  grid_ = new TFrameReportGrid(this);
+  grid_->setObjectName("FrameCallsReportGrid");
+  grid_->Model().SetFormats(formats_);
+  grid_->Model().SetMoreRequest([this] {
+    SetBusy(true, "Loading report...");
+    QMetaObject::invokeMethod(worker_, [w = worker_, g = generation_] { w->FetchMore(g, kPageRows); },
+                              Qt::QueuedConnection);
+  });
+  totalsLabel_ = new QLabel(this);
+  totalsLabel_->setObjectName("lblTotals");
+  statusLabel_ = new QLabel(this);
+  progress_ = new QProgressBar(this);
+  progress_->setRange(0, 0);
+  progress_->setMaximumWidth(120);
+  progress_->hide();
+
+  auto* right = new QWidget(this);
+  auto* rightLayout = new QVBoxLayout(right);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  rightLayout->addWidget(grid_, 1);
+  auto* status = new QHBoxLayout;
+  status->addWidget(totalsLabel_, 1);
+  status->addWidget(statusLabel_);
+  status->addWidget(progress_);
+  rightLayout->addLayout(status);
+
+  auto* splitter = new QSplitter(this);
+  splitter->addWidget(pages_);
+  splitter->addWidget(right);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({360, 840});
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addWidget(toolbar);
+  layout->addWidget(splitter, 1);
+
+  for (QCheckBox* box : {extOn_, extNull_, pinOn_, pinNull_}) {
+    connect(box, &QCheckBox::toggled, this, &TChildFormCallsInfo::UpdateActions);
+  }
+  for (QListWidget* list : {extList_, pinList_}) {
+    connect(list, &QListWidget::itemChanged, this, &TChildFormCallsInfo::UpdateActions);
+  }
+  for (const TListControls& c : lists_) {
+    connect(c.on, &QCheckBox::toggled, this, &TChildFormCallsInfo::UpdateActions);
+    connect(c.includeNull, &QCheckBox::toggled, this, &TChildFormCallsInfo::UpdateActions);
+    connect(c.values, &QLineEdit::textChanged, this, &TChildFormCallsInfo::UpdateActions);
+  }
+  connect(aApply_, &QAction::triggered, this, &TChildFormCallsInfo::Refresh);
+  connect(aCancel_, &QAction::triggered, this, &TChildFormCallsInfo::Cancel);
+  connect(aPrintPreview_, &QAction::triggered, this, &TChildFormCallsInfo::PrintPreview);
+  connect(aExportTXT_, &QAction::triggered, this, &TChildFormCallsInfo::ExportText);
+  connect(aExportPDF_, &QAction::triggered, this, &TChildFormCallsInfo::ExportPdf);
+  UpdateActions();
+}
+
+QWidget* TChildFormCallsInfo::BuildReportPage() {
+  auto* page = new QWidget(this);
+  auto* layout = new QVBoxLayout(page);
+  auto* typeBox = new QGroupBox(tr("Report type"), page);
+  typeBox->setObjectName("rgReportType");
+  auto* typeLayout = new QVBoxLayout(typeBox);
+  rgReportType_ = new QButtonGroup(page);
+  const QString names[] = {tr("&A Display separate calls"), tr("&Z Display totals only"), tr("Inconsistencies")};
+  for (int i = 0; i < 3; ++i) {
+    auto* button = new QRadioButton(names[i], typeBox);
+    rgReportType_->addButton(button, i);
+    typeLayout->addWidget(button);
+  }
+  layout->addWidget(typeBox);
+  connect(rgReportType_, &QButtonGroup::idClicked, this,
+          [this](int id) { SetReportType(static_cast<TReportType>(id)); });
+
+  auto* setup = new QGroupBox(tr("Sort and group"), page);
+  setup->setObjectName("SortGroup");
+  auto* grid = new QGridLayout(setup);
+  available_ = new QListWidget(setup);
+  available_->setObjectName("lbAvailable");
+  sortBy_ = new QListWidget(setup);
+  sortBy_->setObjectName("lbSortBy");
+  groupBy_ = new QListWidget(setup);
+  groupBy_->setObjectName("lbGroupBy");
+  sumBy_ = new QListWidget(setup);
+  sumBy_->setObjectName("clbSumBy");
+  for (std::string_view name : TSortGroupSetup::SumByNames()) {
+    auto* item = new QListWidgetItem(QString::fromUtf8(name.data(), static_cast<int>(name.size())), sumBy_);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+  }
+  for (QListWidget* list : {available_, sortBy_, groupBy_, sumBy_}) list->setMinimumHeight(70);
+  grid->addWidget(new QLabel(tr("Available criteria:")), 0, 0);
+  grid->addWidget(available_, 1, 0, 3, 1);
+  grid->addWidget(new QLabel(tr("Sort by:")), 0, 2);
+  grid->addWidget(sortBy_, 1, 2);
+  grid->addWidget(new QLabel(tr("Group by:")), 2, 2);
+  grid->addWidget(groupBy_, 3, 2);
+  grid->addWidget(new QLabel(tr("Sum by:")), 4, 0);
+  grid->addWidget(sumBy_, 5, 0, 1, 3);
+  auto* buttons = new QVBoxLayout;
+  auto button = [&](const char* name, const QString& text, const QString& hint, auto handler) {
+    auto* b = new QPushButton(text, setup);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setMaximumWidth(36);
+    buttons->addWidget(b);
+    connect(b, &QPushButton::clicked, this, handler);
+  };
+  button("btnAddSort", ">", tr("Add available criterion."),
+         [this] { SetupMove([](TSortGroupSetup& s, std::string_view c) { return s.AddSort(c); }, available_); });
+  button("btnRemoveSort", "<", tr("Remove selected criterion."),
+         [this] { SetupMove([](TSortGroupSetup& s, std::string_view c) { return s.RemoveSort(c); }, sortBy_); });
+  button("btnAddGroup", "v", tr("Group by the selected criterion."),
+         [this] { SetupMove([](TSortGroupSetup& s, std::string_view c) { return s.AddGroup(c); }, sortBy_); });
+  button("btnRemoveGroup", "^", tr("Stop grouping by the selected criterion."),
+         [this] { SetupMove([](TSortGroupSetup& s, std::string_view c) { return s.RemoveGroup(c); }, groupBy_); });
+  button("btnUp", "+", tr("Increase priority."), [this] {
+    QListWidget* list = groupBy_->currentItem() && groupBy_->hasFocus() ? groupBy_ : sortBy_;
+    SetupMove([](TSortGroupSetup& s, std::string_view c) { return s.MoveUp(c); }, list);
+  });
+  button("btnDown", "-", tr("Decrease priority."), [this] {
+    QListWidget* list = groupBy_->currentItem() && groupBy_->hasFocus() ? groupBy_ : sortBy_;
+    SetupMove([](TSortGroupSetup& s, std::string_view c) { return s.MoveDown(c); }, list);
+  });
+  buttons->addStretch();
+  grid->addLayout(buttons, 1, 1, 3, 1);
+  layout->addWidget(setup, 1);
+  connect(sumBy_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    totals_.SetSumBy(sumBy_->row(item), item->checkState() == Qt::Checked);
+    FillSetupLists();
+  });
+  return page;
+}
+
+void TChildFormCallsInfo::SetupMove(const std::function<bool(TSortGroupSetup&, std::string_view)>& move,
+                                    QListWidget* from) {
+  QListWidgetItem* item = from->currentItem();
+  if (!item) return;
+  const std::string column = item->data(Qt::UserRole).toString().toStdString();
+  if (move(CurrentSetup(), column)) FillSetupLists();
+  for (QListWidget* list : {available_, sortBy_, groupBy_}) {
+    for (int i = 0; i < list->count(); ++i) {
+      if (list->item(i)->data(Qt::UserRole).toString().toStdString() == column) list->setCurrentRow(i);
+    }
+  }
+}
+
+void TChildFormCallsInfo::FillSetupLists() {
+  const TSortGroupSetup& setup = CurrentSetup();
+  auto fill = [](QListWidget* list, const std::vector<std::string>& columns) {
+    list->clear();
+    for (const std::string& name : columns) {
+      const TColumnInfo* column = FindColumn(name);
+      auto* item = new QListWidgetItem(QString::fromStdString(column ? column->caption : name), list);
+      item->setData(Qt::UserRole, QString::fromStdString(name));
+    }
+  };
+  fill(available_, setup.Available());
+  fill(sortBy_, setup.SortBy());
+  fill(groupBy_, setup.GroupBy());
+  const QSignalBlocker blocker(sumBy_);
+  for (int i = 0; i < sumBy_->count(); ++i) {
+    sumBy_->item(i)->setCheckState(totals_.SumBy(i) ? Qt::Checked : Qt::Unchecked);
+  }
+  sumBy_->setEnabled(type_ == TReportType::kTotals);
+}
+
+QWidget* TChildFormCallsInfo::BuildIntervalPage() {
+  auto* page = new QWidget(this);
+  auto* form = new QFormLayout(page);
+  from_ = new QDateTimeEdit(page);
+  from_->setObjectName("dtpFrom");
+  to_ = new QDateTimeEdit(page);
+  to_->setObjectName("dtpTo");
+  for (QDateTimeEdit* edit : {from_, to_}) {
+    edit->setDisplayFormat("yyyy-MM-dd HH:mm:ss");
+    edit->setCalendarPopup(true);
+  }
+  startOrEnd_ = new QComboBox(page);
+  startOrEnd_->setObjectName("rgStartOrEnd");
+  startOrEnd_->addItems({tr("Start date/time."), tr("End date/time.")});
+  form->addRow(tr("From:"), from_);
+  form->addRow(tr("To:"), to_);
+  form->addRow(tr("Apply interval to"), startOrEnd_);
+  return page;
+}
+
+QWidget* TChildFormCallsInfo::BuildCodesPage(TExtsCodesSelect& select, QCheckBox*& on, QCheckBox*& includeNull,
+                                             QListWidget*& list, const QStringList& captions) {
+  auto* page = new QWidget(this);
+  auto* layout = new QVBoxLayout(page);
+  on = new QCheckBox(tr("Filter on"), page);
+  includeNull = new QCheckBox(tr("Include null."), page);
+  auto* top = new QHBoxLayout;
+  top->addWidget(on);
+  top->addWidget(includeNull);
+  layout->addLayout(top);
+  auto* header = new QLabel(captions.join("  |  "), page);
+  layout->addWidget(header);
+  list = new QListWidget(page);
+  list->setObjectName("ListView");
+  for (const TExtsCodesSelect::TRow& row : select.Rows()) {
+    auto* item = new QListWidgetItem(QString::fromStdString(row.code + "  " + row.name + "  (" + row.group + ")"), list);
+    item->setData(Qt::UserRole, QString::fromStdString(row.code));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(row.checked ? Qt::Checked : Qt::Unchecked);
+  }
+  layout->addWidget(list, 1);
+  auto* buttons = new QHBoxLayout;
+  auto* all = new QPushButton(tr("Select All"), page);
+  auto* none = new QPushButton(tr("Select None"), page);
+  buttons->addWidget(all);
+  buttons->addWidget(none);
+  layout->addLayout(buttons);
+  QListWidget* target = list;
+  auto setAll = [target](bool checked) {
+    for (int i = 0; i < target->count(); ++i) target->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+  };
+  connect(all, &QPushButton::clicked, this, [setAll] { setAll(true); });
+  connect(none, &QPushButton::clicked, this, [setAll] { setAll(false); });
+  return page;
+}
+
+QWidget* TChildFormCallsInfo::BuildListsPage() {
+  auto* page = new QWidget(this);
+  auto* layout = new QVBoxLayout(page);
+  struct {
+    TListChoice* list;
+    QString caption;
+  } entries[] = {{&filters_.FramePhonePrefix, tr("Phone prefix:")},
+                 {&filters_.FrameCallType, tr("Call Type ID:")},
+                 {&filters_.FrameCircuit, tr("Circuit:")},
+                 {&filters_.FrameTrunk, tr("Trunk:")}};
+  for (const auto& entry : entries) {
+    auto* box = new QGroupBox(entry.caption, page);
+    auto* boxLayout = new QGridLayout(box);
+    TListControls controls{entry.list, new QCheckBox(tr("Filter on"), box), new QCheckBox(tr("Include null."), box),
+                           new QLineEdit(box)};
+    controls.values->setPlaceholderText(tr("values separated by commas"));
+    boxLayout->addWidget(controls.on, 0, 0);
+    boxLayout->addWidget(controls.includeNull, 0, 1);
+    boxLayout->addWidget(controls.values, 1, 0, 1, 2);
+    layout->addWidget(box);
+    lists_.push_back(controls);
+  }
+  layout->addStretch();
+  return page;
+}
+
+QWidget* TChildFormCallsInfo::BuildQuantitiesPage() {
+  auto* page = new QWidget(this);
+  auto* layout = new QVBoxLayout(page);
+  struct {
+    TQuantityDoubleLimit* filter;
+    QString single, totals;
+  } entries[] = {{&filters_.FrameCharge, tr(" Single calls must be charged: "), tr(" Total charge must be: ")},
+                 {&filters_.FrameDuration, tr(" Duration of single calls must be: "), tr(" Total duration must be: ")},
+                 {&filters_.FramePulses, tr("Pulses of single calls must be: "), tr(" Total pulses must be: ")},
+                 {&filters_.FrameCallCount, QString(), tr(" Call count must be: ")}};
+  for (const auto& entry : entries) {
+    auto* box = new QGroupBox(page);
+    auto* grid = new QGridLayout(box);
+    TLimitControls c{entry.filter, new QCheckBox(entry.single.isEmpty() ? entry.totals.trimmed() : entry.single.trimmed(), box),
+                     ModeCombo(box), ModeCombo(box), new QLineEdit(box), new QLineEdit(box), new QLineEdit(box),
+                     new QLineEdit(box), new QCheckBox(tr("Include null."), box), new QCheckBox(tr("Include null."), box)};
+    grid->addWidget(c.on, 0, 0, 1, 4);
+    if (!entry.single.isEmpty()) {
+      grid->addWidget(c.mode, 1, 0);
+      grid->addWidget(c.value1, 1, 1);
+      grid->addWidget(c.value2, 1, 2);
+      grid->addWidget(c.includeNull, 1, 3);
+      grid->addWidget(new QLabel(entry.totals.trimmed(), box), 2, 0, 1, 4);
+    } else {
+      for (QWidget* w : std::initializer_list<QWidget*>{c.mode, c.value1, c.value2, c.includeNull}) w->hide();
+    }
+    grid->addWidget(c.totalsMode, 3, 0);
+    grid->addWidget(c.totals1, 3, 1);
+    grid->addWidget(c.totals2, 3, 2);
+    grid->addWidget(c.totalsNull, 3, 3);
+    if (entry.filter == &filters_.FrameCallCount) c.totalsNull->hide();
+    if (entry.filter == &filters_.FrameCharge) {
+      chargeField_ = new QComboBox(box);
+      chargeField_->setObjectName("rgChargeField");
+      chargeField_->addItems({tr("Raw charge"), tr("VAT"), tr("Charge")});
+      grid->addWidget(new QLabel(tr("Apply filter to:"), box), 4, 0);
+      grid->addWidget(chargeField_, 4, 1, 1, 2);
+    }
+    layout->addWidget(box);
+    limits_.push_back(c);
+  }
+  layout->addStretch();
+  return page;
+}
+
+QWidget* TChildFormCallsInfo::BuildInconsistencyPage() {
+  auto* page = new QWidget(this);
+  auto* form = new QFormLayout(page);
+  equal_ = new QComboBox(page);
+  different_ = new QComboBox(page);
+  for (int i = 0; i < 4; ++i) {
+    if (i < 3) equal_->addItem(TInconsistencyOptions::NameOf(i));
+    different_->addItem(TInconsistencyOptions::NameOf(i));
+  }
+  inconsistencyNull_ = new QCheckBox(tr("that have no value in\nthe equality column."), page);
+  overlap_ = new QSpinBox(page);
+  overlap_->setRange(-32400, 32400);
+  overlap_->setSuffix(tr(" s"));
+  overlap_->setToolTip(tr("The lower the value the more calls will be found."));
+  form->addRow(new QLabel(tr("Find overlaping calls with"), page));
+  form->addRow(tr(" equal: "), equal_);
+  form->addRow(tr(" different: "), different_);
+  form->addRow(tr("Find overlapping calls"), inconsistencyNull_);
+  form->addRow(tr("Minimum overlap:"), overlap_);
+  form->addRow(new QLabel(tr("* Values can be negative."), page));
+  return page;
+}
+
+QWidget* TChildFormCallsInfo::BuildPrintingPage() {
+  auto* page = new QWidget(this);
+  auto* layout = new QVBoxLayout(page);
+  auto* box = new QGroupBox(tr(" Printing options "), page);
+  box->setObjectName("TFramePrintOptions");
+  auto* form = new QFormLayout(box);
+  customTitle_ = new QLineEdit(box);
+  customTitle_->setObjectName("lbledtCustomTitle");
+  firstPageTitle_ = new QCheckBox(tr("Show title on first page only"), box);
+  firstPageTitle_->setObjectName("cbFirstPageTitle");
+  pageNumbers_ = new QCheckBox(tr("Show page numbers"), box);
+  pageNumbers_->setObjectName("cbPageNumbers");
+  auto* font = new QPushButton(tr("Font"), box);
+  form->addRow(tr("Custom title:"), customTitle_);
+  form->addRow(firstPageTitle_);
+  form->addRow(pageNumbers_);
+  form->addRow(font);
+  layout->addWidget(box);
+  layout->addStretch();
+  connect(font, &QPushButton::clicked, this, [this] {
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, printOptions_.font, this);
+    if (ok) printOptions_.font = chosen;
+  });
+  return page;
+}
+
+void TChildFormCallsInfo::WriteControls() {
+  customTitle_->setText(printOptions_.customTitle);
+  firstPageTitle_->setChecked(printOptions_.firstPageTitle);
+  pageNumbers_->setChecked(printOptions_.pageNumbers);
+  from_->setDateTime(ToQDateTime(filters_.FrameDateTime.From()));
+  to_->setDateTime(ToQDateTime(filters_.FrameDateTime.To()));
+  startOrEnd_->setCurrentIndex(filters_.FrameDateTime.ApplyTo());
+  auto codes = [](const TExtsCodesSelect& select, QCheckBox* on, QCheckBox* includeNull, QListWidget* list) {
+    on->setChecked(select.On());
+    includeNull->setChecked(select.IncludeNull());
+    for (int i = 0; i < list->count(); ++i) {
+      const std::string code = list->item(i)->data(Qt::UserRole).toString().toStdString();
+      for (const auto& row : select.Rows()) {
+        if (row.code == code) list->item(i)->setCheckState(row.checked ? Qt::Checked : Qt::Unchecked);
+      }
+    }
+  };
+  codes(filters_.FrameExtensions, extOn_, extNull_, extList_);
+  codes(filters_.FramePinCodes, pinOn_, pinNull_, pinList_);
+  for (TListControls& c : lists_) {
+    c.on->setChecked(c.list->On());
+    c.includeNull->setChecked(c.list->IncludeNull());
+    c.values->setText(QString::fromStdString(JoinCommaText(c.list->CheckedValues())));
+  }
+  for (TLimitControls& c : limits_) {
+    c.on->setChecked(c.filter->On());
+    c.mode->setCurrentIndex(c.filter->Single().Mode());
+    c.value1->setText(QString::fromStdString(c.filter->Single().ValueText(c.filter->Single().Value1())));
+    c.value2->setText(QString::fromStdString(c.filter->Single().ValueText(c.filter->Single().Value2())));
+    c.includeNull->setChecked(c.filter->Single().IncludeNull());
+    c.totalsMode->setCurrentIndex(c.filter->FrameTotals().Mode());
+    c.totals1->setText(QString::fromStdString(c.filter->FrameTotals().ValueText(c.filter->FrameTotals().Value1())));
+    c.totals2->setText(QString::fromStdString(c.filter->FrameTotals().ValueText(c.filter->FrameTotals().Value2())));
+    c.totalsNull->setChecked(c.filter->FrameTotals().IncludeNull());
+  }
+  chargeField_->setCurrentIndex(filters_.FrameCharge.ChargeField());
+  equal_->setCurrentIndex(filters_.FrameInconsistency.Equal());
+  different_->setCurrentIndex(filters_.FrameInconsistency.Different());
+  inconsistencyNull_->setChecked(filters_.FrameInconsistency.IncludeNull());
+  overlap_->setValue(filters_.FrameInconsistency.MinimumOverlap());
+}
+
+bool TChildFormCallsInfo::ReadControls() {
+  printOptions_.customTitle = customTitle_->text();
+  printOptions_.firstPageTitle = firstPageTitle_->isChecked();
+  printOptions_.pageNumbers = pageNumbers_->isChecked();
+  filters_.FrameDateTime.SetInterval(FromQDateTime(from_->dateTime()), FromQDateTime(to_->dateTime()));
+  filters_.FrameDateTime.SetApplyTo(startOrEnd_->currentIndex());
+  auto codes = [](TExtsCodesSelect& select, QCheckBox* on, QCheckBox* includeNull, QListWidget* list) {
+    select.SetOn(on->isChecked());
+    select.SetIncludeNull(includeNull->isChecked());
+    for (int i = 0; i < list->count(); ++i) {
+      select.CheckCode(list->item(i)->data(Qt::UserRole).toString().toStdString(),
+                       list->item(i)->checkState() == Qt::Checked);
+    }
+  };
+  codes(filters_.FrameExtensions, extOn_, extNull_, extList_);
+  codes(filters_.FramePinCodes, pinOn_, pinNull_, pinList_);
+  for (TListControls& c : lists_) {
+    c.list->LoadState("");
+    c.list->SetOn(c.on->isChecked());
+    c.list->SetIncludeNull(c.includeNull->isChecked());
+    const std::vector<std::string> refused = c.list->Add(c.values->text().toStdString());
+    if (!refused.empty()) {
+      questions_.Error(tr("Not a whole number: %1").arg(QString::fromStdString(refused.front())).toStdString());
+      return false;
+    }
+  }
+  for (TLimitControls& c : limits_) {
+    c.filter->SetOn(c.on->isChecked());
+    auto read = [&](TQuantityLimit& limit, QComboBox* mode, QLineEdit* v1, QLineEdit* v2, QCheckBox* includeNull) {
+      limit.SetMode(mode->currentIndex());
+      bool error = false;
+      limit.SetValue1(limit.ValueFromText(v1->text().toStdString(), limit.Value1(), &error));
+      if (error) return false;
+      limit.SetValue2(limit.ValueFromText(v2->text().toStdString(), limit.Value2(), &error));
+      limit.SetIncludeNull(includeNull->isChecked());
+      return !error;
+    };
+    if (!read(c.filter->Single(), c.mode, c.value1, c.value2, c.includeNull) ||
+        !read(c.filter->FrameTotals(), c.totalsMode, c.totals1, c.totals2, c.totalsNull)) {
+      questions_.Error(tr("The amount is not a number.").toStdString());
+      return false;
+    }
+  }
+  filters_.FrameCharge.SetChargeField(chargeField_->currentIndex());
+  filters_.FrameInconsistency.SetEqual(equal_->currentIndex());
+  filters_.FrameInconsistency.SetDifferent(different_->currentIndex());
+  filters_.FrameInconsistency.SetIncludeNull(inconsistencyNull_->isChecked());
+  filters_.FrameInconsistency.SetMinimumOverlap(overlap_->value());
+  return true;
+}
+
+void TChildFormCallsInfo::SetReportType(TReportType type) {
+  type_ = type;
+  filters_.SetReportType(type);
+  if (QAbstractButton* button = rgReportType_->button(static_cast<int>(type))) button->setChecked(true);
+  if (type == TReportType::kTotals && totals_.SortBy().empty() && totals_.GroupBy().empty()) {
+    DefaultSortGroup(totals_);
+  }
+  FillSetupLists();
+  if (autoRefresh_ & 4) Refresh();
+}
+
+void TChildFormCallsInfo::SetBusy(bool busy, const QString& text) {
+  // The watchdog and the archive operations see a running report as busy work.
+  if (busy && !busy_) runtime::BeginBusy();
+  if (!busy && busy_) runtime::EndBusy();
+  busy_ = busy;
+  progress_->setVisible(busy);
+  statusLabel_->setText(busy ? text : QString());
+  if (busy && !progressToken_) progressToken_ = messages_.AddProgress(text.toStdString());
+  if (!busy && progressToken_) {
+    messages_.RemoveProgress(progressToken_);
+    progressToken_ = 0;
+  }
+  UpdateActions();
+  if (!busy) emit Finished();
+}
+
+bool TChildFormCallsInfo::ControlsCanRefresh() const {
+  // A selection that is on with nothing in it and without null matches nothing.
+  auto blocked = [](QCheckBox* on, QCheckBox* includeNull, QListWidget* list) {
+    if (!on->isChecked() || includeNull->isChecked()) return false;
+    for (int i = 0; i < list->count(); ++i) {
+      if (list->item(i)->checkState() == Qt::Checked) return false;
+    }
+    return true;
+  };
+  if (blocked(extOn_, extNull_, extList_) || blocked(pinOn_, pinNull_, pinList_)) return false;
+  for (const TListControls& c : lists_) {
+    if (c.on->isChecked() && !c.includeNull->isChecked() && c.values->text().trimmed().isEmpty()) return false;
+  }
+  return true;
+}
+
+void TChildFormCallsInfo::UpdateActions() {
+  const bool rows = grid_ && grid_->Model().rowCount() > 0;
+  aApply_->setEnabled(!busy_ && ControlsCanRefresh());
+  aPrintPreview_->setEnabled(!busy_ && rows);
+  aExportTXT_->setEnabled(!busy_ && rows);
+  aExportPDF_->setEnabled(!busy_ && rows);
+  aCancel_->setEnabled(busy_);
+}
+
+void TChildFormCallsInfo::Refresh() {
+  if (busy_ || runtime::BusyDepth() > 0) return;
+  if (!ControlsCanRefresh() || !ReadControls()) return;
+  FillSetupLists();
+  if (!filters_.CanRefresh()) {
+    UpdateActions();
+    return;
+  }
+  auto request = std::make_shared<TReportRequest>();
+  request->filters = filters_;
+  request->type = type_;
+  request->details = details_;
+  request->totals = totals_;
+  ++generation_;
+  shownType_ = type_;
+  queryTotals_.reset();
+  grid_->Model().Clear();
+  SetBusy(true, "Loading report...");
+  QMetaObject::invokeMethod(
+      worker_, [w = worker_, request, g = generation_] { w->Open(request, g, kPageRows); }, Qt::QueuedConnection);
+}
+
+void TChildFormCallsInfo::Cancel() {
+  worker_->CancelFlag() = true;
+  afterAllRows_ = nullptr;
+}
+
+void TChildFormCallsInfo::OnOpened(TReportBatchPtr batch) {
+  if (batch->generation != generation_) return;
+  grid_->ShowResult(std::move(batch->columns), std::move(batch->rows), batch->atEnd);
+  UpdateTotals();
+  SetBusy(false);
+  AfterRows();
+}
+
+void TChildFormCallsInfo::OnFetched(TReportBatchPtr batch) {
+  if (batch->generation != generation_) return;
+  grid_->Model().Append(std::move(batch->rows), batch->atEnd);
+  UpdateTotals();
+  SetBusy(false);
+  AfterRows();
+}
+
+void TChildFormCallsInfo::OnFailed(int generation, QString text, QString message) {
+  if (generation != generation_) return;
+  messages_.UnexpectedCondition(text.toStdString() + "\n" + message.toStdString());
+  afterAllRows_ = nullptr;
+  if (text != "Error building inconsistencies.") {
+    grid_->Model().Clear();
+    SetBusy(false);
+  }
+}
+
+void TChildFormCallsInfo::UpdateTotals() {
+  TTotals totals;
+  if (shownType_ == TReportType::kDetails && !grid_->Model().AtEnd() && !queryTotals_) {
+    totalsLabel_->setText(tr("Totals: counting..."));
+    return;
+  }
+  if (queryTotals_) {
+    totals = *queryTotals_;
+  } else {
+    const TReportTable& table = grid_->Model().Table();
+    for (const TRow& row : table.rows) totals.Add(RowTotals(table, row, shownType_));
+  }
+  totalsLabel_->setText(QString::fromStdString(TotalsText(totals)) +
+                        (grid_->Model().AtEnd() ? QString() : tr("  (more rows as you scroll)")));
+}
+
+void TChildFormCallsInfo::WithAllRows(std::function<void()> action) {
+  if (busy_ || runtime::BusyDepth() > 0) return;
+  afterAllRows_ = std::move(action);
+  if (autoRefresh_ & 8) Refresh();
+  else AfterRows();
+}
+
+void TChildFormCallsInfo::AfterRows() {
+  if (!afterAllRows_ || busy_) return;
+  if (!grid_->Model().AtEnd()) {
+    SetBusy(true, "Loading all data...");
+    QMetaObject::invokeMethod(worker_, [w = worker_, g = generation_] { w->FetchMore(g, 0); }, Qt::QueuedConnection);
+    return;
+  }
+  auto action = std::move(afterAllRows_);
+  afterAllRows_ = nullptr;
+  if (grid_->Model().rowCount() > 0) action();
+}
+
+TReportLayout TChildFormCallsInfo::Layout(bool forExport) const {
+  TLayoutInput input;
+  input.headerLines = filters_.HeaderLines(customTitle_->text().toStdString());
+  input.type = shownType_;
+  input.formats = formats_;
+  input.displayColumns = grid_->DisplayColumns();
+  if (shownType_ == TReportType::kDetails) input.groupColumns = details_.GroupBy();
+  if (shownType_ == TReportType::kTotals) input.groupColumns = totals_.GroupBy();
+  (void)forExport;
+  return BuildLayout(grid_->Model().Table(), input);
+}
+
+bool TChildFormCallsInfo::WriteText(const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << reports::ExportText(Layout(true));
+  out.close();
+  if (!out) {
+    questions_.Error(tr("Cannot write %1").arg(QString::fromStdString(path)).toStdString());
+    return false;
+  }
+  return true;
+}
+
+bool TChildFormCallsInfo::WritePdf(const std::string& path) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(path));
+  printer.setPageOrientation(QPageLayout::Landscape);
+  TReportPrintLayout layout(Layout(false), printOptions_);
+  layout.Print(printer);
+  return QFile::exists(QString::fromStdString(path));
+}
+
+void TChildFormCallsInfo::PrintPreview() {
+  WithAllRows([this] {
+    try {
+      auto layout = std::make_shared<TReportPrintLayout>(Layout(false), printOptions_);
+      QPrinter printer(QPrinter::HighResolution);
+      printer.setPageOrientation(QPageLayout::Landscape);
+      QPrintPreviewDialog dialog(&printer, this);
+      dialog.setWindowTitle(QString::fromStdString("Dialtrove: " + (Layout(false).headerLines.empty() ? std::string()
+                                                                   : Layout(false).headerLines.front())));
+      connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [layout](QPrinter* p) { layout->Print(*p); });
+      dialog.exec();
+    } catch (const std::exception& error) {
+      messages_.UnexpectedCondition(std::string("Error building preview.\n") + error.what());
+    }
+  });
+}
+
+void TChildFormCallsInfo::ExportText() {
+  WithAllRows([this] {
+    runtime::TFileQuestion question{"Save report as", "Tab-separated text, readable in Excel (*.txt)|*.txt",
+                                    std::filesystem::current_path().string(), "", "txt"};
+    if (auto path = questions_.SaveFile(question, std::nullopt)) WriteText(*path);
+  });
+}
+
+void TChildFormCallsInfo::ExportPdf() {
+  WithAllRows([this] {
+    runtime::TFileQuestion question{"Save report as", "PDF documents (*.pdf)|*.pdf",
+                                    std::filesystem::current_path().string(), "", "pdf"};
+    if (auto path = questions_.SaveFile(question, std::nullopt)) WritePdf(*path);
+  });
+}
+
+}  // namespace reports

@@ -1,0 +1,166 @@
+// The calls report window: the filter pages, the report type with its sort
+// and group setup, the grid, the totals line, printing and export. Queries
+// run on a worker thread with a connection of its own; the window stays
+// responsive and a running query can be cancelled.
+//
+// Services come through the constructor: the database (its parameters open
+// the worker's connection; the directory is read through it), the settings
+// store, operator messages and questions. The main window shows it as an
+// MDI child.
+#pragma once
+
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "db/Database.h"
+#include "reports/CallsReport.h"
+#include "reports/ReportLayout.h"
+#include "reports/ui/ReportPrintLayout.h"
+#include "reports/ui/ReportWorker.h"
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QThread;
+
+namespace runtime {
+class TDBIniFile;
+class TOperatorMessages;
+class IOperatorQuestions;
+}  // namespace runtime
+
+namespace reports {
+
+class TFrameReportGrid;
+
+class TChildFormCallsInfo : public QWidget {
+  Q_OBJECT
+ public:
+  TChildFormCallsInfo(db::TDatabase& database, runtime::TDBIniFile& settings,
+                      runtime::TOperatorMessages& messages, runtime::IOperatorQuestions& questions,
+                      std::filesystem::path logFolder = {}, QWidget* parent = nullptr);
+  ~TChildFormCallsInfo() override;
+
+  // A query or a fetch is running.
+  bool Busy() const { return busy_; }
+  TReportType ReportType() const { return type_; }
+  void SetReportType(TReportType type);
+  TCallsReportFilters& Filters() { return filters_; }
+  TSortGroupSetup& DetailsSetup() { return details_; }
+  TSortGroupSetup& TotalsSetup() { return totals_; }
+  TFrameReportGrid& Grid() { return *grid_; }
+  TPrintOptions& PrintOptions() { return printOptions_; }
+  // Copies the filter controls into the filters; false with the reason shown.
+  bool ReadControls();
+  void WriteControls();
+
+  // The layout of what the grid shows (all rows must be fetched).
+  TReportLayout Layout(bool forExport) const;
+  // Fetches every row (refreshing first when "auto_refresh" asks so), then runs the action.
+  void WithAllRows(std::function<void()> action);
+  bool WriteText(const std::string& path);
+  bool WritePdf(const std::string& path);
+
+ public slots:
+  void Refresh();
+  void Cancel();
+  void PrintPreview();
+  void ExportText();
+  void ExportPdf();
+
+ signals:
+  void Finished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void Build();
+  QWidget* BuildReportPage();
+  QWidget* BuildIntervalPage();
+  QWidget* BuildCodesPage(TExtsCodesSelect& select, QCheckBox*& on, QCheckBox*& includeNull, QListWidget*& list,
+                          const QStringList& captions);
+  QWidget* BuildListsPage();
+  QWidget* BuildQuantitiesPage();
+  QWidget* BuildInconsistencyPage();
+  QWidget* BuildPrintingPage();
+  void FillSetupLists();
+  void SetupMove(const std::function<bool(TSortGroupSetup&, std::string_view)>& move, QListWidget* from);
+  TSortGroupSetup& CurrentSetup() { return type_ == TReportType::kTotals ? totals_ : details_; }
+  void SetBusy(bool busy, const QString& text = {});
+  void OnOpened(TReportBatchPtr batch);
+  void OnFetched(TReportBatchPtr batch);
+  void OnFailed(int generation, QString text, QString message);
+  void AfterRows();
+  void UpdateActions();
+  bool ControlsCanRefresh() const;
+  void UpdateTotals();
+
+  db::TDatabase& database_;
+  runtime::TDBIniFile& settings_;
+  runtime::TOperatorMessages& messages_;
+  runtime::IOperatorQuestions& questions_;
+  TUnexpected unexpected_;
+  TCallsReportFilters filters_;
+  TSortGroupSetup details_{false};
+  TSortGroupSetup totals_{true};
+  TReportType type_ = TReportType::kDetails;
+  TReportType shownType_ = TReportType::kDetails;
+  TPrintOptions printOptions_;
+  int autoRefresh_ = 15;
+  TDisplayFormats formats_;
+  std::optional<TTotals> queryTotals_;
+
+  QThread* thread_ = nullptr;
+  TReportWorker* worker_ = nullptr;
+  int generation_ = 0;
+  bool busy_ = false;
+  int progressToken_ = 0;
+  std::function<void()> afterAllRows_;
+
+  QAction *aApply_, *aPrintPreview_, *aExportTXT_, *aExportPDF_, *aCancel_;
+  TFrameReportGrid* grid_;
+  QLabel* totalsLabel_;
+  QLabel* statusLabel_;
+  QProgressBar* progress_;
+  QTabWidget* pages_;
+  QButtonGroup* rgReportType_;
+  QListWidget *available_, *sortBy_, *groupBy_, *sumBy_;
+  QDateTimeEdit *from_, *to_;
+  QComboBox* startOrEnd_;
+  QCheckBox *extOn_, *extNull_, *pinOn_, *pinNull_;
+  QListWidget *extList_, *pinList_;
+  struct TListControls {
+    TListChoice* list;
+    QCheckBox *on, *includeNull;
+    QLineEdit* values;
+  };
+  std::vector<TListControls> lists_;
+  struct TLimitControls {
+    TQuantityDoubleLimit* filter;
+    QCheckBox* on;
+    QComboBox *mode, *totalsMode;
+    QLineEdit *value1, *value2, *totals1, *totals2;
+    QCheckBox *includeNull, *totalsNull;
+  };
+  std::vector<TLimitControls> limits_;
+  QComboBox* chargeField_;
+  QComboBox *equal_, *different_;
+  QCheckBox* inconsistencyNull_;
+  QSpinBox* overlap_;
+  QLineEdit* customTitle_;
+  QCheckBox *firstPageTitle_, *pageNumbers_;
+};
+
+}  // namespace reports

@@ -1,0 +1,364 @@
+// The report's queries on a real database: every filter against a small day
+// of calls, totals with their conditions and 64-bit sums, the overlapping-
+// calls search and the per-connection selection tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+
+#include "reports/CallsReport.h"
+#include "reports/ReportLayout.h"
+#include "tests/reports/CallsFixture.h"
+
+namespace reports {
+namespace {
+
+using reportstest::FixtureCalls;
+using reportstest::TFixtureCall;
+
+class CallsReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    database_ = temp_.Connect();
+    reportstest::FillFixture(database_);
+    db::TTransaction tr(database_, db::kReadCommitted);
+    LoadDirectory(tr, false, filters_.FrameExtensions);
+    LoadDirectory(tr, true, filters_.FramePinCodes);
+    tr.Commit();
+    filters_.FrameDateTime.SetInterval(reportstest::Day(), reportstest::Day() + 1);
+    details_.AddSort("DATETIME");
+  }
+
+  TReportTable Run(TReportType type) {
+    filters_.SetReportType(type);
+    return RunReport(database_, filters_, type, details_, totals_, nullptr, nullptr,
+                     [this](std::string_view detail) { unexpected_.emplace_back(detail); });
+  }
+
+  // The labels of the fixture calls in the rows (an empty row gives "-").
+  static std::vector<std::string> Labels(const TReportTable& table) {
+    const int end = table.ColumnIndex("DATETIME");
+    const int tel = table.ColumnIndex("TEL_NUMBER");
+    std::vector<std::string> labels;
+    for (const TRow& row : table.rows) {
+      const auto value = db::AsDouble(row[static_cast<std::size_t>(end)]);
+      if (!value) {
+        labels.push_back("-");
+        continue;
+      }
+      for (const TFixtureCall& call : FixtureCalls()) {
+        if (std::fabs(call.End() - *value) < 1e-8 &&
+            call.tel.value_or("") == db::AsString(row[static_cast<std::size_t>(tel)])) {
+          labels.push_back(call.label);
+        }
+      }
+    }
+    return labels;
+  }
+
+  dbtest::TTempDatabase temp_;
+  db::TDatabase database_;
+  std::vector<std::string> unexpected_;
+  TCallsReportFilters filters_{[this](std::string_view detail) { unexpected_.emplace_back(detail); }};
+  TSortGroupSetup details_{false};
+  TSortGroupSetup totals_{true};
+};
+
+bool StartsWith(const std::optional<std::string>& text, std::string_view prefix) {
+  return text && text->compare(0, prefix.size(), prefix) == 0;
+}
+
+TEST_F(CallsReportTest, EveryFilterSelectsTheRightCalls) {
+  const double day = reportstest::Day();
+  struct TCase {
+    const char* name;
+    std::function<void(TCallsReportFilters&)> setup;
+    std::function<bool(const TFixtureCall&)> expected;
+  };
+  auto inDay = [day](const TFixtureCall& c) { return c.End() >= day && c.End() <= day + 1; };
+  const TCase cases[] = {
+      {"interval on the end", [](TCallsReportFilters&) {}, inDay},
+      {"interval on the start",
+       [](TCallsReportFilters& f) { f.FrameDateTime.SetApplyTo(TDateTimeSelect::kStart); },
+       [day](const TFixtureCall& c) { return c.Start() >= day && c.Start() <= day + 1; }},
+      {"prefix", [](TCallsReportFilters& f) { f.FramePhonePrefix.SetOn(true); f.FramePhonePrefix.Add("012"); },
+       [&](const TFixtureCall& c) { return inDay(c) && StartsWith(c.tel, "012"); }},
+      {"prefix with quote and percent",
+       [](TCallsReportFilters& f) { f.FramePhonePrefix.SetOn(true); f.FramePhonePrefix.Add("O'Hara%"); },
+       [&](const TFixtureCall& c) { return inDay(c) && StartsWith(c.tel, "O'Hara%"); }},
+      {"percent is no wildcard",
+       [](TCallsReportFilters& f) { f.FramePhonePrefix.SetOn(true); f.FramePhonePrefix.Add("12%"); },
+       [&](const TFixtureCall& c) { return inDay(c) && StartsWith(c.tel, "12%"); }},
+      {"prefix or null",
+       [](TCallsReportFilters& f) { f.FramePhonePrefix.SetOn(true); f.FramePhonePrefix.Add("012,null"); },
+       [&](const TFixtureCall& c) { return inDay(c) && (!c.tel || StartsWith(c.tel, "012")); }},
+      {"two call types", [](TCallsReportFilters& f) { f.FrameCallType.SetOn(true); f.FrameCallType.Add("L,N"); },
+       [&](const TFixtureCall& c) { return inDay(c) && (c.type == "L" || c.type == "N"); }},
+      {"three call types through the table, one with a comma",
+       [](TCallsReportFilters& f) { f.FrameCallType.SetOn(true); f.FrameCallType.Add("L,N,\"a,b\""); },
+       [&](const TFixtureCall& c) { return inDay(c) && (c.type == "L" || c.type == "N" || c.type == "a,b"); }},
+      {"call type with a quote matches nothing",
+       [](TCallsReportFilters& f) { f.FrameCallType.SetOn(true); f.FrameCallType.Add("\"L'\""); },
+       [](const TFixtureCall&) { return false; }},
+      {"circuits through the table or null",
+       [](TCallsReportFilters& f) { f.FrameCircuit.SetOn(true); f.FrameCircuit.Add("1,3,4,null"); },
+       [&](const TFixtureCall& c) { return inDay(c) && (!c.circuit || *c.circuit != 2); }},
+      {"one trunk", [](TCallsReportFilters& f) { f.FrameTrunk.SetOn(true); f.FrameTrunk.Add("20"); },
+       [&](const TFixtureCall& c) { return inDay(c) && c.trunk == 20; }},
+      {"extensions as interval and single code",
+       [](TCallsReportFilters& f) {
+         auto& e = f.FrameExtensions;
+         e.SetOn(true);
+         e.SetIncludeNull(false);
+         e.SelectAll(false);
+         for (const char* code : {"100", "101", "102", "105"}) e.CheckCode(code, true);
+       },
+       [&](const TFixtureCall& c) {
+         return inDay(c) && (c.ext == "100" || c.ext == "101" || c.ext == "102" || c.ext == "105");
+       }},
+      {"extensions through the table",
+       [](TCallsReportFilters& f) {
+         auto& e = f.FrameExtensions;
+         e.SetOn(true);
+         e.SetIncludeNull(false);
+         e.SetExtractIntervals(false);
+         e.SelectAll(false);
+         for (const char* code : {"100", "101", "102", "105"}) e.CheckCode(code, true);
+       },
+       [&](const TFixtureCall& c) {
+         return inDay(c) && (c.ext == "100" || c.ext == "101" || c.ext == "102" || c.ext == "105");
+       }},
+      {"a full group and null",
+       [](TCallsReportFilters& f) {
+         auto& e = f.FrameExtensions;
+         e.SetOn(true);
+         e.SelectAll(false);
+         e.SetGroupChecked(0, true);  // A: 100, 103
+       },
+       [&](const TFixtureCall& c) { return inDay(c) && (!c.ext || c.ext == "100" || c.ext == "103"); }},
+      {"all extensions, no null",
+       [](TCallsReportFilters& f) { f.FrameExtensions.SetOn(true); f.FrameExtensions.SetIncludeNull(false); },
+       [&](const TFixtureCall& c) { return inDay(c) && c.ext.has_value(); }},
+      {"PIN code with a quote in a group with a quote",
+       [](TCallsReportFilters& f) {
+         auto& p = f.FramePinCodes;
+         p.SetOn(true);
+         p.SetIncludeNull(false);
+         p.SelectAll(false);
+         p.CheckCode("9'1", true);
+         p.CheckCode("9001", true);
+       },
+       [&](const TFixtureCall& c) { return inDay(c) && (c.pin == "9'1" || c.pin == "9001"); }},
+      {"charge with VAT at least 1.1",
+       [](TCallsReportFilters& f) {
+         f.FrameCharge.SetOn(true);
+         f.FrameCharge.SetChargeField(2);
+         f.FrameCharge.Single().SetValue1(1.1);
+       },
+       [&](const TFixtureCall& c) { return inDay(c) && c.Charge() && *c.Charge() >= 1.1; }},
+      {"duration at least 7 minutes",
+       [](TCallsReportFilters& f) { f.FrameDuration.SetOn(true); f.FrameDuration.Single().SetValue1(420); },
+       [&](const TFixtureCall& c) { return inDay(c) && c.duration && *c.duration >= 420; }},
+      {"duration at most a minute or null",
+       [](TCallsReportFilters& f) {
+         f.FrameDuration.SetOn(true);
+         f.FrameDuration.Single().SetMode(TQuantityLimit::kAtMost);
+         f.FrameDuration.Single().SetValue1(60);
+         f.FrameDuration.Single().SetIncludeNull(true);
+       },
+       [&](const TFixtureCall& c) { return inDay(c) && (!c.duration || *c.duration <= 60); }},
+      {"pulses between 4 and 2",
+       [](TCallsReportFilters& f) {
+         f.FramePulses.SetOn(true);
+         f.FramePulses.Single().SetMode(TQuantityLimit::kBetween);
+         f.FramePulses.Single().SetValue1(4);
+         f.FramePulses.Single().SetValue2(2);
+       },
+       [&](const TFixtureCall& c) { return inDay(c) && c.pulses && *c.pulses >= 2 && *c.pulses <= 4; }},
+  };
+  for (const TCase& c : cases) {
+    TCallsReportFilters saved = filters_;
+    c.setup(filters_);
+    std::vector<std::pair<double, std::string>> expected;
+    for (const TFixtureCall& call : FixtureCalls()) {
+      if (c.expected(call)) expected.emplace_back(call.End(), call.label);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> labels;
+    for (const auto& e : expected) labels.push_back(e.second);
+    EXPECT_EQ(Labels(Run(TReportType::kDetails)), labels) << c.name;
+    filters_ = saved;
+  }
+  EXPECT_TRUE(unexpected_.empty());
+}
+
+TEST_F(CallsReportTest, TotalsWithSumByAndConditions) {
+  // Nothing summed by: one row over all filtered calls.
+  std::vector<std::string> lines = BuildTotalsQuery(filters_, nullptr, totals_);
+  EXPECT_EQ(lines[7], "");
+  EXPECT_EQ(lines[19], "");
+  EXPECT_EQ(lines[21], "count(*) >= 0");
+  TReportTable all = Run(TReportType::kTotals);
+  ASSERT_EQ(all.rows.size(), 1u);
+  EXPECT_EQ(all.rows[0][0], db::TValue(std::int64_t{11}));
+
+  totals_.SetSumBy(1, true);  // Extension, with Ext. Group
+  EXPECT_EQ(totals_.SummedBy(), "EXT_CODE,EXT_NAME,EXT_GROUP");
+  totals_.AddSort("TOTAL_CHARGE");
+  EXPECT_EQ(totals_.OrderBy(), "order by 5");
+  filters_.FrameDuration.SetOn(true);
+  filters_.FrameDuration.FrameTotals().SetValue1(600);
+  filters_.FrameCallCount.SetOn(true);
+  filters_.FrameCallCount.FrameTotals().SetValue1(2);
+  const TReportTable table = Run(TReportType::kTotals);
+  // Per extension in the day: count >= 2 and total duration >= 600.
+  std::map<std::string, std::pair<int, int>> expected;
+  for (const TFixtureCall& c : FixtureCalls()) {
+    if (c.End() < reportstest::Day() || c.End() > reportstest::Day() + 1 || !c.ext) continue;
+    expected[*c.ext].first += 1;
+    expected[*c.ext].second += c.duration.value_or(0);
+  }
+  std::set<std::string> want;
+  for (const auto& [ext, sums] : expected) {
+    if (sums.first >= 2 && sums.second >= 600) want.insert(ext);
+  }
+  std::set<std::string> got;
+  const int ext = table.ColumnIndex("EXT_CODE");
+  ASSERT_GE(ext, 0);
+  double lastCharge = -1;
+  for (const TRow& row : table.rows) {
+    got.insert(db::AsString(row[static_cast<std::size_t>(ext)]));
+    const std::string code = db::AsString(row[static_cast<std::size_t>(ext)]);
+    EXPECT_EQ(db::AsInteger(row[1]), expected[code].second);
+    const double charge = db::AsDouble(row[4]).value_or(0);
+    EXPECT_GE(charge, lastCharge);
+    lastCharge = charge;
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(table.columns.size(), 9u);
+}
+
+TEST_F(CallsReportTest, TotalsSumDurationAndPulsesIn64Bits) {
+  db::TTransaction tr(database_, db::kReadCommitted);
+  for (int i = 0; i < 3; ++i) {
+    db::TStatement s(tr, "insert into CALL (DATETIME, DURATION, PULSES) values (:D, 2000000000, 2000000000)");
+    s.Set("D", reportstest::Day() + 0.9).Execute();
+  }
+  tr.Commit();
+  filters_.FrameDuration.SetOn(true);
+  filters_.FrameDuration.Single().SetValue1(1000000000);
+  const TReportTable table = Run(TReportType::kTotals);
+  ASSERT_EQ(table.rows.size(), 1u);
+  EXPECT_EQ(db::AsInteger(table.rows[0][1]), 6000000000LL);
+  EXPECT_EQ(db::AsInteger(table.rows[0][5]), 6000000000LL);
+  const TTotals sums = RowTotals(table, table.rows[0], TReportType::kTotals);
+  EXPECT_EQ(sums.pulses, 6000000000LL);
+}
+
+TEST_F(CallsReportTest, OverlappingCalls) {
+  struct TCase {
+    int equal, different, overlap;
+    bool includeNull;
+    std::vector<std::string> labels;
+  } cases[] = {
+      // Same PIN code from different extensions: c3 runs 07:55-08:05, c2 07:58:30-08:00:30.
+      {0, 1, 0, false, {"c3", "c2", "-"}},
+      // Without the different column also c11 overlapping c4 from the same extension.
+      {0, 3, 0, false, {"c3", "c2", "-", "c4", "c11", "-"}},
+      // Up to a minute after the end: c12 starts 40 s after c11 ends, 50 s after c4.
+      {0, 1, -60, false, {"c3", "c2", "-", "c4", "c12", "-", "c11", "c12", "-"}},
+  };
+  for (const TCase& c : cases) {
+    filters_.FrameInconsistency.SetEqual(c.equal);
+    filters_.FrameInconsistency.SetDifferent(c.different);
+    filters_.FrameInconsistency.SetMinimumOverlap(c.overlap);
+    filters_.FrameInconsistency.SetIncludeNull(c.includeNull);
+    EXPECT_EQ(Labels(Run(TReportType::kInconsistencies)), c.labels) << c.different << " " << c.overlap;
+  }
+  EXPECT_EQ(BuildInconsistencyQuery(filters_, nullptr)[28],
+            "order by \"PIN_CODE\", \"START_DATETIME\", \"DATETIME\"");
+}
+
+TEST_F(CallsReportTest, IndexStatisticsFollowTheData) {
+  auto selectivity = [this] {
+    db::TTransaction tr(database_, db::kReadCommitted);
+    db::TStatement s(tr, "select RDB$STATISTICS from RDB$INDICES where RDB$INDEX_NAME = 'IX_CALL_EXT_DATETIME'");
+    s.Execute();
+    EXPECT_TRUE(s.Fetch());
+    const double value = db::AsDouble(s.Field(0)).value_or(-1);
+    tr.Commit();
+    return value;
+  };
+  const double before = selectivity();
+  UpdateCallIndexStatistics(database_);
+  const double after = selectivity();
+  EXPECT_NE(before, after);
+  EXPECT_GT(after, 0);
+}
+
+TEST_F(CallsReportTest, SelectionTablesBelongToTheirConnection) {
+  db::TDatabase other = temp_.Connect();
+  TDbTempTables mine(database_), theirs(other);
+  mine.Fill("TEMP_EXT_CODE", {"100", "101"});
+  theirs.Fill("TEMP_EXT_CODE", {"9'9"});
+  auto read = [](db::TDatabase& database) {
+    db::TTransaction tr(database, db::kReadCommitted);
+    db::TStatement s(tr, "select DATA from TEMP_EXT_CODE order by DATA");
+    s.Execute();
+    std::vector<std::string> values;
+    while (s.Fetch()) values.push_back(db::AsString(s.Field(0)));
+    tr.Commit();
+    return values;
+  };
+  EXPECT_EQ(read(database_), (std::vector<std::string>{"100", "101"}));
+  EXPECT_EQ(read(other), std::vector<std::string>{"9'9"});
+}
+
+TEST_F(CallsReportTest, LayoutGroupsAndTotals) {
+  details_.AddSort("EXT_CODE");
+  ASSERT_TRUE(details_.AddGroup("EXT_CODE"));
+  EXPECT_EQ(details_.OrderBy(), "order by EXT_CODE,DATETIME");
+  EXPECT_FALSE(details_.AddGroup("DURATION"));
+  filters_.FrameExtensions.SetOn(true);
+  filters_.FrameExtensions.SetIncludeNull(true);
+  filters_.FrameExtensions.SelectAll(false);
+  filters_.FrameExtensions.CheckCode("105", true);
+  const TReportTable table = Run(TReportType::kDetails);
+  TLayoutInput input;
+  input.groupColumns = details_.GroupBy();
+  input.headerLines = filters_.HeaderLines("Calls of \"Eve\"");
+  const TReportLayout layout = BuildLayout(table, input);
+  std::vector<std::string> kinds;
+  for (const TBand& band : layout.bands) {
+    kinds.push_back(band.kind == TBand::kGroupHeader ? "H:" + band.cells[0]
+                    : band.kind == TBand::kGroupFooter ? "F:" + band.cells[0]
+                    : band.kind == TBand::kSummary     ? "S:" + band.cells[0]
+                    : band.kind == TBand::kDetail      ? "D"
+                                                       : "C");
+  }
+  const std::vector<std::string> expected = {
+      "C",  // nulls sort first
+      "H:Unknown number ()",
+      "D",
+      "F:Totals: 1;  0s;  0 + 0 = 0;  0 pls.",
+      "H:Extension 105 (\"Eve, \"E\"\" from \"B\" group)",
+      "D",
+      "D",
+      "F:Totals: 2;  1m,10s;  0.9 + 0.18 = 1.08;  3 pls.",
+      "S:Totals: 3;  1m,10s;  0.9 + 0.18 = 1.08;  3 pls.",
+  };
+  EXPECT_EQ(kinds, expected);
+  // The group column is not printed; invisible columns neither.
+  for (const TColumnInfo& column : layout.columns) {
+    EXPECT_NE(column.name, "EXT_CODE");
+    EXPECT_TRUE(column.visible);
+  }
+  const std::string text = ExportText(layout);
+  EXPECT_EQ(text.substr(0, text.find("\r\n")), "\"Calls of \"\"Eve\"\"\"");
+  EXPECT_NE(text.find("\"Interval: 02/03/26 00:00:00 - 03/03/26 00:00:00\"\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace reports

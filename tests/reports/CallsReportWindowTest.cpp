@@ -1,0 +1,210 @@
+// The calls report window offscreen on a real database: it opens, refreshes
+// on its worker thread, switches report type, groups, exports text equal to
+// dialtrove-tool's, and its print layout renders pages.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include "reports/ui/CallsReportWindow.h"
+#include "reports/ui/ReportGrid.h"
+#include "runtime/IniFile.h"
+#include "runtime/OperatorMessages.h"
+#include "runtime/OperatorQuestions.h"
+#include "tests/reports/CallsFixture.h"
+#include "tests/tool/RunTool.h"
+
+namespace reports {
+namespace {
+
+class CallsReportWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    database_ = temp_.Connect();
+    reportstest::FillFixture(database_);
+    settings_ = std::make_unique<runtime::TIBIniFile>(database_);
+  }
+  void TearDown() override {
+    settings_.reset();
+    database_.Close();
+  }
+  std::unique_ptr<TChildFormCallsInfo> Open() {
+    auto window = std::make_unique<TChildFormCallsInfo>(database_, *settings_, messages_, questions_,
+                                                        temp_.Folder());
+    window->resize(1200, 700);
+    window->show();
+    Wait(*window);
+    window->Filters().FrameDateTime.SetInterval(reportstest::Day(), reportstest::Day() + 1);
+    window->WriteControls();
+    return window;
+  }
+  static void Wait(TChildFormCallsInfo& window) {
+    QTest::qWait(20);
+    for (int i = 0; i < 1000 && window.Busy(); ++i) QTest::qWait(10);
+    ASSERT_FALSE(window.Busy());
+  }
+  static void Refresh(TChildFormCallsInfo& window) {
+    window.Refresh();
+    Wait(window);
+  }
+  static void Shot(QWidget& window, const char* name) {
+    window.grab().save(QString("/tmp/dialtrove-report-%1.png").arg(name));
+  }
+
+  dbtest::TTempDatabase temp_;
+  db::TDatabase database_;
+  std::unique_ptr<runtime::TIBIniFile> settings_;
+  runtime::TOperatorMessages messages_;
+  runtime::TScriptedQuestions questions_;
+};
+
+TEST_F(CallsReportWindowTest, RefreshesSwitchesTypeGroupsAndExports) {
+  const std::string exported = (temp_.Folder() / "window.txt").string();
+  {
+    auto window = Open();
+    EXPECT_EQ(window->objectName(), "TChildFormCallsInfo");
+    Refresh(*window);
+    QTableView* grid = window->findChild<QTableView*>("grid");
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->model()->rowCount(), 11);
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "End date/time");
+    EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "1h");  // c7, the night's call
+    EXPECT_TRUE(grid->isColumnHidden(9));                           // Ext. group
+    // The query and its plan are logged.
+    const std::string last = tooltest::ReadFile(temp_.Folder() / "last_query.txt");
+    EXPECT_NE(last.find("from CALL where\n(DATETIME between "), std::string::npos) << last;
+    EXPECT_NE(last.find("order by DATETIME\nPLAN "), std::string::npos) << last;
+    EXPECT_NE(tooltest::ReadFile(temp_.Folder() / "queries.log").find(" done\n"), std::string::npos);
+    QLabel* totals = window->findChild<QLabel*>("lblTotals");
+    for (int i = 0; i < 500 && totals->text().indexOf("Totals: 11;") < 0; ++i) QTest::qWait(10);
+    EXPECT_EQ(totals->text(), "Totals: 11;  1h,23m,35s;  16.5 + 3.3 = 19.8;  41 pls.");
+    Shot(*window, "details");
+    {
+      TReportPrintLayout print(window->Layout(false), window->PrintOptions());
+      print.Paginate(QSizeF(1043, 734), 96);
+      ASSERT_EQ(print.PageCount(), 1);
+      QImage page(1123, 794, QImage::Format_RGB32);
+      page.fill(Qt::white);
+      QPainter painter(&page);
+      painter.translate(40, 30);
+      print.PaintPage(painter, 0);
+      page.save("/tmp/dialtrove-report-preview-details.png");
+    }
+
+    // An extension filter with nothing checked and no null matches nothing: no refresh.
+    QAction* apply = window->findChild<QAction*>("aApply");
+    EXPECT_TRUE(apply->isEnabled());
+    window->Filters().FrameExtensions.SetOn(true);
+    window->Filters().FrameExtensions.SetIncludeNull(false);
+    window->Filters().FrameExtensions.SelectAll(false);
+    window->WriteControls();
+    EXPECT_FALSE(apply->isEnabled());
+    window->Filters().FrameExtensions.SetOn(false);
+    window->WriteControls();
+    EXPECT_TRUE(apply->isEnabled());
+
+    questions_.Push(std::optional<std::string>(exported));
+    window->findChild<QAction*>("aExportTXT")->trigger();
+    Wait(*window);
+
+    // Totals by extension, grouped by group.
+    auto* sumBy = window->findChild<QListWidget*>("clbSumBy");
+    window->SetReportType(TReportType::kTotals);
+    Wait(*window);
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    sumBy->item(1)->setCheckState(Qt::Checked);  // Extension, with Ext. Group
+    window->TotalsSetup().AddSort("EXT_GROUP");
+    ASSERT_TRUE(window->TotalsSetup().AddGroup("EXT_GROUP"));
+    window->PrintOptions().customTitle = "Totals by extension";
+    window->WriteControls();
+    Refresh(*window);
+    EXPECT_EQ(grid->model()->rowCount(), 7);  // six extensions and the call without one
+    EXPECT_EQ(grid->model()->columnCount(), 9);
+    const TReportLayout layout = window->Layout(false);
+    int headings = 0;
+    for (const TBand& band : layout.bands) headings += band.kind == TBand::kGroupHeader;
+    EXPECT_EQ(headings, 3);  // no group, A, B
+    Shot(*window, "totals-grouped");
+
+    // The print layout renders pages, and a PDF is written from it.
+    EXPECT_EQ(layout.headerLines.front(), "Totals by extension");
+    TReportPrintLayout print(layout, window->PrintOptions());
+    QImage page(1123, 794, QImage::Format_RGB32);
+    print.Paginate(QSizeF(1043, 734), 96);
+    ASSERT_GE(print.PageCount(), 1);
+    page.fill(Qt::white);
+    {
+      QPainter painter(&page);
+      painter.translate(40, 30);
+      print.PaintPage(painter, 0);
+    }
+    page.save("/tmp/dialtrove-report-preview.png");
+    int dark = 0;
+    for (int y = 0; y < page.height(); y += 3) {
+      for (int x = 0; x < page.width(); x += 3) dark += qGray(page.pixel(x, y)) < 128;
+    }
+    EXPECT_GT(dark, 200);
+    const std::string pdf = (temp_.Folder() / "report.pdf").string();
+    ASSERT_TRUE(window->WritePdf(pdf));
+    EXPECT_EQ(tooltest::ReadFile(pdf).substr(0, 5), "%PDF-");
+
+    // Inconsistencies: same PIN code, different extension.
+    window->SetReportType(TReportType::kInconsistencies);
+    Wait(*window);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+  }
+  EXPECT_EQ(questions_.Mismatches(), 0);
+  settings_.reset();
+  database_.Close();
+  const tooltest::TRun tool = tooltest::RunProgram(
+      DT_TOOL, {"report", "--db", temp_.Path(), "--from", "2026-03-02 00:00:00", "--to", "2026-03-03 00:00:00"},
+      temp_.Folder());
+  ASSERT_EQ(tool.status, 0) << tool.err;
+  EXPECT_EQ(tooltest::ReadFile(exported), tool.out);
+  database_ = temp_.Connect();
+  settings_ = std::make_unique<runtime::TIBIniFile>(database_);
+}
+
+TEST_F(CallsReportWindowTest, PagesThroughManyRows) {
+  {
+    db::TTransaction tr(database_, db::kReadCommitted);
+    db::TStatement insert(tr, "insert into CALL (DATETIME, DURATION) values (:D, 60)");
+    for (int i = 0; i < 1200; ++i) insert.Set("D", reportstest::Day() + 0.5 + i / 86400.0).Execute();
+    tr.Commit();
+  }
+  auto window = Open();
+  Refresh(*window);
+  QTableView* grid = window->findChild<QTableView*>("grid");
+  EXPECT_LT(grid->model()->rowCount(), 1211);  // the first page only
+  // The totals of every filtered call follow the first rows.
+  QLabel* totals = window->findChild<QLabel*>("lblTotals");
+  for (int i = 0; i < 500 && totals->text().indexOf("Totals: 1211;") < 0; ++i) QTest::qWait(10);
+  EXPECT_NE(totals->text().indexOf("Totals: 1211;"), -1) << totals->text().toStdString();
+  grid->scrollToBottom();
+  Wait(*window);
+  QTest::qWait(50);
+  Wait(*window);
+  EXPECT_GT(grid->model()->rowCount(), 500);
+  // Fetching all for an export brings every row.
+  const std::string exported = (temp_.Folder() / "all.txt").string();
+  questions_.Push(std::optional<std::string>(exported));
+  window->ExportText();
+  Wait(*window);
+  EXPECT_EQ(grid->model()->rowCount(), 1211);
+  EXPECT_NE(tooltest::ReadFile(exported).find("\"Totals: 1211;"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace reports
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

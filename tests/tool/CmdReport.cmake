@@ -1,0 +1,5 @@
+dt_add_test(CmdReportTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/CmdReportTest.cpp LIBS dt_db LABELS db)
+if(TARGET CmdReportTest)
+  target_compile_definitions(CmdReportTest PRIVATE DT_TOOL="$<TARGET_FILE:dialtrove-tool>")
+  add_dependencies(CmdReportTest dialtrove-tool)
+endif()

@@ -1,0 +1,166 @@
+// dialtrove-tool report, run as the program it is, against sums computed
+// here from the fixture's own list of calls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "reports/Formats.h"
+#include "tests/reports/CallsFixture.h"
+#include "tests/tool/RunTool.h"
+
+namespace {
+
+using reportstest::FixtureCalls;
+using reportstest::TFixtureCall;
+
+// RFC 4180 records.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') fields.back() += text[i++];
+      else if (c == '"') quoted = false;
+      else fields.back() += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      records.push_back(fields);
+      fields.assign(1, "");
+      ++i;
+    } else {
+      fields.back() += c;
+    }
+  }
+  return records;
+}
+
+void ExpectSameRecords(const std::vector<std::vector<std::string>>& got,
+                       const std::vector<std::vector<std::string>>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t r = 0; r < got.size(); ++r) {
+    ASSERT_EQ(got[r].size(), want[r].size()) << "record " << r;
+    for (std::size_t f = 0; f < got[r].size(); ++f) {
+      const auto a = reports::ParseDecimal(got[r][f]), b = reports::ParseDecimal(want[r][f]);
+      if (a && b) EXPECT_NEAR(*a, *b, 1e-9) << "record " << r << " field " << f;
+      else EXPECT_EQ(got[r][f], want[r][f]) << "record " << r << " field " << f;
+    }
+  }
+}
+
+class CmdReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db::TDatabase database = temp_.Connect();
+    reportstest::FillFixture(database);
+    database.Close();
+  }
+  tooltest::TRun Report(std::vector<std::string> args) {
+    args.insert(args.begin(), {"report", "--db", temp_.Path()});
+    return tooltest::RunProgram(DT_TOOL, args, temp_.Folder());
+  }
+  dbtest::TTempDatabase temp_;
+};
+
+std::string Num(const std::optional<double>& v) { return v ? reports::FormatDecimal(*v) : ""; }
+std::string Int(const std::optional<int>& v) { return v ? std::to_string(*v) : ""; }
+
+TEST_F(CmdReportTest, DetailsCsvMatchesTheCalls) {
+  const tooltest::TRun run = Report({"--from", "2026-03-02 00:00:00", "--to", "2026-03-03 00:00:00", "--ext",
+                                     "100,105,null", "--duration", "30:", "--format", "csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::pair<double, std::vector<std::string>>> rows;
+  const std::map<std::string, std::pair<std::string, std::string>> ext = {
+      {"100", {"Anna", "A"}}, {"105", {"Eve, \"E\"", "B"}}};
+  const std::map<std::string, std::pair<std::string, std::string>> pin = {
+      {"9001", {"Pat", "A"}}, {"9002", {"Quinn", "B"}}, {"9'1", {"O'Neil", "Grp'Q"}}};
+  for (const TFixtureCall& c : FixtureCalls()) {
+    const double day = reportstest::Day();
+    if (c.End() < day || c.End() > day + 1) continue;
+    if (c.ext && *c.ext != "100" && *c.ext != "105") continue;
+    if (!c.duration || *c.duration < 30) continue;
+    auto dir = [](const auto& map, const std::optional<std::string>& code) {
+      return code ? map.at(*code) : std::pair<std::string, std::string>();
+    };
+    rows.push_back({c.End(),
+                    {common::FormatDateTime(c.End()), Int(c.duration), common::FormatDateTime(c.Start()),
+                     c.tel.value_or(""), Num(c.raw), Num(c.vat), Num(c.Charge()), c.ext.value_or(""),
+                     dir(ext, c.ext).first, dir(ext, c.ext).second, c.pin.value_or(""), dir(pin, c.pin).first,
+                     dir(pin, c.pin).second, Int(c.pulses), Int(c.circuit), Int(c.trunk), c.type.value_or("")}});
+  }
+  std::sort(rows.begin(), rows.end());
+  std::vector<std::vector<std::string>> want = {
+      {"DATETIME", "DURATION", "START_DATETIME", "TEL_NUMBER", "RAW_CHARGE", "VAT", "CHARGE", "EXT_CODE",
+       "EXT_NAME", "EXT_GROUP", "PIN_CODE", "PIN_NAME", "PIN_GROUP", "PULSES", "CIRCUIT", "TRUNK", "CALL_TYPE"}};
+  for (auto& row : rows) want.push_back(row.second);
+  ASSERT_GT(want.size(), 3u);
+  ExpectSameRecords(ParseCsv(run.out), want);
+}
+
+TEST_F(CmdReportTest, TotalsCsvMatchesSumsPerExtension) {
+  const tooltest::TRun run = Report({"--totals", "EXT_CODE", "--type", "L,N,\"a,b\"", "--format", "csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  struct TSums {
+    long long count = 0, duration = 0, pulses = 0;
+    double raw = 0, vat = 0;
+    std::string name, group;
+  };
+  std::map<std::string, TSums> sums;  // "" (no extension) sorts first, as nulls do
+  const std::map<std::string, std::pair<std::string, std::string>> ext = {
+      {"100", {"Anna", "A"}}, {"101", {"Bob", "B"}}, {"102", {"Cid", "B"}},
+      {"103", {"Dan", "A"}},  {"105", {"Eve, \"E\"", "B"}}, {"106", {"Fay", "B"}}};
+  for (const TFixtureCall& c : FixtureCalls()) {
+    if (c.type != "L" && c.type != "N" && c.type != "a,b") continue;
+    TSums& s = sums[c.ext.value_or("")];
+    s.count += 1;
+    s.duration += c.duration.value_or(0);
+    s.pulses += c.pulses.value_or(0);
+    s.raw += c.raw.value_or(0);
+    s.vat += c.vat.value_or(0);
+    if (c.ext) std::tie(s.name, s.group) = ext.at(*c.ext);
+  }
+  std::vector<std::vector<std::string>> want = {{"TOTAL_COUNT", "TOTAL_DURATION", "TOTAL_RAW_CHARGE", "TOTAL_VAT",
+                                                 "TOTAL_CHARGE", "TOTAL_PULSES", "EXT_CODE", "EXT_NAME", "EXT_GROUP"}};
+  for (const auto& [code, s] : sums) {
+    want.push_back({std::to_string(s.count), std::to_string(s.duration), reports::FormatDecimal(s.raw),
+                    reports::FormatDecimal(s.vat), reports::FormatDecimal(s.raw + s.vat), std::to_string(s.pulses),
+                    code, s.name, s.group});
+  }
+  ExpectSameRecords(ParseCsv(run.out), want);
+}
+
+TEST_F(CmdReportTest, TextExportAndBadOptions) {
+  const tooltest::TRun run = Report({"--from", "2026-03-02 00:00:00", "--to", "2026-03-03 00:00:00", "--phone",
+                                     "O'Hara%"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "\"Interval: 02/03/26 00:00:00 - 03/03/26 00:00:00\"\r\n"
+            "\"Phone prefix: O'Hara%\"\r\n"
+            "\"End date/time\",\"Duration\",\"Start date/time\",\"Phone number\",\"Raw charge\",\"VAT\",\"Charge\","
+            "\"Ext.\",\"Ext. name\",\"Pin\",\"Pin owner\",\"Pulses\",\"Type\"\r\n"
+            "\"02/03/26 10:00:00\",\"30s\",\"02/03/26 09:59:30\",\"O'Hara%1\",\"0.5\",\"0.1\",\"0.6\",\"105\","
+            "\"Eve, \"\"E\"\"\",\"9002\",\"Quinn\",\"1\",\"L\"\r\n"
+            "\"Totals: 1;  30s;  0.5 + 0.1 = 0.6;  1 pls.\"\r\n");
+  struct {
+    std::vector<std::string> args;
+    const char* option;
+  } bad[] = {
+      {{"--from", "2026-13-01"}, "--from"},   {{"--circuit", "1,x"}, "--circuit"},
+      {{"--charge", "5"}, "--charge"},        {{"--pulses", "a:"}, "--pulses"},
+      {{"--totals", "DURATION"}, "--totals"}, {{"--ext", "999"}, "--ext"},
+      {{"--format", "xml"}, "--format"},      {{"--bogus"}, "--bogus"},
+  };
+  for (const auto& b : bad) {
+    const tooltest::TRun failed = Report(b.args);
+    EXPECT_EQ(failed.status, 2) << b.option;
+    EXPECT_NE(failed.err.find(b.option), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.out, "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// dialtrove-tool report: the calls report from the shell, built from the same
+// filters and queries as the report window.
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "common/DateTime.h"
+#include "db/Database.h"
+#include "reports/CallsReport.h"
+#include "reports/ReportLayout.h"
+#include "runtime/IniFile.h"
+#include "tool/ToolCommand.h"
+
+namespace tool {
+
+namespace {
+
+int RunReport(const std::vector<std::string>& args, TToolIo& io);
+
+const TToolCommand kReportCommand{
+    "report",
+     "report --db PATH [--user NAME] [--from DATETIME] [--to DATETIME] [--ext LIST] [--pin LIST] "
+     "[--phone PREFIX] [--type LIST] [--circuit LIST] [--trunk LIST] [--charge MIN:MAX] "
+     "[--duration MIN:MAX] [--pulses MIN:MAX] [--totals COLUMN,...] [--inconsistencies] "
+     "[--format txt|csv]",
+     "Prints the calls report: separate calls, totals summed by the named columns, or overlapping "
+     "calls. Date-times yyyy-mm-dd hh:nn:ss on the calls' end; lists are comma texts; MIN or MAX "
+     "may be empty; charge is with VAT, duration in seconds or as 1h,2m,5s. txt is the report's "
+     "text export, csv RFC 4180 with the query's column names.",
+     &RunReport};
+const TToolCommandRegistrar kReport(kReportCommand);
+
+struct TBadOption {
+  std::string option;
+  std::string reason;
+};
+
+// MIN:MAX with either side empty.
+void SetRange(reports::TQuantityDoubleLimit& filter, const std::string& option, const std::string& text,
+              bool timeSpan) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) throw TBadOption{option, "expected MIN:MAX"};
+  auto value = [&](const std::string& part) -> std::optional<double> {
+    if (part.empty()) return std::nullopt;
+    if (auto number = reports::ParseDecimal(part)) return *number;
+    if (timeSpan) {
+      const double seconds = reports::TimeSpanFromText(part, -1);
+      if (seconds >= 0 && part.find_first_not_of("0123456789dhms, ") == std::string::npos) return seconds;
+    }
+    throw TBadOption{option, "not a number: " + part};
+  };
+  const auto low = value(text.substr(0, colon));
+  const auto high = value(text.substr(colon + 1));
+  if (!low && !high) throw TBadOption{option, "expected MIN:MAX"};
+  filter.SetOn(true);
+  reports::TQuantityLimit& limit = filter.Single();
+  if (low && high) {
+    limit.SetMode(reports::TQuantityLimit::kBetween);
+    limit.SetValue1(*low);
+    limit.SetValue2(*high);
+  } else if (low) {
+    limit.SetMode(reports::TQuantityLimit::kAtLeast);
+    limit.SetValue1(*low);
+  } else {
+    limit.SetMode(reports::TQuantityLimit::kAtMost);
+    limit.SetValue1(*high);
+  }
+}
+
+void SetList(reports::TListChoice& filter, const std::string& option, const std::string& list) {
+  filter.SetOn(true);
+  const std::vector<std::string> refused = filter.Add(list);
+  if (!refused.empty()) throw TBadOption{option, "not a whole number: " + refused.front()};
+}
+
+void SetCodes(reports::TExtsCodesSelect& filter, const std::string& option, const std::string& list) {
+  filter.SetOn(true);
+  filter.SetIncludeNull(false);
+  filter.SelectAll(false);
+  for (const std::string& code : reports::SplitCommaText(list)) {
+    if (code == "null") {
+      filter.SetIncludeNull(true);
+    } else if (!filter.CheckCode(code, true)) {
+      throw TBadOption{option, "unknown code: " + code};
+    }
+  }
+}
+
+common::TDateTime DateTimeOption(const std::string& option, const std::string& text) {
+  const auto value = common::ParseDateTime(text);
+  if (!value) throw TBadOption{option, "expected yyyy-mm-dd hh:nn:ss: " + text};
+  return *value;
+}
+
+int RunReport(const std::vector<std::string>& args, TToolIo& io) {
+  std::map<std::string, std::string> options;
+  bool inconsistencies = false;
+  static const std::set<std::string> kValued = {"--db",     "--user",     "--from",   "--to",
+                                                "--ext",    "--pin",      "--phone",  "--type",
+                                                "--circuit", "--trunk",   "--charge", "--duration",
+                                                "--pulses", "--totals",   "--format"};
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--inconsistencies") {
+      inconsistencies = true;
+    } else if (kValued.count(args[i]) && i + 1 < args.size()) {
+      options[args[i]] = args[i + 1];
+      ++i;
+    } else {
+      io.err << "dialtrove-tool report: " << (kValued.count(args[i]) ? "missing value for " : "unknown option ")
+             << args[i] << "\n";
+      return UsageError(kReportCommand, io);
+    }
+  }
+  if (!options.count("--db")) return UsageError(kReportCommand, io);
+  const std::string format = options.count("--format") ? options["--format"] : "txt";
+  if (format != "txt" && format != "csv") {
+    io.err << "dialtrove-tool report: --format: expected txt or csv\n";
+    return 2;
+  }
+  if (inconsistencies && options.count("--totals")) {
+    io.err << "dialtrove-tool report: --totals: not with --inconsistencies\n";
+    return 2;
+  }
+
+  std::string user = options["--user"];
+  if (user.empty()) {
+    const char* fromEnvironment = std::getenv("ISC_USER");
+    user = fromEnvironment && *fromEnvironment ? fromEnvironment : "DIALTROVE";
+  }
+  try {
+    db::TDatabase database({options["--db"], user, ""});
+    std::vector<std::string> unexpected;
+    reports::TCallsReportFilters filters([&](std::string_view detail) { unexpected.emplace_back(detail); });
+    reports::TSortGroupSetup details(false), totals(true);
+    reports::TDisplayFormats formats;
+    {
+      db::TTransaction transaction(database, db::kReadCommitted);
+      reports::LoadDirectory(transaction, false, filters.FrameExtensions);
+      reports::LoadDirectory(transaction, true, filters.FramePinCodes);
+      runtime::TDBIniFile ini(transaction);
+      formats.dateTime = ini.ReadString("Report", "date_time_format", "");
+      if (formats.dateTime.empty()) formats.dateTime = reports::kDefaultDateTimeFormat;
+      formats.timeSpan = ini.ReadString("Report", "time_span_format", "");
+      transaction.Commit();
+    }
+    reports::TReportType type = reports::TReportType::kDetails;
+    try {
+      const double from = options.count("--from") ? DateTimeOption("--from", options["--from"]) : 0.0;
+      const double to = options.count("--to") ? DateTimeOption("--to", options["--to"]) : 2958466.0;
+      filters.FrameDateTime.SetInterval(from, to);
+      if (options.count("--ext")) SetCodes(filters.FrameExtensions, "--ext", options["--ext"]);
+      if (options.count("--pin")) SetCodes(filters.FramePinCodes, "--pin", options["--pin"]);
+      if (options.count("--phone")) {
+        if (options["--phone"].empty()) throw TBadOption{"--phone", "empty prefix"};
+        SetList(filters.FramePhonePrefix, "--phone", reports::JoinCommaText({options["--phone"]}));
+      }
+      if (options.count("--type")) SetList(filters.FrameCallType, "--type", options["--type"]);
+      if (options.count("--circuit")) SetList(filters.FrameCircuit, "--circuit", options["--circuit"]);
+      if (options.count("--trunk")) SetList(filters.FrameTrunk, "--trunk", options["--trunk"]);
+      if (options.count("--charge")) {
+        filters.FrameCharge.SetChargeField(2);
+        SetRange(filters.FrameCharge, "--charge", options["--charge"], false);
+      }
+      if (options.count("--duration")) SetRange(filters.FrameDuration, "--duration", options["--duration"], true);
+      if (options.count("--pulses")) SetRange(filters.FramePulses, "--pulses", options["--pulses"], false);
+      if (options.count("--totals")) {
+        type = reports::TReportType::kTotals;
+        for (const std::string& column : reports::SplitCommaText(options["--totals"])) {
+          static const std::map<std::string, int> kItems = {
+              {"TEL_NUMBER", 0}, {"EXT_CODE", 1},  {"EXT_NAME", 1}, {"EXT_GROUP", 2}, {"PIN_CODE", 3},
+              {"PIN_NAME", 3},   {"PIN_GROUP", 4}, {"CIRCUIT", 5},  {"TRUNK", 6},     {"CALL_TYPE", 7}};
+          const auto item = kItems.find(column);
+          if (item == kItems.end()) throw TBadOption{"--totals", "not a column to sum by: " + column};
+          totals.SetSumBy(item->second, true);
+        }
+      }
+      if (inconsistencies) type = reports::TReportType::kInconsistencies;
+    } catch (const TBadOption& bad) {
+      io.err << "dialtrove-tool report: " << bad.option << ": " << bad.reason << "\n";
+      return 2;
+    }
+    filters.SetReportType(type);
+    reports::DefaultSortGroup(details);
+    reports::DefaultSortGroup(totals);
+    const reports::TReportTable table = reports::RunReport(
+        database, filters, type, details, totals, nullptr, nullptr,
+        [&](std::string_view detail) { unexpected.emplace_back(detail); });
+    for (const std::string& detail : unexpected) io.err << "dialtrove-tool report: " << detail << "\n";
+    if (format == "csv") {
+      io.out << reports::CsvText(table);
+    } else {
+      reports::TLayoutInput input;
+      input.headerLines = filters.HeaderLines("");
+      input.type = type;
+      input.formats = formats;
+      if (type == reports::TReportType::kDetails) input.groupColumns = details.GroupBy();
+      if (type == reports::TReportType::kTotals) input.groupColumns = totals.GroupBy();
+      io.out << reports::ExportText(reports::BuildLayout(table, input));
+    }
+    io.out.flush();
+    database.Close();
+    return 0;
+  } catch (const db::TDbError& error) {
+    io.err << "Database error with message:\n" << error.what() << "\n";
+    return 1;
+  } catch (const std::exception& error) {
+    io.err << "dialtrove-tool report: " << error.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace
+
+}  // namespace tool
