@@ -18,6 +18,7 @@
 #include "archive/ADM.h"
 #include "calls/BUDM.h"
 #include "calls/CallStreamLinks.h"
+#include "calls/CaptureRecovery.h"
 #include "calls/CallStreamProcessor.h"
 #include "calls/InputBufferMonitor.h"
 #include "calls/Inserter.h"
@@ -126,6 +127,7 @@ struct TApplication::TModules {
   std::unique_ptr<calls::TRDM> serial;
   std::unique_ptr<calls::TSocketReceiverDM> socket;
   std::unique_ptr<calls::TLineStatusThread> lineStatus;
+  std::string recoveryLine;  // for "application.log" once start-up is done
 };
 
 TApplication::TApplication(const TAppPaths& paths, const TCommandLine& commandLine,
@@ -213,6 +215,7 @@ bool TApplication::Start() {
   CreateModules();
   messages_.RemoveProgress(initializing);
   applicationLog_.Write("done");
+  if (!modules_->recoveryLine.empty()) applicationLog_.Write(modules_->recoveryLine);
   return true;
 }
 
@@ -263,6 +266,7 @@ void TApplication::CreateModules() {
   inserterLinks.settings = &store;
   inserterLinks.blocker = m.limits.get();
   inserterLinks.dumpFolder = paths_.Dump().string();
+  inserterLinks.capturePosition = true;
   m.inserter = std::make_unique<calls::TIDM>(std::move(inserterLinks));
   m.inserter->SetVatPerMille(m.gdm->Vat());
 
@@ -304,6 +308,17 @@ void TApplication::CreateModules() {
       [] { runtime::RunPendingInMain(); }};
   m.processor = std::make_unique<calls::TCallStreamProcessor>(std::move(links), settings);
   m.processor->LoadStoredSchema(store.ReadString(kReceiver, "schema_text", ""));
+  // What the last run received and did not store is stored before anything
+  // new is captured.
+  try {
+    const calls::TRecoveryResult recovered =
+        calls::RecoverDayFiles(m.gdm->Database(), paths_.Dump(), *m.processor, *m.inserter);
+    if (recovered.bytes > 0) {
+      m.recoveryLine = "Recovered " + std::to_string(recovered.calls) + " calls from the day files.";
+    }
+  } catch (const std::exception& error) {
+    messages_.LiveLog(std::string("The day files could not be finished: ") + error.what());
+  }
   m.processor->Start();
 
   m.sink = std::make_unique<calls::TCallStreamSink>(*m.processor);

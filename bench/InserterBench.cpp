@@ -6,6 +6,8 @@
 //   pipeline/1000  the same with a buffer of 1000 calls
 //   direct         the limit: the same statements (registration, insert,
 //                  charge) executed directly, one transaction per 1000 calls
+//   day_file_sync  pipeline/5 with the day file written back (fdatasync)
+//                  never, after every chunk, or once a second
 //
 //   InserterBench [--calls=N] [benchmark flags]     (N defaults to 100000)
 //
@@ -126,9 +128,12 @@ void SetScript(const db::TConnectParams& params) {
 // The program's arrangement: the processor on its own thread, receivers
 // paused and resumed by the input buffer monitor, the main thread pushing
 // 4 KB chunks and serving the inserter's flushes through the executor.
+const char* const kSyncNames[] = {"none", "every chunk", "every second"};
+
 void BM_Pipeline(benchmark::State& state) {
   StartQt();
   const int capacity = static_cast<int>(state.range(0));
+  const auto sync = static_cast<TDayFileSync>(state.range(1));
   const std::string backlog = Backlog(gCalls);
   for (auto _ : state) {
     dbtest::TTempDatabase temp;
@@ -166,7 +171,7 @@ void BM_Pipeline(benchmark::State& state) {
            .questions = nullptr,
            .storeSchemaText = {},
            .serveWhileStopping = [] { runtime::RunPendingInMain(); }},
-          {.dumpFolder = dump.string(), .restartSeconds = 3600, .syncSystemTime = false});
+          {.dumpFolder = dump.string(), .restartSeconds = 3600, .syncSystemTime = false, .daySync = sync});
       processor.Start();
       QElapsedTimer timer;
       timer.start();
@@ -186,7 +191,8 @@ void BM_Pipeline(benchmark::State& state) {
     }
     if (inserter.StoredCount() != gCalls) state.SkipWithError("calls lost");
     state.SetIterationTime(seconds);
-    gRates["pipeline, capacity " + std::to_string(capacity)] = gCalls / seconds;
+    gRates["pipeline, capacity " + std::to_string(capacity) + ", day file sync " +
+           kSyncNames[state.range(1)]] = gCalls / seconds;
     state.counters["calls/s"] = gCalls / seconds;
     scheduler.Stop(5000);
   }
@@ -256,9 +262,11 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);
   benchmark::RegisterBenchmark("pipeline", BM_Pipeline)
-      ->ArgName("capacity")
-      ->Arg(5)
-      ->Arg(1000)
+      ->ArgNames({"capacity", "sync"})
+      ->Args({5, static_cast<int>(TDayFileSync::kNone)})
+      ->Args({5, static_cast<int>(TDayFileSync::kEveryWrite)})
+      ->Args({5, static_cast<int>(TDayFileSync::kEverySecond)})
+      ->Args({1000, static_cast<int>(kDefaultDayFileSync)})
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kSecond);
@@ -271,12 +279,11 @@ int main(int argc, char** argv) {
   std::printf("%d calls\n", gCalls);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const char* const names[] = {"pipeline, capacity 5", "pipeline, capacity 1000",
-                               "direct, 1000 per transaction"};
-  for (const char* name : names) {
-    if (gRates.count(name)) std::printf("%-30s %10.0f calls/s\n", name, gRates[name]);
-  }
-  if (gRates.size() == 3) {
+  for (const auto& [name, rate] : gRates) std::printf("%-50s %10.0f calls/s\n", name.c_str(), rate);
+  const std::string every = std::string("pipeline, capacity 5, day file sync ") + kSyncNames[int(kDefaultDayFileSync)];
+  const std::string large = std::string("pipeline, capacity 1000, day file sync ") + kSyncNames[int(kDefaultDayFileSync)];
+  const char* const names[] = {every.c_str(), large.c_str(), "direct, 1000 per transaction"};
+  if (gRates.count(names[0]) && gRates.count(names[1]) && gRates.count(names[2])) {
     const double small = gRates[names[0]], large = gRates[names[1]], direct = gRates[names[2]];
     std::printf("capacity 1000 / capacity 5: %.2f\n", large / small);
     std::printf("capacity 5 / direct:        %.2f\n", small / direct);

@@ -2,7 +2,10 @@
 // inserter in the program).
 #pragma once
 
+#include <optional>
+
 #include "calls/CallData.h"
+#include "calls/DayFile.h"
 
 namespace calls {
 
@@ -13,6 +16,16 @@ class ICallConsumer {
   // order. The record is reused by the caller: keep a copy, not a reference.
   // An exception is reported by the processor, which goes on with the stream.
   virtual void Append(const TCallData& call) = 0;
+  // The same, with the place in the day files where the scan goes on after
+  // the call (nothing when its bytes reached no day file). Everything before
+  // that place has been scanned: each call in it has been appended.
+  virtual void AppendAt(const TCallData& call, const std::optional<TDayFilePosition>& next) {
+    static_cast<void>(next);
+    Append(call);
+  }
+  // The scan has released the bytes before next, and no call was among them
+  // since the last one appended. Processor thread.
+  virtual void Scanned(const TDayFilePosition& next) { static_cast<void>(next); }
 };
 
 }  // namespace calls

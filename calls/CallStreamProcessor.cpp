@@ -18,13 +18,6 @@ namespace {
 
 constexpr std::string_view kErrorPrefix = "TCallStreamProcessor.Execute: ";
 
-std::string DayFileName(common::TDateTime day) {
-  const common::TDateTimeParts p = common::DecodeDateTime(day);
-  char name[32];
-  std::snprintf(name, sizeof name, "%04d_%02d_%02d.txt", p.year, p.month, p.day);
-  return name;
-}
-
 }  // namespace
 
 std::string TimeSpanText(long long seconds) {
@@ -62,7 +55,7 @@ TCallStreamProcessor::TCallStreamProcessor(TCallStreamProcessorLinks links,
       dumpFolder_(std::move(settings.dumpFolder)),
       buffer_(links_.monitor.PauseThreshold()),
       requestedCapacity_(std::max<std::size_t>(links_.monitor.PauseThreshold(), 1)),
-      rawLog_(std::string(), false),
+      dayFile_(dumpFolder_, settings.daySync),
       invalidLog_((std::filesystem::path(dumpFolder_) / "invalid.txt").string(), true),
       restartSeconds_(settings.restartSeconds),
       syncSystemTime_(settings.syncSystemTime),
@@ -93,15 +86,42 @@ TCallStreamProcessor::~TCallStreamProcessor() {
 
 void TCallStreamProcessor::Push(std::string_view chunk) {
   if (chunk.empty()) return;
+  std::optional<TDayFilePosition> at;
+  std::string failure;
   {
     std::lock_guard lock(dayMutex_);
     SwitchDayFileLocked();
-    rawLog_.Write(chunk, false);
+    if (const std::optional<std::uint64_t> offset = dayFile_.Write(chunk)) {
+      at = TDayFilePosition{dayFile_.FileName(), *offset};
+      dayFileFailing_ = false;
+    } else if (!dayFileFailing_) {
+      dayFileFailing_ = true;
+      failure = "The day file " + dayFile_.FileName() + " cannot be written: " + dayFile_.ErrorText();
+    }
   }
+  if (!failure.empty()) links_.messages.LiveLog(failure);
+  Buffer(chunk, at);
+  links_.messages.RawData(chunk);
+}
+
+void TCallStreamProcessor::Replay(std::string_view chunk, const TDayFilePosition& at) {
+  if (!chunk.empty()) Buffer(chunk, at);
+}
+
+void TCallStreamProcessor::Buffer(std::string_view chunk, const std::optional<TDayFilePosition>& at) {
   TStreamBuffer::TPushResult result;
   {
     std::lock_guard lock(bufferMutex_);
     result = buffer_.Push(chunk);
+    // A run that goes on where the last one ended grows it.
+    TSegment* last = segments_.empty() ? nullptr : &segments_.back();
+    if (last && at && last->at && last->at->file == at->file &&
+        last->at->offset + last->length == at->offset) {
+      last->length += chunk.size();
+    } else {
+      segments_.push_back({streamPushed_, chunk.size(), at});
+    }
+    streamPushed_ += chunk.size();
     // Reported under the lock, so the monitor sees the levels of this thread
     // and the processor thread in the order they came about: a later, lower
     // level from the processor never overtakes this one and reopens the
@@ -119,7 +139,28 @@ void TCallStreamProcessor::Push(std::string_view chunk) {
     pushed_ = true;
   }
   wake_.notify_one();
-  links_.messages.RawData(chunk);
+}
+
+std::optional<TDayFilePosition> TCallStreamProcessor::PositionLocked(std::uint64_t index) const {
+  for (const TSegment& segment : segments_) {
+    if (index >= segment.start && index < segment.start + segment.length) {
+      if (!segment.at) return std::nullopt;
+      return TDayFilePosition{segment.at->file, segment.at->offset + (index - segment.start)};
+    }
+  }
+  if (index == streamPushed_ && !segments_.empty() && segments_.back().at) {
+    const TSegment& last = segments_.back();
+    return TDayFilePosition{last.at->file, last.at->offset + last.length};
+  }
+  return std::nullopt;
+}
+
+void TCallStreamProcessor::ReleaseLocked() {
+  streamReleased_ += buffer_.Release();
+  // The last run stays: it tells where the next byte will be.
+  while (segments_.size() > 1 && segments_.front().start + segments_.front().length <= streamReleased_) {
+    segments_.pop_front();
+  }
 }
 
 bool TCallStreamProcessor::SetSchema(std::string_view text, bool store) {
@@ -171,6 +212,12 @@ std::size_t TCallStreamProcessor::Capacity() const {
 std::size_t TCallStreamProcessor::FillLevel() const {
   std::lock_guard lock(bufferMutex_);
   return buffer_.FillLevel();
+}
+
+std::size_t TCallStreamProcessor::Room() const {
+  std::lock_guard lock(bufferMutex_);
+  if (buffer_.OverflowCount() > 0) return 0;
+  return buffer_.Capacity() - buffer_.Used();
 }
 
 void TCallStreamProcessor::ProcessPass() {
@@ -229,7 +276,7 @@ void TCallStreamProcessor::RunPass() {
         if (!matched && callReady && stampReady && released > 0) {
           buffer_.AppendRange(released - 1, released, invalid);
         }
-        buffer_.Release();
+        ReleaseLocked();
         ApplyResizeLocked();
         buffer_.MoveOverflow();
         links_.monitor.ReportFill(buffer_.FillLevel());  // in order with Push's reports
@@ -241,12 +288,24 @@ void TCallStreamProcessor::RunPass() {
     throw;
   }
   if (!invalid.empty()) invalidLog_.Write(invalid, true);
+  // Noise and stamps released after the last call: the consumer may record
+  // that the scan is past them.
+  std::optional<TDayFilePosition> scanned;
+  {
+    std::lock_guard lock(bufferMutex_);
+    if (streamReleased_ > streamHanded_) {
+      streamHanded_ = streamReleased_;
+      scanned = PositionLocked(streamReleased_);
+    }
+  }
+  if (scanned) links_.consumer.Scanned(*scanned);
 }
 
 TCallStreamProcessor::TScan TCallStreamProcessor::TryCall(std::string& invalid) {
   std::size_t start = 0;
   std::size_t consumed = 0;
   bool parsed = false;
+  std::optional<TDayFilePosition> next;
   {
     std::lock_guard schemaLock(schemaMutex_);
     const std::size_t recordLength = schema_.RecordLength();
@@ -270,9 +329,11 @@ TCallStreamProcessor::TScan TCallStreamProcessor::TryCall(std::string& invalid) 
     buffer_.AppendRange(0, start, invalid);
     buffer_.SetCallOffset(start + consumed);
     buffer_.SetStampOffset(start + consumed);
+    streamHanded_ = streamReleased_ + start + consumed;
+    next = PositionLocked(streamHanded_);
   }
   try {
-    links_.consumer.Append(call_);
+    links_.consumer.AppendAt(call_, next);
   } catch (const std::exception& e) {
     links_.messages.UnexpectedCondition(std::string(kErrorPrefix) + e.what());
   }
@@ -308,7 +369,7 @@ TCallStreamProcessor::TScan TCallStreamProcessor::TryStamp(std::string& invalid)
 }
 
 void TCallStreamProcessor::SynchroniseSystemTime(common::TDateTime stamp) {
-  if (!syncSystemTime_.load()) return;
+  if (!syncSystemTime_.load() || replaying_.load()) return;
   if (links_.applicationLog) {
     links_.applicationLog->Write("System time changing to " + common::FormatDateTime(stamp) + ".");
   }
@@ -330,7 +391,7 @@ void TCallStreamProcessor::SwitchDayFileLocked() {
   const common::TDateTime today = common::Today();
   if (today == rawDay_) return;
   rawDay_ = today;
-  rawLog_.SetFileName((std::filesystem::path(dumpFolder_) / DayFileName(today)).string());
+  dayFile_.SetFileName(DayFileName(today));
 }
 
 void TCallStreamProcessor::Alive() {
@@ -345,11 +406,21 @@ void TCallStreamProcessor::Execute() {
     while (!pushed_ && !Terminated()) {
       wake_.wait_for(lock, std::chrono::milliseconds(100));
       Alive();
+      lock.unlock();
+      SyncDayFileIfDue();
+      lock.lock();
     }
+    lock.unlock();
+    SyncDayFileIfDue();
   }
   // The receivers close before the processor stops: what they delivered last
   // is still cut into calls and handed on, so a shut-down loses no call.
   ProcessPass();
+}
+
+void TCallStreamProcessor::SyncDayFileIfDue() {
+  std::lock_guard lock(dayMutex_);
+  dayFile_.SyncIfDue(std::chrono::steady_clock::now());
 }
 
 void TCallStreamProcessor::WaitHook() {

@@ -10,6 +10,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,6 +24,7 @@
 #include "calls/CallData.h"
 #include "calls/CallStreamLinks.h"
 #include "calls/CallString.h"
+#include "calls/DayFile.h"
 #include "calls/InputBufferMonitor.h"
 #include "calls/PBXDateTime.h"
 #include "calls/ReceiverControl.h"
@@ -44,6 +48,11 @@ inline constexpr std::string_view kInvalidSchemaText = "Invalid call string sche
 inline constexpr std::string_view kPauseReceiverEvent = "pause_receiver";
 inline constexpr std::string_view kResumeReceiverEvent = "resume_receiver";
 inline constexpr std::int64_t kReceiverRestartPauseMs = 2000;
+// Once a second: a killed program loses nothing the system was given, and a
+// power cut at most the last second. Writing back after every chunk is no
+// faster or slower in the backlog benchmark (the database's commits set the
+// pace), but on a slow disk it would hold the main thread at every chunk.
+inline constexpr TDayFileSync kDefaultDayFileSync = TDayFileSync::kEverySecond;
 
 // "0s", "1h", "1h,1m,1s", "1d,1h": the largest unit that fits, then every
 // smaller one that is not zero.
@@ -74,6 +83,8 @@ struct TCallStreamProcessorSettings {
   std::string dumpFolder = "dump";
   int restartSeconds = 3600;
   bool syncSystemTime = false;
+  // How the day file reaches the disk.
+  TDayFileSync daySync = kDefaultDayFileSync;
 };
 
 // Created with the thread not started and the default schema in force; the
@@ -89,8 +100,15 @@ class TCallStreamProcessor final : public runtime::TBetterThread {
   TCallStreamProcessor(TCallStreamProcessorLinks links, TCallStreamProcessorSettings settings);
   ~TCallStreamProcessor() override;
 
-  // One chunk as a receiver got it. An empty chunk is ignored.
+  // One chunk as a receiver got it: written to the day file, then buffered.
+  // An empty chunk is ignored.
   void Push(std::string_view chunk);
+  // Bytes that are in the day files already, from the place at: buffered
+  // like a chunk, not written again and not shown. Used at start-up to
+  // finish the day files of a run that ended before its calls were stored.
+  void Replay(std::string_view chunk, const TDayFilePosition& at);
+  // While set, clock stamps are consumed without touching the clock.
+  void SetReplaying(bool on) { replaying_.store(on); }
 
   // Loads a schema; a refused one (invalid or of record length 0) leaves the
   // schema in force, shows kInvalidSchemaText and returns false. With store,
@@ -118,6 +136,8 @@ class TCallStreamProcessor final : public runtime::TBetterThread {
   // Current buffer capacity (bytes) and fill level (ring plus overflow).
   std::size_t Capacity() const;
   std::size_t FillLevel() const;
+  // Free bytes in the ring; 0 while bytes wait in the overflow.
+  std::size_t Room() const;
 
  protected:
   void Execute() override;
@@ -132,9 +152,15 @@ class TCallStreamProcessor final : public runtime::TBetterThread {
   TScan TryCall(std::string& invalid);
   TScan TryStamp(std::string& invalid);
   void SynchroniseSystemTime(common::TDateTime stamp);
+  void Buffer(std::string_view chunk, const std::optional<TDayFilePosition>& at);
   void ApplyResizeLocked();
   void SwitchDayFileLocked();
+  // Where the byte with this stream index lies in the day files (the end of
+  // the last chunk for the index just past it). Buffer lock held.
+  std::optional<TDayFilePosition> PositionLocked(std::uint64_t index) const;
+  void ReleaseLocked();
   void Alive();
+  void SyncDayFileIfDue();
   void ArmRestartTimer();
   void OnPauseReceiver();
   void OnResumeReceiver();
@@ -148,6 +174,17 @@ class TCallStreamProcessor final : public runtime::TBetterThread {
   mutable std::mutex bufferMutex_;
   TStreamBuffer buffer_;
   std::atomic<std::size_t> requestedCapacity_;
+  // Where the buffered bytes came from: runs of consecutive stream indexes
+  // and their day-file place (none when the write failed), oldest first.
+  struct TSegment {
+    std::uint64_t start = 0;
+    std::uint64_t length = 0;
+    std::optional<TDayFilePosition> at;
+  };
+  std::deque<TSegment> segments_;
+  std::uint64_t streamPushed_ = 0;    // stream index of the next byte to come
+  std::uint64_t streamReleased_ = 0;  // stream index of the oldest byte held
+  std::uint64_t streamHanded_ = 0;    // scan place last handed to the consumer
 
   // The schema lock: guards schema_ and callWork_; held while a call is parsed
   // and while a schema loads.
@@ -166,11 +203,14 @@ class TCallStreamProcessor final : public runtime::TBetterThread {
   std::condition_variable wake_;
   bool pushed_ = false;
 
-  // Guards the raw log's day (Push, and the clock change on the thread).
+  // Guards the day file (Push, the clock change and the periodic write-back
+  // on the thread).
   std::mutex dayMutex_;
   common::TDateTime rawDay_ = -1;
-  runtime::TLog rawLog_;
+  TDayFile dayFile_;
+  bool dayFileFailing_ = false;  // shown once until a write succeeds again
   runtime::TLog invalidLog_;
+  std::atomic<bool> replaying_{false};
 
   std::atomic<bool> callsReceived_{false};
   std::atomic<int> restartSeconds_;

@@ -134,6 +134,12 @@ void TCommPortDriverEx::Disconnect() {
   port_.Close();
 }
 
+void TCommPortDriverEx::PauseReading() { pollTimer_.stop(); }
+
+void TCommPortDriverEx::ResumeReading() {
+  if (Connected() && !pollTimer_.isActive()) pollTimer_.start(pollingDelay_);
+}
+
 bool TCommPortDriverEx::ApplyLineSettings() {
   if (!Connected()) return true;
   TSerialLineSettings settings;
@@ -148,11 +154,19 @@ bool TCommPortDriverEx::ApplyLineSettings() {
 }
 
 void TCommPortDriverEx::Poll() {
-  const int waiting = port_.InputWaiting();
-  if (waiting <= 0) return;
-  const size_t wanted = std::min<size_t>(static_cast<size_t>(waiting), receiveBuffer_.size());
-  const ssize_t got = port_.Read(receiveBuffer_.data(), wanted);
-  if (got > 0 && OnReceiveData) OnReceiveData(*this, receiveBuffer_.data(), static_cast<size_t>(got));
+  // A few buffers per poll keep up with a fast line; the bound keeps one poll
+  // short.
+  constexpr int kReadsPerPoll = 16;
+  for (int read = 0; read < kReadsPerPoll && Connected() && pollTimer_.isActive(); ++read) {
+    const int waiting = port_.InputWaiting();
+    if (waiting <= 0) return;
+    size_t wanted = std::min<size_t>(static_cast<size_t>(waiting), receiveBuffer_.size());
+    if (ReceiveRoom) wanted = std::min(wanted, ReceiveRoom());
+    if (wanted == 0) return;
+    const ssize_t got = port_.Read(receiveBuffer_.data(), wanted);
+    if (got <= 0) return;
+    if (OnReceiveData) OnReceiveData(*this, receiveBuffer_.data(), static_cast<size_t>(got));
+  }
 }
 
 int TCommPortDriverEx::LineStatus() const { return port_.ModemLines().value_or(0); }

@@ -56,6 +56,12 @@ class TCommPortDriverEx {
   bool Connect();
   // Stops polling and closes the port.
   void Disconnect();
+  // Stops and restarts polling of an open port, which stays open: while
+  // nothing is read the driver's input queue fills and the line's flow
+  // control holds the sender back.
+  void PauseReading();
+  void ResumeReading();
+  bool Reading() const { return pollTimer_.isActive(); }
   bool Connected() const { return port_.IsOpen(); }
   // Sum of kLineCts, kLineDsr, kLineRing, kLineCarrier for the lines that are
   // up; 0 when closed or when the lines cannot be read.
@@ -124,6 +130,9 @@ class TCommPortDriverEx {
   const std::string& ErrorText() const { return port_.ErrorText(); }
 
   TReceiveDataEvent OnReceiveData;
+  // When set, how many bytes OnReceiveData may be handed now; a poll reads no
+  // more and leaves the rest queued in the port.
+  std::function<size_t()> ReceiveRoom;
 
  private:
   bool ApplyLineSettings();

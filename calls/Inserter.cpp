@@ -54,6 +54,11 @@ const char* const kForcePinCodeSql =
 const char* const kChargeExtensionSql = "execute procedure CHARGE_EXTENSION :ACODE, :AAMOUNT";
 const char* const kChargePinCodeSql = "execute procedure CHARGE_PIN_CODE :ACODE, :AAMOUNT";
 const char* const kLoadTariffScriptSql = "select TEXT from SCRIPT where NAME = 'Tariff'";
+const char* const kLoadCapturePositionSql = "select DAY_FILE, FILE_OFFSET from CAPTURE_POSITION";
+const char* const kStoreCapturePositionSql =
+    "update CAPTURE_POSITION set DAY_FILE = :DAY_FILE, FILE_OFFSET = :FILE_OFFSET";
+const char* const kAddCapturePositionSql =
+    "insert into CAPTURE_POSITION (DAY_FILE, FILE_OFFSET) values (:DAY_FILE, :FILE_OFFSET)";
 
 namespace {
 
@@ -125,6 +130,29 @@ void ForceCode(db::TStatement& procedure, const std::optional<std::string>& code
       .Set("ALAST_RESET", common::Now());
   procedure.Execute();
   procedure.Close();
+}
+
+void StoreCapturePosition(db::TTransaction& transaction, const TDayFilePosition& position) {
+  const auto offset = static_cast<std::int64_t>(position.offset);
+  db::TStatement store(transaction, kStoreCapturePositionSql);
+  store.Set("DAY_FILE", position.file).Set("FILE_OFFSET", offset).Execute();
+  if (store.RowsAffected() == 0) {
+    db::TStatement add(transaction, kAddCapturePositionSql);
+    add.Set("DAY_FILE", position.file).Set("FILE_OFFSET", offset).Execute();
+  }
+}
+
+std::optional<TDayFilePosition> LoadCapturePosition(db::TTransaction& transaction) {
+  db::TStatement load(transaction, kLoadCapturePositionSql);
+  load.Execute();
+  std::optional<TDayFilePosition> position;
+  if (load.Fetch()) {
+    position = TDayFilePosition{db::AsString(load.Field(0)),
+                                static_cast<std::uint64_t>(std::max<std::int64_t>(
+                                    0, db::AsInteger(load.Field(1)).value_or(0)))};
+  }
+  load.Close();
+  return position;
 }
 
 TInserterSettings ReadInserterSettings(runtime::TDBIniFile& store) {
@@ -270,8 +298,11 @@ TIDM::~TIDM() {
   }
 }
 
-void TIDM::Append(const TCallData& call) {
+void TIDM::Append(const TCallData& call) { AppendAt(call, std::nullopt); }
+
+void TIDM::AppendAt(const TCallData& call, const std::optional<TDayFilePosition>& next) {
   std::lock_guard lock(shared_->lock);
+  if (next) scanned_ = next;
   if (count_ >= pending_.size()) {
     links_.messages.UnexpectedCondition(kBufferFullText);
     LogInvalidCall(call);
@@ -292,6 +323,12 @@ void TIDM::Append(const TCallData& call) {
   }
 }
 
+void TIDM::Scanned(const TDayFilePosition& next) {
+  // Kept for the next batch; noise alone never costs a transaction.
+  std::lock_guard lock(shared_->lock);
+  scanned_ = next;
+}
+
 void TIDM::Flush() {
   std::lock_guard lock(shared_->lock);
   FlushLocked();
@@ -299,7 +336,8 @@ void TIDM::Flush() {
 
 void TIDM::FlushLocked() {
   const std::size_t count = count_;
-  if (count == 0) return;
+  const bool positionMoved = links_.capturePosition && scanned_ && scanned_ != committed_;
+  if (count == 0 && !positionMoved) return;
   // Whatever happens, a batch is never written twice.
   struct TReset {
     std::size_t& count;
@@ -315,7 +353,14 @@ void TIDM::WriteBatch(std::size_t count) {
     tranInsert_.Start();
     started = true;
     for (std::size_t i = 0; i < count; ++i) stored[i] = StoreCall(pending_[i]);
+    // The scan place goes with the calls it covers: after a crash the day
+    // files are finished from exactly there, so no call is lost or stored
+    // twice.
+    std::optional<TDayFilePosition> position;
+    if (links_.capturePosition && scanned_ && scanned_ != committed_) position = scanned_;
+    if (position) StorePosition(*position);
     tranInsert_.Commit();
+    if (position) committed_ = position;
   } catch (const db::TDbError& error) {
     // The transaction could not start or commit: none of the batch reached the
     // database. The calls that failed on their own are in "invalid.txt"
@@ -331,6 +376,20 @@ void TIDM::WriteBatch(std::size_t count) {
     return;
   }
   stored_.fetch_add(std::count(stored.begin(), stored.end(), true));
+}
+
+void TIDM::StorePosition(const TDayFilePosition& position) {
+  try {
+    StoreCapturePosition(tranInsert_, position);
+    positionFailing_ = false;
+  } catch (const db::TDbError& error) {
+    // The calls are stored all the same; only a crash before the next
+    // successful store could bring some of them twice.
+    if (!positionFailing_) {
+      links_.messages.LiveLog(std::string(kDatabaseErrorText) + "\n" + error.what());
+      positionFailing_ = true;
+    }
+  }
 }
 
 bool TIDM::StoreCall(const TCallData& pending) {

@@ -58,6 +58,17 @@ extern const char* const kForcePinCodeSql;
 extern const char* const kChargeExtensionSql;
 extern const char* const kChargePinCodeSql;
 extern const char* const kLoadTariffScriptSql;
+// The one row of CAPTURE_POSITION: how far the day files have been turned
+// into committed calls.
+extern const char* const kLoadCapturePositionSql;
+extern const char* const kStoreCapturePositionSql;
+extern const char* const kAddCapturePositionSql;
+
+// Writes the place (replacing the row, or adding it) on the transaction's
+// connection. Throws db::TDbError.
+void StoreCapturePosition(db::TTransaction& transaction, const TDayFilePosition& position);
+// The stored place; nothing without a row. Throws db::TDbError.
+std::optional<TDayFilePosition> LoadCapturePosition(db::TTransaction& transaction);
 
 // Binds the eleven stored fields of the call to kInsertCallSql's parameters
 // (an empty field as null). Texts are bound as they are: database text.
@@ -101,6 +112,11 @@ struct TInserterLinks {
   ILimitBlocker* blocker = nullptr;  // null: nothing is blocked
   // Where "invalid.txt" is written (the processor's dump folder).
   std::string dumpFolder = "dump";
+  // The program's own capture: each batch also stores, in its transaction,
+  // how far the day files have been scanned (CAPTURE_POSITION), so a run
+  // that ends abruptly can be finished from there. Off for the tool, whose
+  // day files are not the program's.
+  bool capturePosition = false;
 };
 
 // Threads: Append runs on the processor thread, the "flush_calls" event on
@@ -132,7 +148,9 @@ class TIDM final : public ICallConsumer {
   // that finds the buffer full is refused: kBufferFullText as an unexpected
   // condition and its call string in "invalid.txt".
   void Append(const TCallData& call) override;
-  // Writes every pending call now.
+  void AppendAt(const TCallData& call, const std::optional<TDayFilePosition>& next) override;
+  void Scanned(const TDayFilePosition& next) override;
+  // Writes every pending call now (and the scan place, when it moved).
   void Flush();
 
   // Both write the pending calls first. Values are kept within 1..32000.
@@ -172,6 +190,7 @@ class TIDM final : public ICallConsumer {
 
   void FlushLocked();
   void WriteBatch(std::size_t count);
+  void StorePosition(const TDayFilePosition& position);
   bool StoreCall(const TCallData& call);
   void ReportDbError(const db::TDbError& error, std::string_view rawString);
   void LogInvalidCall(const TCallData& call);
@@ -189,6 +208,11 @@ class TIDM final : public ICallConsumer {
   std::vector<TCallData> pending_;
   std::size_t count_ = 0;
   std::unique_ptr<tariff::TTariffManager> manager_;
+  // The scan place after the latest call or noise handed over, and the one
+  // last committed.
+  std::optional<TDayFilePosition> scanned_;
+  std::optional<TDayFilePosition> committed_;
+  bool positionFailing_ = false;  // its error shown once until a store succeeds
 
   std::atomic<int> interval_{5};
   std::atomic<int> extensionCharging_{0};

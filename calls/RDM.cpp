@@ -12,6 +12,7 @@ TRDM::TRDM(runtime::TDBIniFile& store, runtime::TOperatorMessages& messages, IRe
   comPort_.OnReceiveData = [this](TCommPortDriverEx& sender, const char* data, size_t count) {
     ComPortReceiveData(sender, data, count);
   };
+  comPort_.ReceiveRoom = [this] { return sink_.Room(); };
   comPort_.LoadSettings(store_, kReceiverSection, "com_port_info");
   if (store_.ReadBool(kReceiverSection, "com_port_active", false)) Open();
 }
@@ -36,6 +37,8 @@ void TRDM::Open() {
   {
     std::lock_guard lock(portMutex_);
     connected = comPort_.Connect();
+    // Switched on while paused: the port is open already and reads on.
+    if (connected) comPort_.ResumeReading();
   }
   if (!connected) {
     messages_.LiveLog(
@@ -49,6 +52,21 @@ void TRDM::Close() {
   SetActive(false);
   std::lock_guard lock(portMutex_);
   comPort_.Disconnect();
+}
+
+void TRDM::StopReading() {
+  SetActive(false);
+  comPort_.PauseReading();
+}
+
+void TRDM::ResumeReading() {
+  if (!role_.IsReceiver() || !comPort_.Connected()) {
+    // The port went away meanwhile: open it as the switch would.
+    Open();
+    return;
+  }
+  SetActive(true);
+  comPort_.ResumeReading();
 }
 
 void TRDM::StoreSwitchState() {

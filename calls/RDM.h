@@ -41,6 +41,9 @@ class TRDM final : public TReceiver {
  protected:
   void Open() override;
   void Close() override;
+  // The port stays open and keeps its lines; only polling stops.
+  void StopReading() override;
+  void ResumeReading() override;
   void StoreSwitchState() override;
 
  private:

@@ -6,4 +6,6 @@ namespace calls {
 
 void TCallStreamSink::Push(std::string_view bytes) { processor_.Push(bytes); }
 
+std::size_t TCallStreamSink::Room() const { return processor_.Room(); }
+
 }  // namespace calls

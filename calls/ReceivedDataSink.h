@@ -2,6 +2,8 @@
 // processor in the program.
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <string_view>
 
 namespace calls {
@@ -12,6 +14,10 @@ class IReceivedDataSink {
   // Called on the main thread, once per received chunk, in arrival order; the
   // bytes are valid only during the call.
   virtual void Push(std::string_view bytes) = 0;
+  // How many bytes the next Push can take without going past the input
+  // buffer; receivers read no more than that, and read on when it grows.
+  // Main thread.
+  virtual std::size_t Room() const { return std::numeric_limits<std::size_t>::max(); }
 };
 
 class TCallStreamProcessor;
@@ -21,6 +27,7 @@ class TCallStreamSink final : public IReceivedDataSink {
  public:
   explicit TCallStreamSink(TCallStreamProcessor& processor) : processor_(processor) {}
   void Push(std::string_view bytes) override;
+  std::size_t Room() const override;
 
  private:
   TCallStreamProcessor& processor_;

@@ -21,12 +21,12 @@ void TReceiver::PauseFor(bool pause, const void* requester) {
     // A receiver already paused by someone else records the new requester
     // too, or the first one's resume would reopen it under the second.
     if (!Active() && !Paused()) return;
-    if (Active()) Close();
+    if (Active()) StopReading();
     if (found == requesters_.end()) requesters_.push_back(requester);
   } else {
     if (requesters_.empty()) return;
     if (found != requesters_.end()) requesters_.erase(found);
-    if (requesters_.empty()) Open();
+    if (requesters_.empty()) ResumeReading();
   }
   requesterCount_.store(requesters_.size());
 }

@@ -6,6 +6,11 @@
 // the requesters; a pause moves on to paused; the last resume moves paused
 // back to on.
 //
+// A pause keeps the port and the connections open and only stops reading:
+// the line's own flow control (TCP's window, the serial driver's queue and
+// handshake) then holds the PBX back, and no byte it has sent is thrown away
+// the way closing a connection with unread data would.
+//
 // Main-thread object: Switch, PauseFor, Open and Close run there. Active(),
 // Paused() and IsConnected() may be read from any thread.
 #pragma once
@@ -29,9 +34,9 @@ class TReceiver {
   // The user's switch: forgets the requesters, opens or closes, and stores
   // the on/off setting (on when active or paused).
   void Switch(bool on);
-  // Pause: an active receiver closes; an active or paused one records the
-  // requester (once); an off one ignores it.
-  // Resume: removes the requester; when it was the last one, reopens.
+  // Pause: an active receiver stops reading; an active or paused one records
+  // the requester (once); an off one ignores it.
+  // Resume: removes the requester; when it was the last one, reads on.
   void PauseFor(bool pause, const void* requester);
 
   bool Active() const { return active_.load(); }
@@ -43,6 +48,11 @@ class TReceiver {
   // Open sets active when the role permits receiving; Close clears it.
   virtual void Open() = 0;
   virtual void Close() = 0;
+  // A pause and the last resume: stop reading (clearing active) and read on
+  // (setting it again), keeping the port or connections. By default they
+  // close and open.
+  virtual void StopReading() { Close(); }
+  virtual void ResumeReading() { Open(); }
   // Writes the on/off setting and commits the store.
   virtual void StoreSwitchState() = 0;
 

@@ -1,6 +1,9 @@
 #include "calls/SocketReceiverDM.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <vector>
 
 #include "runtime/OperatorMessages.h"
 #include "calls/TcpChannel.h"
@@ -8,12 +11,37 @@
 
 namespace calls {
 
+namespace {
+
+// Qt's own buffer of each socket: beyond it unread bytes stay with the system,
+// whose full socket buffer closes TCP's window on the PBX.
+constexpr qint64 kSocketReadBuffer = 64 * 1024;
+// How soon bytes that found no room in the processor are tried again.
+constexpr int kReadAgainMs = 10;
+// Reading a connection that ends stops after this many buffers, so a peer
+// that keeps sending cannot hold the main thread.
+constexpr int kFinalReads = 256;
+constexpr auto kRefusalShownEvery = std::chrono::minutes(1);
+
+void ShowIgnoredHosts(runtime::TOperatorMessages& messages, const TAllowedHosts& hosts) {
+  for (const std::string& item : hosts.Ignored()) {
+    messages.LiveLog("Receiver allowed_hosts: \"" + item +
+                     "\" is neither an address nor a network and is left out.");
+  }
+}
+
+}  // namespace
+
 TSocketReceiverDM::TSocketReceiverDM(runtime::TDBIniFile& store, runtime::TOperatorMessages& messages,
                                      IReceivedDataSink& sink, const IProgramRole& role,
                                      const QHostAddress& listenAddress)
     : store_(store), messages_(messages), sink_(sink), role_(role), listenAddress_(listenAddress) {
   tmrRetry_.setInterval(1000);
   QObject::connect(&tmrRetry_, &QTimer::timeout, &tmrRetry_, [this] { OnRetryTimer(); });
+  readAgain_.setSingleShot(true);
+  readAgain_.setInterval(kReadAgainMs);
+  QObject::connect(&readAgain_, &QTimer::timeout, &readAgain_, [this] { ReadAll(); });
+  client_.setReadBufferSize(kSocketReadBuffer);
   QObject::connect(&client_, &QTcpSocket::connected, &client_, [this] { OnClientConnected(); });
   QObject::connect(&client_, &QTcpSocket::disconnected, &client_, [this] { OnClientDisconnected(); });
   QObject::connect(&client_, &QTcpSocket::readyRead, &client_, [this] { OnRead(client_); });
@@ -28,6 +56,8 @@ TSocketReceiverDM::TSocketReceiverDM(runtime::TDBIniFile& store, runtime::TOpera
   port_ = where.Port;
   serverMode_.store(store_.ReadBool(kReceiverSection, "app_is_server", true));
   maxConnections_ = std::max(0, store_.ReadInteger(kReceiverSection, "max_connections", 1));
+  allowedHosts_ = TAllowedHosts(store_.ReadString(kReceiverSection, kAllowedHostsKey, ""));
+  ShowIgnoredHosts(messages_, allowedHosts_);
   if (store_.ReadBool(kReceiverSection, "socket_active", false)) Open();
 }
 
@@ -43,6 +73,7 @@ void TSocketReceiverDM::SaveSettings() {
   store_.WriteInteger(kReceiverSection, "max_connections", maxConnections_);
   store_.WriteBool(kReceiverSection, "app_is_server", serverMode_.load());
   store_.WriteString(kReceiverSection, "socket_info", host_ + ":" + std::to_string(port_));
+  store_.WriteString(kReceiverSection, kAllowedHostsKey, allowedHosts_.Text());
 }
 
 void TSocketReceiverDM::StoreSwitchState() {
@@ -55,9 +86,20 @@ void TSocketReceiverDM::SetHostAndPort(std::string host, int port) {
   port_ = port;
 }
 
+void TSocketReceiverDM::SetAllowedHosts(std::string_view text) {
+  allowedHosts_ = TAllowedHosts(text);
+  ShowIgnoredHosts(messages_, allowedHosts_);
+  refusalShown_.clear();
+  // Peers no longer allowed go at once, unread.
+  const std::vector<QTcpSocket*> connections = connections_;
+  for (QTcpSocket* socket : connections) {
+    if (!allowedHosts_.Allows(socket->peerAddress())) DropConnection(socket);
+  }
+}
+
 void TSocketReceiverDM::SetServerMode(bool server) {
   if (server == serverMode_.load()) return;
-  if (Active()) {
+  if (open_) {
     Close();
     serverMode_.store(server);
     Open();
@@ -68,7 +110,7 @@ void TSocketReceiverDM::SetServerMode(bool server) {
 
 void TSocketReceiverDM::SetMaxConnections(int count) {
   maxConnections_ = std::max(0, count);
-  while (connections_.size() > static_cast<size_t>(maxConnections_)) DropConnection(connections_.front());
+  while (connections_.size() > static_cast<size_t>(maxConnections_)) RetireConnection(connections_.front());
 }
 
 bool TSocketReceiverDM::IsConnected() const {
@@ -77,24 +119,54 @@ bool TSocketReceiverDM::IsConnected() const {
 
 void TSocketReceiverDM::Open() {
   if (!role_.IsReceiver()) return;
+  open_ = true;
+  readPaused_ = false;
+  SetActive(true);
+  tmrRetry_.stop();
   if (serverMode_) {
-    SetActive(true);
     StartListening();
-  } else {
-    client_.abort();
-    tmrRetry_.stop();
-    SetActive(true);
-    client_.connectToHost(QString::fromStdString(host_), static_cast<quint16>(port_));
+  } else if (client_.state() == QAbstractSocket::UnconnectedState) {
+    ConnectClient();
   }
+  // Switched on while paused: what the connections hold is read now.
+  readAgain_.start(0);
 }
 
 void TSocketReceiverDM::Close() {
   tmrRetry_.stop();
+  readAgain_.stop();
   SetActive(false);
+  open_ = false;
+  readPaused_ = false;
   lastError_ = -1;
   StopListening();
+  OnRead(client_, true);
   client_.abort();
   clientConnected_.store(false);
+}
+
+void TSocketReceiverDM::StopReading() {
+  SetActive(false);
+  readPaused_ = true;
+  readAgain_.stop();
+}
+
+void TSocketReceiverDM::ResumeReading() {
+  if (!open_) {
+    Open();
+    return;
+  }
+  readPaused_ = false;
+  SetActive(true);
+  // Bytes Qt holds already bring no new read event: read them from the loop.
+  readAgain_.start(0);
+}
+
+void TSocketReceiverDM::ConnectClient() {
+  OnRead(client_, true);  // what the last connection left, before it goes
+  client_.abort();
+  clientConnected_.store(false);
+  client_.connectToHost(QString::fromStdString(host_), static_cast<quint16>(port_));
 }
 
 void TSocketReceiverDM::StartListening() {
@@ -108,7 +180,8 @@ void TSocketReceiverDM::StartListening() {
 
 void TSocketReceiverDM::StopListening() {
   server_.close();
-  while (!connections_.empty()) DropConnection(connections_.front());
+  while (!connections_.empty()) RetireConnection(connections_.front());
+  while (!ended_.empty()) RetireConnection(ended_.front());
 }
 
 void TSocketReceiverDM::DropConnection(QTcpSocket* socket) {
@@ -117,29 +190,68 @@ void TSocketReceiverDM::DropConnection(QTcpSocket* socket) {
     connections_.erase(found);
     connectionCount_.store(static_cast<int>(connections_.size()));
   }
+  std::erase(ended_, socket);
   socket->disconnect();
   socket->abort();
   socket->deleteLater();
 }
 
+void TSocketReceiverDM::RetireConnection(QTcpSocket* socket) {
+  OnRead(*socket, true);
+  DropConnection(socket);
+}
+
+void TSocketReceiverDM::OnConnectionEnded(QTcpSocket* socket) {
+  // The PBX has gone, but what it sent last may still wait for room in the
+  // processor: the socket stays, unlisted, until it has been read empty.
+  const auto found = std::find(connections_.begin(), connections_.end(), socket);
+  if (found == connections_.end()) return;
+  connections_.erase(found);
+  connectionCount_.store(static_cast<int>(connections_.size()));
+  ended_.push_back(socket);
+  OnRead(*socket);
+  ForgetIfRead(socket);
+}
+
+void TSocketReceiverDM::ForgetIfRead(QTcpSocket* socket) {
+  if (socket->bytesAvailable() <= 0 && std::find(ended_.begin(), ended_.end(), socket) != ended_.end()) {
+    DropConnection(socket);
+  }
+}
+
+bool TSocketReceiverDM::Refuse(QTcpSocket& socket) {
+  const QHostAddress peer = socket.peerAddress();
+  if (allowedHosts_.Allows(peer)) return false;
+  const std::string address = PlainAddress(peer).toString().toStdString();
+  const auto now = std::chrono::steady_clock::now();
+  std::erase_if(refusalShown_, [now](const auto& entry) { return now - entry.second >= kRefusalShownEvery; });
+  if (refusalShown_.emplace(address, now).second) {
+    messages_.LiveLog("Connection from " + address + " refused: not an allowed host.");
+  }
+  return true;
+}
+
 void TSocketReceiverDM::OnNewConnection() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    if (Refuse(*socket)) {
+      DropConnection(socket);
+      continue;
+    }
     lastError_ = -1;
     if (connections_.size() >= static_cast<size_t>(maxConnections_)) {
       // One PBX too many: closed without a word.
       DropConnection(socket);
       continue;
     }
+    socket->setReadBufferSize(kSocketReadBuffer);
+    // A PBX that vanishes without closing is noticed and let go.
+    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     connections_.push_back(socket);
     connectionCount_.store(static_cast<int>(connections_.size()));
-    SetActive(true);
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { OnRead(*socket); });
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
-      OnRead(*socket);
-      DropConnection(socket);
-    });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] { OnConnectionEnded(socket); });
     QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
-                     [this](QAbstractSocket::SocketError error) { OnError(error); });
+                     [this, socket](QAbstractSocket::SocketError error) { OnConnectionError(socket, error); });
     if (socket->bytesAvailable() > 0) OnRead(*socket);
   }
 }
@@ -147,43 +259,106 @@ void TSocketReceiverDM::OnNewConnection() {
 void TSocketReceiverDM::OnClientConnected() {
   lastError_ = -1;
   clientConnected_.store(true);
-  SetActive(true);
+  client_.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+  if (client_.bytesAvailable() > 0) OnRead(client_);
 }
 
 void TSocketReceiverDM::OnClientDisconnected() {
   clientConnected_.store(false);
+  // What the PBX sent last stays in the socket until there is room for it;
+  // the reconnection a second later takes whatever is still left.
   OnRead(client_);
-  if (Active()) tmrRetry_.start();
+  if (open_) tmrRetry_.start();
 }
 
-void TSocketReceiverDM::OnRead(QTcpSocket& socket) {
-  const QByteArray bytes = socket.readAll();
-  if (!bytes.isEmpty()) sink_.Push(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+void TSocketReceiverDM::OnRead(QTcpSocket& socket, bool everything) {
+  if (readPaused_ && !everything) return;
+  for (;;) {
+    qint64 wanted = socket.bytesAvailable();
+    if (wanted <= 0) break;
+    if (!everything) {
+      const std::size_t room = sink_.Room();
+      if (room == 0) {
+        readAgain_.start();
+        return;
+      }
+      wanted = std::min<qint64>(wanted, static_cast<qint64>(std::min<std::size_t>(room, kSocketReadBuffer)));
+    }
+    const QByteArray bytes = socket.read(wanted);
+    if (bytes.isEmpty()) return;
+    sink_.Push(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  }
+  if (!everything) return;
+  // The connection is about to go: what the system still holds for it is
+  // read past Qt, which would only read it on a later event.
+  const qintptr fd = socket.socketDescriptor();
+  if (fd < 0) return;
+  std::vector<char> chunk(static_cast<std::size_t>(kSocketReadBuffer));
+  for (int reads = 0; reads < kFinalReads; ++reads) {
+    const ssize_t got = ::recv(static_cast<int>(fd), chunk.data(), chunk.size(), MSG_DONTWAIT);
+    if (got <= 0) return;
+    sink_.Push(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+  }
 }
 
-void TSocketReceiverDM::OnError(QAbstractSocket::SocketError error) {
-  // Qt reports a PBX hanging up as an error before the disconnect; the
-  // disconnect handles it.
-  if (error == QAbstractSocket::RemoteHostClosedError) return;
-  if (!Active()) return;
+void TSocketReceiverDM::ReadAll() {
+  if (readPaused_) return;
+  const std::vector<QTcpSocket*> ended = ended_;
+  for (QTcpSocket* socket : ended) {
+    OnRead(*socket);
+    ForgetIfRead(socket);
+  }
+  const std::vector<QTcpSocket*> connections = connections_;
+  for (QTcpSocket* socket : connections) OnRead(*socket);
+  if (client_.bytesAvailable() > 0) OnRead(client_);
+}
+
+void TSocketReceiverDM::ReportError(QAbstractSocket::SocketError error) {
   const int code = SocketErrorCode(error);
   if (code != lastError_) {
     messages_.LiveLog(SocketErrorText(code));
     lastError_ = code;
   }
+}
+
+// The listening socket or the client socket.
+void TSocketReceiverDM::OnError(QAbstractSocket::SocketError error) {
+  // Qt reports a PBX hanging up as an error before the disconnect; the
+  // disconnect handles it.
+  if (error == QAbstractSocket::RemoteHostClosedError) return;
+  if (!open_) return;
+  ReportError(error);
   if (serverMode_) {
-    StopListening();
+    // The PBXs already connected keep their connections.
+    server_.close();
     if (!server_.listen(listenAddress_, static_cast<quint16>(port_))) tmrRetry_.start();
   } else {
-    if (client_.state() == QAbstractSocket::ConnectedState) client_.abort();
+    if (client_.state() == QAbstractSocket::ConnectedState) {
+      OnRead(client_, true);
+      client_.abort();
+    }
     clientConnected_.store(false);
     tmrRetry_.start();
   }
 }
 
+// One accepted connection failed: it alone goes, after what it still holds
+// has been read.
+void TSocketReceiverDM::OnConnectionError(QTcpSocket* socket, QAbstractSocket::SocketError error) {
+  if (error == QAbstractSocket::RemoteHostClosedError) return;
+  if (std::find(connections_.begin(), connections_.end(), socket) == connections_.end()) return;  // ended
+  ReportError(error);
+  RetireConnection(socket);
+}
+
 void TSocketReceiverDM::OnRetryTimer() {
   tmrRetry_.stop();
-  Open();
+  if (!open_) return;
+  if (serverMode_) {
+    StartListening();
+  } else {
+    ConnectClient();
+  }
 }
 
 }  // namespace calls

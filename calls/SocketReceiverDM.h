@@ -3,7 +3,15 @@
 // second (client mode), and pushes every chunk it reads into the call stream
 // processor. Socket errors go to the live log once per distinct code until
 // the next successful connection.
+//
+// Reading is bounded by the room the processor has, and a pause only stops
+// reading: Qt's own buffer of each socket is limited, so unread bytes wait
+// in the system's socket buffer and TCP's flow control holds the PBX back.
+// A connection that ends is read to its last byte before it is let go.
 #pragma once
+
+#include <chrono>
+#include <map>
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -14,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "calls/AllowedHosts.h"
 #include "calls/ProgramRole.h"
 #include "calls/ReceivedDataSink.h"
 #include "calls/Receiver.h"
@@ -51,8 +60,13 @@ class TSocketReceiverDM final : public TReceiver {
   const std::string& Host() const { return host_; }
   int Port() const { return port_; }
   void SetHostAndPort(std::string host, int port);
+  // Server mode only: the peers that may connect ("allowed_hosts"); others
+  // are closed at once, with one live-log line per address and minute.
+  void SetAllowedHosts(std::string_view text);
+  const TAllowedHosts& AllowedHosts() const { return allowedHosts_; }
 
-  // Writes "socket_active", "max_connections", "app_is_server" and "socket_info".
+  // Writes "socket_active", "max_connections", "app_is_server", "socket_info"
+  // and "allowed_hosts".
   void SaveSettings();
 
   // Server mode: at least one PBX connected; client mode: the client socket
@@ -64,17 +78,32 @@ class TSocketReceiverDM final : public TReceiver {
  protected:
   void Open() override;
   void Close() override;
+  void StopReading() override;
+  void ResumeReading() override;
   void StoreSwitchState() override;
 
  private:
   void StartListening();
   void StopListening();
+  void ConnectClient();
+  // Lets a connection go without reading it (refused, one too many).
   void DropConnection(QTcpSocket* socket);
+  // Reads what the connection still holds, then lets it go.
+  void RetireConnection(QTcpSocket* socket);
+  bool Refuse(QTcpSocket& socket);
+  void OnConnectionEnded(QTcpSocket* socket);
+  // An ended connection goes once everything it held has been read.
+  void ForgetIfRead(QTcpSocket* socket);
   void OnNewConnection();
   void OnClientConnected();
   void OnClientDisconnected();
-  void OnRead(QTcpSocket& socket);
+  // Reads as much as the processor has room for; with everything, reads all
+  // the socket holds (a connection that ends).
+  void OnRead(QTcpSocket& socket, bool everything = false);
+  void ReadAll();
   void OnError(QAbstractSocket::SocketError error);
+  void OnConnectionError(QTcpSocket* socket, QAbstractSocket::SocketError error);
+  void ReportError(QAbstractSocket::SocketError error);
   void OnRetryTimer();
 
   runtime::TDBIniFile& store_;
@@ -88,11 +117,19 @@ class TSocketReceiverDM final : public TReceiver {
   int port_ = 6000;
   const QHostAddress listenAddress_;
   int lastError_ = -1;  // code last shown, -1 none
+  TAllowedHosts allowedHosts_;
+  // When each refused address was last shown in the live log.
+  std::map<std::string, std::chrono::steady_clock::time_point> refusalShown_;
+  bool open_ = false;         // listening or connecting/connected, paused or not
+  bool readPaused_ = false;   // a pause holds: nothing is read
 
   QTcpSocket client_;
   QTcpServer server_;
   std::vector<QTcpSocket*> connections_;  // accepted, oldest first; deleted later
+  std::vector<QTcpSocket*> ended_;        // the PBX has gone; read until empty
   QTimer tmrRetry_;
+  // Reads again soon while bytes wait that the processor had no room for.
+  QTimer readAgain_;
   std::atomic<int> connectionCount_{0};
   std::atomic<bool> clientConnected_{false};
 };

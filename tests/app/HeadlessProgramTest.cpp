@@ -4,17 +4,20 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "calls/CallString.h"
 #include "common/Clock.h"
@@ -221,6 +224,162 @@ TEST_F(HeadlessProgramTest, CapturesEveryCallFromATcpPbxAndShutsDownOnSigterm) {
   EXPECT_EQ(db::AsInteger(count.Field(0)), 1000);
   EXPECT_EQ(db::AsInteger(count.Field(1)), totalDuration);
   EXPECT_EQ(db::AsInteger(count.Field(2)), 1000);
+}
+
+// The real program killed with SIGKILL at random moments while a PBX sends a
+// long stream, and started again, several times. The PBX resumes after the
+// last call line the day files hold (a PBX that knows what got through);
+// what was received but not yet stored is finished at the next start. At the
+// end every call is in CALL exactly once.
+TEST_F(HeadlessProgramTest, EveryCallIsStoredOnceThroughKillsAndRestarts) {
+  const int port = FreePort();
+  Setting(NewDatabase(), "Receiver", "socket_active", "1");
+  Setting(NewDatabase(), "Receiver", "app_is_server", "1");
+  Setting(NewDatabase(), "Receiver", "socket_info", "127.0.0.1:" + std::to_string(port));
+
+  constexpr int kCalls = 6000;
+  calls::TCallString schema;
+  ASSERT_TRUE(schema.LoadSchema(calls::kDefaultCallStringSchema));
+  const double day = *common::EncodeDate(2026, 11, 4);
+  std::vector<std::string> lines;
+  for (int i = 0; i < kCalls; ++i) {
+    calls::TCallData call;
+    call.DateTime = day + (i * 20) / common::kSecondsPerDay;
+    call.Duration = 60;
+    call.Phone = "09" + std::to_string(10000000 + i);
+    call.Extension = std::to_string(200 + i % 37);
+    lines.push_back(schema.Render(call));
+  }
+  // The first call line that no day file holds yet.
+  const auto nextToSend = [&] {
+    std::string received;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(home_ / "dump")) {
+      if (entry.path().filename() != "invalid.txt") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) received += ReadFile(file);
+    int next = 0;
+    for (size_t at = 0; next < kCalls; ++next) {
+      const size_t found = received.find(lines[static_cast<size_t>(next)], at);
+      if (found == std::string::npos) break;
+      at = found + lines[static_cast<size_t>(next)].size();
+    }
+    return next;
+  };
+
+  std::mt19937 random(20261217);
+  int kills = 0;
+  int next = 0;
+  for (int run = 0; run < 5; ++run) {
+    pid_ = Start();
+    // The first run dies at a random moment of its start-up, the others at a
+    // random moment of the stream.
+    int fd = run == 0 ? -1 : ConnectWithin(port, 60s);
+    if (run > 0) {
+      ASSERT_GE(fd, 0) << ReadFile(home_ / "stderr.txt");
+    }
+    const auto killAt =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(run == 0 ? random() % 1500 : 300 + random() % 1200);
+    std::string rest;
+    for (int i = next; i < kCalls; ++i) rest += lines[static_cast<size_t>(i)];
+    size_t sent = 0;
+    while (std::chrono::steady_clock::now() < killAt) {
+      if (fd < 0) {
+        fd = ConnectWithin(port, 0s);
+        if (fd < 0) std::this_thread::sleep_for(20ms);
+        continue;
+      }
+      if (sent == rest.size()) {
+        std::this_thread::sleep_for(5ms);
+        continue;
+      }
+      // About 50 KB a second: the stream outlasts the runs that are killed.
+      const size_t chunk = std::min<size_t>(1 + random() % 200, rest.size() - sent);
+      const ssize_t n = ::send(fd, rest.data() + sent, chunk, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) sent += static_cast<size_t>(n);
+      std::this_thread::sleep_for(2ms);
+    }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    ++kills;
+    if (fd >= 0) ::close(fd);
+    next = nextToSend();
+  }
+  EXPECT_LT(next, kCalls) << "the stream ended before the last kill";
+
+  // The last run gets the rest and is stopped as a service is.
+  pid_ = Start();
+  const int fd = ConnectWithin(port, 60s);
+  ASSERT_GE(fd, 0) << ReadFile(home_ / "stderr.txt");
+  std::string rest;
+  for (int i = next; i < kCalls; ++i) rest += lines[static_cast<size_t>(i)];
+  ASSERT_EQ(::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL), static_cast<ssize_t>(rest.size()));
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (nextToSend() < kCalls && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(nextToSend(), kCalls);
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(WaitFor(pid_, 60s), 0) << ReadFile(home_ / "stderr.txt");
+  pid_ = -1;
+  ::close(fd);
+
+  const std::string log = ReadFile(home_ / "logs" / "application.log");
+  EXPECT_NE(log.find(" calls from the day files."), std::string::npos) << log << ReadFile(home_ / "logs" / "errors.log");
+  db::TDatabase database({(home_ / "data" / "DIALTROVE.FDB").string(), "DIALTROVE", ""});
+  db::TTransaction tr(database, db::kReadCommitted);
+  db::TStatement count(tr, "select count(*), count(distinct TEL_NUMBER) from CALL");
+  count.Execute();
+  ASSERT_TRUE(count.Fetch());
+  EXPECT_EQ(db::AsInteger(count.Field(0)), kCalls) << kills << " kills";
+  EXPECT_EQ(db::AsInteger(count.Field(1)), kCalls);
+}
+
+// A PBX that reconnects after an outage sends its stored calls in one burst,
+// as fast as the socket takes them: all of them reach CALL.
+TEST_F(HeadlessProgramTest, ABurstOfTenThousandCallsIsStoredWhole) {
+  const int port = FreePort();
+  Setting(NewDatabase(), "Receiver", "socket_active", "1");
+  Setting(NewDatabase(), "Receiver", "app_is_server", "1");
+  Setting(NewDatabase(), "Receiver", "socket_info", "127.0.0.1:" + std::to_string(port));
+  Setting(NewDatabase(), "Inserter", "max_record_count", "100");
+  constexpr int kCalls = 10000;
+  calls::TCallString schema;
+  ASSERT_TRUE(schema.LoadSchema(calls::kDefaultCallStringSchema));
+  const double day = *common::EncodeDate(2026, 11, 5);
+  std::string stream;
+  for (int i = 0; i < kCalls; ++i) {
+    calls::TCallData call;
+    call.DateTime = day + (i * 5) / common::kSecondsPerDay;
+    call.Duration = 30;
+    call.Phone = "07" + std::to_string(10000000 + i);
+    call.Extension = std::to_string(300 + i % 20);
+    stream += schema.Render(call);
+  }
+  pid_ = Start();
+  const int fd = ConnectWithin(port, 60s);
+  ASSERT_GE(fd, 0) << ReadFile(home_ / "stderr.txt");
+  ASSERT_EQ(::send(fd, stream.data(), stream.size(), MSG_NOSIGNAL), static_cast<ssize_t>(stream.size()));
+  ::shutdown(fd, SHUT_WR);
+  // The program reads it all and then lets the connection go.
+  timeval limit{90, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  char byte;
+  const ssize_t got = ::recv(fd, &byte, 1, 0);
+  EXPECT_TRUE(got == 0 || (got < 0 && errno == ECONNRESET)) << got << " " << errno;
+  ::close(fd);
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(WaitFor(pid_, 60s), 0) << ReadFile(home_ / "stderr.txt");
+  pid_ = -1;
+  EXPECT_EQ(ReadFile(home_ / "logs" / "errors.log").find("Unexpected condition"), std::string::npos)
+      << ReadFile(home_ / "logs" / "errors.log");
+  db::TDatabase database({(home_ / "data" / "DIALTROVE.FDB").string(), "DIALTROVE", ""});
+  db::TTransaction tr(database, db::kReadCommitted);
+  db::TStatement count(tr, "select count(*), count(distinct TEL_NUMBER) from CALL");
+  count.Execute();
+  ASSERT_TRUE(count.Fetch());
+  EXPECT_EQ(db::AsInteger(count.Field(0)), kCalls);
+  EXPECT_EQ(db::AsInteger(count.Field(1)), kCalls);
 }
 
 TEST_F(HeadlessProgramTest, SecondStartExitsAtOnceAndSaysSo) {

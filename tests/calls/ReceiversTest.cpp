@@ -275,7 +275,7 @@ TEST_F(ReceiversTest, SocketSettingsLoadWithDefaultsAndAreStoredOnDestruction) {
   EXPECT_EQ(Stored("socket_info"), "pbx.local:2300");
 }
 
-TEST_F(ReceiversTest, PausingAllReceiversClosesPortAndServerUntilTheLastRequesterResumes) {
+TEST_F(ReceiversTest, PausingAllReceiversStopsReadingUntilTheLastRequesterResumes) {
   testing::TPseudoTerminal pty;
   Store().WriteString(kReceiverSection, "com_port_info", pty.SlavePath() + ",9600,3,0,0,0,0,-1,-1");
   Store().WriteBool(kReceiverSection, "com_port_active", true);
@@ -289,28 +289,32 @@ TEST_F(ReceiversTest, PausingAllReceiversClosesPortAndServerUntilTheLastRequeste
   auto pbx = ConnectPbx(port);
   ASSERT_TRUE(WaitFor([&] { return receivers.IsConnected(); }));
 
-  // The port is free for another user exactly while the receiver is paused.
-  const auto portIsFree = [&] {
-    TCommPortDriverEx other;
-    other.SetPortName(pty.SlavePath());
-    return other.Connect();
-  };
+  // Paused, both keep their line: the port stays open, the PBX connected,
+  // and what it sends meanwhile waits unread.
   const int monitor = 0;
   const int restartTimer = 0;
   receivers.PauseReceivers(true, &monitor);
   receivers.PauseReceivers(true, &restartTimer);
   EXPECT_TRUE(serial->Paused() && socket->Paused());
-  EXPECT_TRUE(portIsFree());
-  EXPECT_TRUE(WaitFor([&] { return pbx->state() == QAbstractSocket::UnconnectedState; }));
-  EXPECT_FALSE(receivers.IsConnected());
+  EXPECT_FALSE(serial->Active() || socket->Active());
+  EXPECT_TRUE(serial->ComPort().Connected());
+  pbx->write("tcp\r\n");
+  pty.Send("serial\r\n");
+  QTest::qWait(300);
+  EXPECT_EQ(sink_.received, "");
+  EXPECT_EQ(pbx->state(), QAbstractSocket::ConnectedState);
+  EXPECT_TRUE(receivers.IsConnected());
 
   receivers.PauseReceivers(false, &monitor);
   EXPECT_TRUE(serial->Paused() && socket->Paused());
-  EXPECT_TRUE(portIsFree());
+  QTest::qWait(300);
+  EXPECT_EQ(sink_.received, "");
   receivers.PauseReceivers(false, &restartTimer);
   EXPECT_TRUE(serial->Active() && socket->Active());
-  EXPECT_FALSE(portIsFree());
-  pbx = ConnectPbx(port);
+  EXPECT_TRUE(WaitFor([&] { return sink_.received.size() == 13; }));
+  EXPECT_NE(sink_.received.find("tcp\r\n"), std::string::npos);
+  EXPECT_NE(sink_.received.find("serial\r\n"), std::string::npos);
+  sink_.received.clear();
   pbx->write("resumed\r\n");
   EXPECT_TRUE(WaitFor([&] { return sink_.received == "resumed\r\n"; }));
 

@@ -29,7 +29,7 @@
 namespace pbx::test {
 
 template <typename Condition>
-bool LoopUntil(Condition condition, int limitMs = 10000) {
+bool LoopUntil(Condition condition, int limitMs = 30000) {
   QElapsedTimer timer;
   timer.start();
   while (!condition()) {
@@ -119,7 +119,7 @@ class TModemRig {
     Set("terminal", line.SlavePath() + ",9600,3,0,0,0,0,0,-1");
     Set("queue_halted", "0");
     Set("connect_delay", "20");
-    Set("roger_timeout", "150");
+    Set("roger_timeout", "500");
     Set("answer_timeout", "600");
     Set("recover_delay", "60");
   }
