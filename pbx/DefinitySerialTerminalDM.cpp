@@ -296,6 +296,14 @@ void TDefinitySerialTerminalDM::HaltProcessing() {
   }
 }
 
+void TDefinitySerialTerminalDM::StartProcessing() {
+  // The administration port may be the line the call receiver holds open:
+  // it is let go before the port is opened, not only in command mode.
+  PauseReceivers();
+  TCDM::StartProcessing();
+  if (Stage() == 0) ResumeReceivers();
+}
+
 void TDefinitySerialTerminalDM::StopProcessing() {
   TCDM::StopProcessing();
   try {

@@ -4,7 +4,9 @@
 // (COR) into PIN_CODE, then blocks a code by giving it the blocking COR and
 // unblocks it by giving back the COR it had before.
 //
-// Stages: 2 logging in, 3 in command mode (receivers paused), 4 logging out.
+// Stages: 2 logging in, 3 in command mode, 4 logging out. The call receivers
+// are paused from the opening of the port to its closing: the terminal may
+// share the serial line they read.
 // A main-thread object like every command driver.
 #pragma once
 
@@ -60,6 +62,7 @@ class TDefinitySerialTerminalDM final : public TTerminalDM {
   void HaltProcessing() override;
   void DataReceived(const std::string& text) override;
   void PortConnected() override;
+  void StartProcessing() override;
   void StopProcessing() override;
 
  private:

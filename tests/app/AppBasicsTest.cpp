@@ -67,8 +67,27 @@ TEST(InstallConfigTest, MissingFileIsCreatedPrivateWithAPassword) {
   struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  // The generated password is kept, not made anew at every start.
+  // The generated password and settings key are kept, not made anew at every start.
+  EXPECT_EQ(first.SettingsKey.size(), 64u);
   EXPECT_EQ(LoadInstallConfig(file).Password, first.Password);
+  EXPECT_EQ(LoadInstallConfig(file).SettingsKey, first.SettingsKey);
+}
+
+TEST(InstallConfigTest, OlderFileGetsASettingsKeyAndStaysPrivate) {
+  TempDir dir;
+  const fs::path file = dir.path / "dialtrove.conf";
+  std::ofstream(file) << "user = BOB\npassword = pw\n";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::others_read);
+  const TInstallConfig config = LoadInstallConfig(file);
+  EXPECT_EQ(config.SettingsKey.size(), 64u);
+  EXPECT_EQ(config.Password, "pw");
+  const TInstallConfig again = LoadInstallConfig(file);
+  EXPECT_EQ(again.SettingsKey, config.SettingsKey);
+  EXPECT_EQ(again.User, "BOB");
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(InstallConfigTest, ReadsKeysAndRefusesMalformedLines) {

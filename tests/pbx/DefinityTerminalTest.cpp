@@ -26,9 +26,11 @@ TEST(DefinityTerminalTest, BlockAndUnblockGoThroughTheWholeDialogue) {
   auto& driver = rig.MakeDefinity();
   driver.AddCommand("o1234", "Queued command %s.", 2);
   driver.AddCommand("p555", "Queued command %s.", 2);
-  // Paused while in command mode only.
-  ASSERT_TRUE(LoopUntil([&] { return rig.receivers.paused.count(&driver) == 1; }));
-  EXPECT_EQ(driver.Stage(), 3);
+  // Paused from the opening of the port, before the login.
+  EXPECT_EQ(driver.Stage(), 1);
+  EXPECT_EQ(rig.receivers.paused.count(&driver), 1u);
+  ASSERT_TRUE(LoopUntil([&] { return driver.Stage() == 3; }));
+  EXPECT_EQ(rig.receivers.paused.count(&driver), 1u);
   ASSERT_TRUE(LoopUntil([&] { return driver.Stage() == 0; }));
   EXPECT_TRUE(driver.Queue().empty());
   EXPECT_TRUE(rig.receivers.paused.empty());

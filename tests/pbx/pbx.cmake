@@ -7,3 +7,13 @@ dt_add_test(CommandDriversTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/CommandDriversT
 if(TARGET dt_ui)
   dt_add_test(CommandWindowsTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/CommandWindowsTest.cpp LIBS dt_ui dt_services Qt6::Test Qt6::Network LABELS db gui)
 endif()
+dt_add_test(TerminalEndToEndTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/TerminalEndToEndTest.cpp
+  LIBS dt_services Qt6::Network LABELS e2e)
+if(TARGET TerminalEndToEndTest)
+  target_compile_definitions(TerminalEndToEndTest PRIVATE DT_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    DT_CMAKE_COMMAND="${CMAKE_COMMAND}")
+  add_dependencies(TerminalEndToEndTest dialtrove dialtrove-tool schemlift delaunch schemlift_new_database)
+  include(${PROJECT_SOURCE_DIR}/tests/db/FirebirdServerLock.cmake)
+  dt_firebird_server_lock(TerminalEndToEndTest EMBEDDED)
+endif()
+dt_add_test(SecretBoxTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/SecretBoxTest.cpp LIBS dt_logic LABELS logic)
