@@ -31,4 +31,13 @@ void TReceiver::PauseFor(bool pause, const void* requester) {
   requesterCount_.store(requesters_.size());
 }
 
+void TReceiver::Reconfigure(const std::function<void()>& change) {
+  const bool switchedOn = SwitchedOn();
+  if (switchedOn) Close();
+  change();
+  if (!switchedOn) return;
+  Open();
+  if (Paused() && Active()) StopReading();
+}
+
 }  // namespace calls

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <cstddef>
 #include <vector>
 
@@ -38,6 +39,10 @@ class TReceiver {
   // the requester (once); an off one ignores it.
   // Resume: removes the requester; when it was the last one, reads on.
   void PauseFor(bool pause, const void* requester);
+  // Applies settings a port or socket takes only when it opens (port name,
+  // line settings, host, port, mode): a receiver switched on is closed for
+  // the change and opened again, still paused when it was.
+  void Reconfigure(const std::function<void()>& change);
 
   bool Active() const { return active_.load(); }
   bool Paused() const { return requesterCount_.load() != 0; }

@@ -110,23 +110,18 @@ class TReceiverPage final : public TSettingsPage {
     }
     if (pauseForArchives_) owners_.archive->SetPauseReceiver(pauseForArchives_->isChecked());
     if (serial_) {
-      // A port takes a new name only while closed: an active receiver is
-      // paused for the change and reopens with the new settings.
+      // A port takes a new name and line settings only when it opens.
       calls::TRDM& receiver = *owners_.serialReceiver;
-      const bool reopen = receiver.Active();
-      if (reopen) receiver.PauseFor(true, this);
-      serial_->TakeOver(receiver.ComPort());
-      if (reopen) receiver.PauseFor(false, this);
+      receiver.Reconfigure([&] { serial_->TakeOver(receiver.ComPort()); });
     }
     if (server_) {
       calls::TSocketReceiverDM& receiver = *owners_.socketReceiver;
-      const bool reopen = receiver.Active();
-      if (reopen) receiver.PauseFor(true, this);
-      const bool server = server_->isChecked();
-      receiver.SetServerMode(server);
-      receiver.SetHostAndPort(server ? receiver.Host() : address_->text().trimmed().toStdString(), port_->value());
-      receiver.SetMaxConnections(connections_->value());
-      if (reopen) receiver.PauseFor(false, this);
+      receiver.Reconfigure([&] {
+        const bool server = server_->isChecked();
+        receiver.SetServerMode(server);
+        receiver.SetHostAndPort(server ? receiver.Host() : address_->text().trimmed().toStdString(), port_->value());
+        receiver.SetMaxConnections(connections_->value());
+      });
     }
   }
 

@@ -465,7 +465,7 @@ TEST_F(SettingsDialogsTest, AdvancedOkHandsOverAndStoresItsKeys) {
                           "Inserter/code_charging", "Inserter/max_record_count", "Inserter/max_interval",
                           "Receiver/com_port_info", "Receiver/restart_receiver", "Receiver/sync_system_time",
                           "Receiver/socket_active", "Receiver/max_connections", "Receiver/app_is_server",
-                          "Receiver/socket_info", "Archive/archive_period", "Archive/keep_last",
+                          "Receiver/socket_info", "Receiver/allowed_hosts", "Archive/archive_period", "Archive/keep_last",
                           "Archive/next_archive", "Archive/pause_receiver", "Archive/auto_archive",
                           "DefinitySerialTerminal/queue_halted", "DefinitySerialTerminal/connect_delay",
                           "DefinitySerialTerminal/terminal", "DefinitySerialTerminal/login_delay",
