@@ -42,15 +42,15 @@ std::optional<int> ParseInt(std::string_view text) {
   return value;
 }
 
-// The pieces before each ";" that are criterion indices, in order.
+// The ";"-separated pieces that are criterion indices, in order. A last
+// piece without its ";" counts too: hand-edited files often lack it.
 std::vector<int> Indices(std::string_view text, int count) {
   std::vector<int> indices;
-  std::size_t start = 0;
-  for (std::size_t semicolon = text.find(';'); semicolon != std::string_view::npos;
-       semicolon = text.find(';', start)) {
-    const auto index = ParseInt(text.substr(start, semicolon - start));
+  while (!text.empty()) {
+    const std::size_t semicolon = text.find(';');
+    const auto index = ParseInt(text.substr(0, semicolon));
     if (index && *index >= 0 && *index < count) indices.push_back(*index);
-    start = semicolon + 1;
+    text.remove_prefix(semicolon == std::string_view::npos ? text.size() : semicolon + 1);
   }
   return indices;
 }

@@ -18,3 +18,8 @@ if(NOT DIALTROVE_LOGIC_ONLY)
   target_link_libraries(dt_ui PUBLIC Qt6::PrintSupport)
   set_target_properties(dt_ui PROPERTIES AUTOMOC ON)
 endif()
+# The report presets shipped with the program, in the installation's reports folder.
+file(GLOB dt_shipped_presets ${CMAKE_CURRENT_LIST_DIR}/presets/*.rpc)
+if(NOT DIALTROVE_LOGIC_ONLY)
+  install(FILES ${dt_shipped_presets} DESTINATION reports)
+endif()
