@@ -225,6 +225,17 @@ void TChildFormCallsInfo::Build() {
 QWidget* TChildFormCallsInfo::BuildReportPage() {
   auto* page = new QWidget(this);
   auto* layout = new QVBoxLayout(page);
+  layout->addWidget(new QLabel(tr("Select a report type:"), page));
+  reports_ = new QListWidget(page);
+  reports_->setObjectName("lbReports");
+  reports_->setMaximumHeight(90);
+  layout->addWidget(reports_);
+  connect(reports_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    LoadPreset(PresetPath(presetFolder_, item->text().toStdString()));
+  });
+  connect(reports_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    LoadPreset(PresetPath(presetFolder_, item->text().toStdString()));
+  });
   auto* typeBox = new QGroupBox(tr("Report type"), page);
   typeBox->setObjectName("rgReportType");
   auto* typeLayout = new QVBoxLayout(typeBox);
@@ -310,6 +321,50 @@ void TChildFormCallsInfo::SetupMove(const std::function<bool(TSortGroupSetup&, s
       if (list->item(i)->data(Qt::UserRole).toString().toStdString() == column) list->setCurrentRow(i);
     }
   }
+}
+
+void TChildFormCallsInfo::SetPresetFolder(std::filesystem::path folder) {
+  presetFolder_ = std::move(folder);
+  FillPresetList();
+}
+
+void TChildFormCallsInfo::FillPresetList() {
+  reports_->clear();
+  if (presetFolder_.empty()) return;
+  for (const std::string& name : PresetNames(presetFolder_)) reports_->addItem(QString::fromStdString(name));
+}
+
+TReportLayoutSetup TChildFormCallsInfo::CurrentLayout() const {
+  TReportLayoutSetup layout;
+  layout.details = details_;
+  layout.totals = totals_;
+  if (!detailsColumns_.empty()) layout.detailsColumns = detailsColumns_;
+  if (!totalsColumns_.empty()) layout.totalsColumns = totalsColumns_;
+  // What the grid shows now is the latest word on its report's columns.
+  if (grid_->Model().columnCount() > 0 && shownType_ != TReportType::kInconsistencies) {
+    std::vector<TColumnInfo>& shown = shownType_ == TReportType::kTotals ? layout.totalsColumns : layout.detailsColumns;
+    shown = grid_->DisplayColumns();
+  }
+  return layout;
+}
+
+bool TChildFormCallsInfo::LoadPreset(const std::filesystem::path& file) {
+  if (busy_) return false;
+  TReportLayoutSetup layout = CurrentLayout();
+  if (!LoadPresetFile(file, layout, unexpected_)) return false;
+  details_ = layout.details;
+  totals_ = layout.totals;
+  detailsColumns_ = layout.detailsColumns;
+  totalsColumns_ = layout.totalsColumns;
+  FillSetupLists();
+  // The shown rows were laid out the old way; they go until the next refresh.
+  ++generation_;
+  grid_->Model().Clear();
+  queryTotals_.reset();
+  UpdateTotals();
+  UpdateActions();
+  if (autoRefresh_ & 2) Refresh();
+  return true;
 }
 
 void TChildFormCallsInfo::FillSetupLists() {
@@ -683,7 +738,11 @@ void TChildFormCallsInfo::Cancel() {
 
 void TChildFormCallsInfo::OnOpened(TReportBatchPtr batch) {
   if (batch->generation != generation_) return;
-  grid_->ShowResult(std::move(batch->columns), std::move(batch->rows), batch->atEnd);
+  static const std::vector<TColumnInfo> kNone;
+  const std::vector<TColumnInfo>& columns = shownType_ == TReportType::kDetails  ? detailsColumns_
+                                            : shownType_ == TReportType::kTotals ? totalsColumns_
+                                                                                 : kNone;
+  grid_->ShowResult(std::move(batch->columns), std::move(batch->rows), batch->atEnd, columns);
   UpdateTotals();
   SetBusy(false);
   AfterRows();

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QHeaderView>
+#include <fstream>
 
 #include "reports/ui/CallsReportWindow.h"
 #include "reports/ui/ReportGrid.h"
@@ -198,6 +200,71 @@ TEST_F(CallsReportWindowTest, PagesThroughManyRows) {
   Wait(*window);
   EXPECT_EQ(grid->model()->rowCount(), 1211);
   EXPECT_NE(tooltest::ReadFile(exported).find("\"Totals: 1211;"), std::string::npos);
+}
+
+// Keeps the live-log messages.
+class TLiveLog final : public runtime::IOperatorSink {
+ public:
+  void LiveLogMessage(common::TDateTime, std::string_view message) override { messages.emplace_back(message); }
+  void RawData(std::string_view) override {}
+  void ProgressText(std::string_view) override {}
+  void LineStatus(std::string_view) override {}
+  void AccessLevelText(std::string_view) override {}
+  void ClearLiveLog() override {}
+  void ClearRawData() override {}
+  std::vector<std::string> messages;
+};
+
+TEST_F(CallsReportWindowTest, PresetFromTheListLaysOutTheGrid) {
+  TLiveLog log;
+  messages_.AddSink(&log);
+  {
+    auto window = Open();
+    window->SetPresetFolder(DT_PRESETS_DIR);
+    auto* list = window->findChild<QListWidget*>("lbReports");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->item(0)->text(), "Calls by trunk");
+
+    // "Totals by extension": summed by extension, sorted by its code, the
+    // raw charge and VAT columns hidden.
+    window->SetReportType(TReportType::kTotals);
+    Wait(*window);
+    QListWidgetItem* item = list->findItems("Totals by extension", Qt::MatchExactly).at(0);
+    list->setCurrentItem(item);
+    emit list->itemClicked(item);
+    Wait(*window);
+    EXPECT_EQ(window->TotalsSetup().SummedBy(), "EXT_CODE,EXT_NAME,EXT_GROUP");
+    EXPECT_EQ(window->TotalsSetup().SortBy(), (std::vector<std::string>{"EXT_CODE"}));
+    auto* sumBy = window->findChild<QListWidget*>("clbSumBy");
+    EXPECT_EQ(sumBy->item(1)->checkState(), Qt::Checked);
+    Refresh(*window);  // the settings may not ask for one after a preset
+    QTableView* grid = window->findChild<QTableView*>("grid");
+    ASSERT_EQ(grid->model()->rowCount(), 7);  // six extensions and the calls without one
+    const QHeaderView* header = grid->horizontalHeader();
+    EXPECT_EQ(grid->model()->headerData(header->logicalIndex(0), Qt::Horizontal).toString(), "Ext.");
+    EXPECT_EQ(grid->model()->headerData(header->logicalIndex(3), Qt::Horizontal).toString(), "Count");
+    EXPECT_TRUE(grid->isColumnHidden(header->logicalIndex(6)));  // Total raw charge
+    Shot(*window, "preset-totals-by-extension");
+
+    // A preset saved from the window reads back the same.
+    const std::filesystem::path saved = temp_.Folder() / "mine.rpc";
+    SavePresetFile(saved, window->CurrentLayout());
+    TReportLayoutSetup read;
+    ASSERT_TRUE(LoadPresetFile(saved, read, {}));
+    EXPECT_EQ(read.totals.SummedBy(), window->TotalsSetup().SummedBy());
+
+    // A broken file changes nothing and names itself.
+    const std::filesystem::path broken = temp_.Folder() / "broken.rpc";
+    std::ofstream(broken) << "[SortGroupSum]\nsum=0;\n[TotalsReport]\nfield0=TEL_NUMBER,maybe,3\n";
+    EXPECT_FALSE(window->LoadPreset(broken));
+    EXPECT_EQ(window->TotalsSetup().SummedBy(), "EXT_CODE,EXT_NAME,EXT_GROUP");
+    EXPECT_EQ(grid->model()->rowCount(), 7);
+    ASSERT_FALSE(log.messages.empty());
+    EXPECT_NE(log.messages.back().find("Error loading preset."), std::string::npos) << log.messages.back();
+    EXPECT_NE(log.messages.back().find("broken.rpc"), std::string::npos) << log.messages.back();
+  }
+  messages_.RemoveSink(&log);
 }
 
 }  // namespace

@@ -9,3 +9,6 @@ dt_add_test(ReportPresetTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/ReportPresetTest.
 if(TARGET ReportPresetTest)
   target_compile_definitions(ReportPresetTest PRIVATE DT_PRESETS_DIR="${CMAKE_SOURCE_DIR}/reports/presets")
 endif()
+if(TARGET CallsReportWindowTest)
+  target_compile_definitions(CallsReportWindowTest PRIVATE DT_PRESETS_DIR="${CMAKE_SOURCE_DIR}/reports/presets")
+endif()
