@@ -6,7 +6,8 @@ if(NOT DIALTROVE_LOGIC_ONLY)
   target_sources(dt_db PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/CallsReport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ReportLayout.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ReportPreset.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/ReportPreset.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SimpleMode.cpp)
 endif()
 if(NOT DIALTROVE_LOGIC_ONLY)
   find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
