@@ -147,6 +147,15 @@ void TChildFormCallsInfo::Build() {
   aExportPDF_ = toolbar->addAction(tr("Export to PDF..."));
   aExportPDF_->setObjectName("aExportPDF");
   toolbar->addSeparator();
+  aLoadConfiguration_ = toolbar->addAction(tr("Load Configuration..."));
+  aLoadConfiguration_->setObjectName("aLoadConfiguration");
+  aSaveConfiguration_ = toolbar->addAction(tr("Save Configuration..."));
+  aSaveConfiguration_->setObjectName("aSaveConfiguration");
+  connect(aLoadConfiguration_, &QAction::triggered, this, &TChildFormCallsInfo::LoadConfiguration);
+  connect(aSaveConfiguration_, &QAction::triggered, this, &TChildFormCallsInfo::SaveConfiguration);
+  aLoadConfiguration_->setVisible(false);
+  aSaveConfiguration_->setVisible(false);
+  toolbar->addSeparator();
   aCancel_ = toolbar->addAction(tr("Cancel"));
   aCancel_->setObjectName("aCancel");
   for (QAction* action : {aApply_, aPrintPreview_, aExportTXT_, aExportPDF_, aCancel_}) addAction(action);
@@ -325,6 +334,55 @@ void TChildFormCallsInfo::SetupMove(const std::function<bool(TSortGroupSetup&, s
 
 void TChildFormCallsInfo::SetPresetFolder(std::filesystem::path folder) {
   presetFolder_ = std::move(folder);
+  FillPresetList();
+}
+
+void TChildFormCallsInfo::SetAdministrator(bool administrator) {
+  administrator_ = administrator;
+  UpdateConfigurationActions();
+}
+
+void TChildFormCallsInfo::UpdateConfigurationActions() {
+  aLoadConfiguration_->setVisible(administrator_ && type_ != TReportType::kInconsistencies);
+  aSaveConfiguration_->setVisible(administrator_ && type_ != TReportType::kInconsistencies);
+}
+
+namespace {
+runtime::TFileQuestion ConfigurationQuestion(const char* title, const std::filesystem::path& folder) {
+  return {title, "Dialtrove report configuration (*.rpc)|*.rpc", folder.string(), "", "rpc"};
+}
+}  // namespace
+
+void TChildFormCallsInfo::LoadConfiguration() {
+  if (!administrator_ || busy_) return;
+  const auto chosen = questions_.OpenFile(ConfigurationQuestion("Load report configuration", presetFolder_), std::nullopt);
+  if (!chosen || chosen->empty()) return;
+  const std::filesystem::path file(*chosen);
+  // The list shows the preset only when the file is that preset.
+  std::error_code error;
+  const bool listed = !presetFolder_.empty() &&
+                      std::filesystem::equivalent(file, PresetPath(presetFolder_, file.stem().string()), error);
+  reports_->clearSelection();
+  reports_->setCurrentItem(nullptr);
+  if (listed) {
+    const auto items = reports_->findItems(QString::fromStdString(file.stem().string()), Qt::MatchExactly);
+    if (!items.isEmpty()) reports_->setCurrentItem(items.front());
+  }
+  LoadPreset(file);
+}
+
+void TChildFormCallsInfo::SaveConfiguration() {
+  if (!administrator_ || type_ == TReportType::kInconsistencies) return;
+  const auto chosen = questions_.SaveFile(ConfigurationQuestion("Save report configuration", presetFolder_), std::nullopt);
+  if (!chosen || chosen->empty()) return;
+  std::filesystem::path file(*chosen);
+  if (!file.has_extension()) file += kPresetExtension;
+  try {
+    SavePresetFile(file, CurrentLayout());
+  } catch (const std::exception& failure) {
+    questions_.Error(failure.what());
+    return;
+  }
   FillPresetList();
 }
 
@@ -660,6 +718,7 @@ bool TChildFormCallsInfo::ReadControls() {
 void TChildFormCallsInfo::SetReportType(TReportType type) {
   type_ = type;
   filters_.SetReportType(type);
+  UpdateConfigurationActions();
   if (QAbstractButton* button = rgReportType_->button(static_cast<int>(type))) button->setChecked(true);
   if (type == TReportType::kTotals && totals_.SortBy().empty() && totals_.GroupBy().empty()) {
     DefaultSortGroup(totals_);

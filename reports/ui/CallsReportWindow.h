@@ -71,6 +71,8 @@ class TChildFormCallsInfo : public QWidget {
   bool LoadPreset(const std::filesystem::path& file);
   // The layout now in force, as a preset would keep it.
   TReportLayoutSetup CurrentLayout() const;
+  // Administrators may load a preset from any file and save the layout as one.
+  void SetAdministrator(bool administrator);
   // Copies the filter controls into the filters; false with the reason shown.
   bool ReadControls();
   void WriteControls();
@@ -88,6 +90,8 @@ class TChildFormCallsInfo : public QWidget {
   void PrintPreview();
   void ExportText();
   void ExportPdf();
+  void LoadConfiguration();
+  void SaveConfiguration();
 
  signals:
   void Finished();
@@ -107,6 +111,7 @@ class TChildFormCallsInfo : public QWidget {
   QWidget* BuildPrintingPage();
   void FillSetupLists();
   void FillPresetList();
+  void UpdateConfigurationActions();
   void SetupMove(const std::function<bool(TSortGroupSetup&, std::string_view)>& move, QListWidget* from);
   TSortGroupSetup& CurrentSetup() { return type_ == TReportType::kTotals ? totals_ : details_; }
   void SetBusy(bool busy, const QString& text = {});
@@ -143,6 +148,8 @@ class TChildFormCallsInfo : public QWidget {
   std::function<void()> afterAllRows_;
 
   QAction *aApply_, *aPrintPreview_, *aExportTXT_, *aExportPDF_, *aCancel_;
+  QAction *aLoadConfiguration_, *aSaveConfiguration_;
+  bool administrator_ = false;
   TFrameReportGrid* grid_;
   QLabel* totalsLabel_;
   QLabel* statusLabel_;

@@ -254,6 +254,32 @@ TEST_F(CallsReportWindowTest, PresetFromTheListLaysOutTheGrid) {
     ASSERT_TRUE(LoadPresetFile(saved, read, {}));
     EXPECT_EQ(read.totals.SummedBy(), window->TotalsSetup().SummedBy());
 
+    // Administrators save the layout as a preset (it joins the list) and
+    // load one from any file.
+    QAction* save = window->findChild<QAction*>("aSaveConfiguration");
+    EXPECT_FALSE(save->isVisible());
+    window->SetAdministrator(true);
+    EXPECT_TRUE(save->isVisible());
+    const std::filesystem::path folder = temp_.Folder() / "presets";
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(std::filesystem::path(DT_PRESETS_DIR) / "Calls by trunk.rpc", folder / "Calls by trunk.rpc");
+    window->SetPresetFolder(folder);
+    questions_.Push(std::optional<std::string>((folder / "By extension").string()));
+    save->trigger();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), "By extension");
+    questions_.Push(std::optional<std::string>((folder / "Calls by trunk.rpc").string()));
+    window->findChild<QAction*>("aLoadConfiguration")->trigger();
+    Wait(*window);
+    EXPECT_EQ(window->TotalsSetup().SummedBy(), "TRUNK");
+    ASSERT_TRUE(list->currentItem());
+    EXPECT_EQ(list->currentItem()->text(), "Calls by trunk");
+    questions_.Push(std::optional<std::string>((folder / "By extension.rpc").string()));
+    window->findChild<QAction*>("aLoadConfiguration")->trigger();
+    Wait(*window);
+    EXPECT_EQ(window->TotalsSetup().SummedBy(), "EXT_CODE,EXT_NAME,EXT_GROUP");
+    Refresh(*window);
+
     // A broken file changes nothing and names itself.
     const std::filesystem::path broken = temp_.Folder() / "broken.rpc";
     std::ofstream(broken) << "[SortGroupSum]\nsum=0;\n[TotalsReport]\nfield0=TEL_NUMBER,maybe,3\n";
