@@ -16,6 +16,10 @@
 
 #include "reports/ui/CallsReportWindow.h"
 #include "reports/ui/ReportGrid.h"
+#include "reports/ui/FrameSimpleModeCalls.h"
+#include "reports/Formats.h"
+#include <QComboBox>
+#include <QSpinBox>
 #include "runtime/IniFile.h"
 #include "runtime/OperatorMessages.h"
 #include "runtime/OperatorQuestions.h"
@@ -291,6 +295,65 @@ TEST_F(CallsReportWindowTest, PresetFromTheListLaysOutTheGrid) {
     EXPECT_NE(log.messages.back().find("broken.rpc"), std::string::npos) << log.messages.back();
   }
   messages_.RemoveSink(&log);
+}
+
+void PrintTo(const TSimpleChoices& c, std::ostream* out) {
+  *out << "{report " << c.report << ", " << c.fromDate << ".." << c.toDate << ", pin shown " << c.pinCodeShown
+       << ", ext '" << c.extension << "', pin '" << c.pinCode << "', prefix '" << c.phonePrefix << "', type '"
+       << c.callType << "', kind " << c.quantity << " at least " << c.atLeast << ", '" << c.chargeCaption << "'}";
+}
+
+TEST_F(CallsReportWindowTest, SimpleModePanelKeepsItsChoicesThroughTheFilters) {
+  std::vector<std::string> unexpected;
+  TFrameSimpleModeCalls panel([&](std::string_view d) { unexpected.emplace_back(d); });
+  panel.Setup(database_, PresetNames(DT_PRESETS_DIR));
+  panel.resize(460, 380);
+  panel.show();
+  auto* extensions = panel.findChild<QComboBox*>("cbExtensions");
+  ASSERT_EQ(extensions->count(), 7);
+  EXPECT_EQ(extensions->itemText(0), "<All>");
+  EXPECT_EQ(extensions->itemText(5), "105 (Eve, \"E\" from \"B\" group)");
+  EXPECT_EQ(panel.findChild<QComboBox*>("cbPinCodes")->itemText(1), "9'1 (O'Neil from \"Grp'Q\" group)");
+
+  TSimpleChoices base;
+  base.fromDate = reportstest::Day();
+  base.toDate = reportstest::Day() + 1;
+  std::vector<TSimpleChoices> cases(5, base);
+  cases[1].report = 3;
+  cases[1].extension = "105";
+  cases[2].pinCode = "9'1";
+  cases[2].pinCodeShown = true;
+  cases[3].phonePrefix = "0359,null";
+  cases[3].callType = "L";
+  cases[4].quantity = TSimpleChoices::kDuration;
+  cases[4].atLeast = ValueToPosition(TScaleKind::kTimeSpan, 300);
+  for (const TSimpleChoices& choices : cases) {
+    panel.SetChoices(choices);
+    const TSimpleChoices shown = panel.Choices();
+    EXPECT_EQ(shown, choices) << choices.extension << choices.pinCode << choices.phonePrefix;
+    // Through the advanced filters and back to the panel.
+    TCallsReportFilters filters;
+    {
+      db::TTransaction transaction(database_, db::kReadCommitted);
+      LoadDirectory(transaction, false, filters.FrameExtensions);
+      LoadDirectory(transaction, true, filters.FramePinCodes);
+      transaction.Commit();
+    }
+    int report = -1;
+    ASSERT_TRUE(MapTo(shown, filters, report, {}));
+    TSimpleChoices back;
+    ASSERT_TRUE(MapFrom(filters, report, back, {}));
+    panel.SetChoices(back);
+    TSimpleChoices expected = choices;
+    expected.chargeCaption = "Raw charge";  // the advanced charge column's caption comes along
+    EXPECT_EQ(panel.Choices(), expected);
+  }
+  // The "at least" editor shows the kind's own text.
+  panel.SetChoices(cases[4]);
+  EXPECT_EQ(panel.findChild<QSpinBox*>("ludedtQuantity")->text(), "5m");
+  EXPECT_TRUE(unexpected.empty());
+  panel.SetChoices(cases[1]);
+  panel.grab().save("/tmp/dialtrove-report-simple-mode.png");
 }
 
 }  // namespace
