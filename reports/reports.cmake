@@ -5,15 +5,23 @@ target_sources(dt_logic PRIVATE
 if(NOT DIALTROVE_LOGIC_ONLY)
   target_sources(dt_db PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/CallsReport.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ReportLayout.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/ReportLayout.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ReportPreset.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SimpleMode.cpp)
 endif()
 if(NOT DIALTROVE_LOGIC_ONLY)
   find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
   target_sources(dt_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ui/CallsReportWindow.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/FrameSimpleModeCalls.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/ReportGrid.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/ReportPrintLayout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/ReportWorker.cpp)
   target_link_libraries(dt_ui PUBLIC Qt6::PrintSupport)
   set_target_properties(dt_ui PROPERTIES AUTOMOC ON)
+endif()
+# The report presets shipped with the program, in the installation's reports folder.
+file(GLOB dt_shipped_presets ${CMAKE_CURRENT_LIST_DIR}/presets/*.rpc)
+if(NOT DIALTROVE_LOGIC_ONLY)
+  install(FILES ${dt_shipped_presets} DESTINATION reports)
 endif()

@@ -11,6 +11,7 @@
 #include "db/Database.h"
 #include "reports/CallsReport.h"
 #include "reports/ReportLayout.h"
+#include "reports/ReportPreset.h"
 #include "runtime/IniFile.h"
 #include "tool/ToolCommand.h"
 
@@ -25,11 +26,13 @@ const TToolCommand kReportCommand{
      "report --db PATH [--user NAME] [--from DATETIME] [--to DATETIME] [--ext LIST] [--pin LIST] "
      "[--phone PREFIX] [--type LIST] [--circuit LIST] [--trunk LIST] [--charge MIN:MAX] "
      "[--duration MIN:MAX] [--pulses MIN:MAX] [--totals COLUMN,...] [--inconsistencies] "
-     "[--format txt|csv]",
+     "[--preset FILE [--summed]] [--format txt|csv]",
      "Prints the calls report: separate calls, totals summed by the named columns, or overlapping "
      "calls. Date-times yyyy-mm-dd hh:nn:ss on the calls' end; lists are comma texts; MIN or MAX "
-     "may be empty; charge is with VAT, duration in seconds or as 1h,2m,5s. txt is the report's "
-     "text export, csv RFC 4180 with the query's column names.",
+     "may be empty; charge is with VAT, duration in seconds or as 1h,2m,5s. --preset lays the "
+     "report out as a report configuration (.rpc) does: sort, group, sum by and columns; "
+     "--summed prints its totals report (--totals still names the columns when given). txt is "
+     "the report's text export, csv RFC 4180 with the query's column names.",
      &RunReport};
 const TToolCommandRegistrar kReport(kReportCommand);
 
@@ -98,13 +101,16 @@ common::TDateTime DateTimeOption(const std::string& option, const std::string& t
 int RunReport(const std::vector<std::string>& args, TToolIo& io) {
   std::map<std::string, std::string> options;
   bool inconsistencies = false;
+  bool summed = false;
   static const std::set<std::string> kValued = {"--db",     "--user",     "--from",   "--to",
                                                 "--ext",    "--pin",      "--phone",  "--type",
                                                 "--circuit", "--trunk",   "--charge", "--duration",
-                                                "--pulses", "--totals",   "--format"};
+                                                "--pulses", "--totals",   "--format", "--preset"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--inconsistencies") {
       inconsistencies = true;
+    } else if (args[i] == "--summed") {
+      summed = true;
     } else if (kValued.count(args[i]) && i + 1 < args.size()) {
       options[args[i]] = args[i + 1];
       ++i;
@@ -120,9 +126,25 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
     io.err << "dialtrove-tool report: --format: expected txt or csv\n";
     return 2;
   }
-  if (inconsistencies && options.count("--totals")) {
-    io.err << "dialtrove-tool report: --totals: not with --inconsistencies\n";
+  if (inconsistencies && (options.count("--totals") || summed)) {
+    io.err << "dialtrove-tool report: " << (summed ? "--summed" : "--totals") << ": not with --inconsistencies\n";
     return 2;
+  }
+  if (summed && !options.count("--preset")) {
+    io.err << "dialtrove-tool report: --summed: only with --preset\n";
+    return 2;
+  }
+  // The preset is read before the database is opened: a bad file is the
+  // caller's mistake, told as such.
+  reports::TReportLayoutSetup layout;
+  const bool preset = options.count("--preset") > 0;
+  if (preset) {
+    std::string failure;
+    if (!reports::LoadPresetFile(options["--preset"], layout,
+                                 [&](std::string_view detail) { failure = detail; })) {
+      io.err << "dialtrove-tool report: --preset: " << failure << "\n";
+      return 2;
+    }
   }
 
   std::string user = options["--user"];
@@ -134,7 +156,8 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
     db::TDatabase database({options["--db"], user, ""});
     std::vector<std::string> unexpected;
     reports::TCallsReportFilters filters([&](std::string_view detail) { unexpected.emplace_back(detail); });
-    reports::TSortGroupSetup details(false), totals(true);
+    reports::TSortGroupSetup& details = layout.details;
+    reports::TSortGroupSetup& totals = layout.totals;
     reports::TDisplayFormats formats;
     {
       db::TTransaction transaction(database, db::kReadCommitted);
@@ -166,8 +189,11 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
       }
       if (options.count("--duration")) SetRange(filters.FrameDuration, "--duration", options["--duration"], true);
       if (options.count("--pulses")) SetRange(filters.FramePulses, "--pulses", options["--pulses"], false);
+      if (summed) type = reports::TReportType::kTotals;
       if (options.count("--totals")) {
         type = reports::TReportType::kTotals;
+        // The named columns replace the preset's "Sum by" items.
+        for (int item = 0; item < 8; ++item) totals.SetSumBy(item, false);
         for (const std::string& column : reports::SplitCommaText(options["--totals"])) {
           static const std::map<std::string, int> kItems = {
               {"TEL_NUMBER", 0}, {"EXT_CODE", 1},  {"EXT_NAME", 1}, {"EXT_GROUP", 2}, {"PIN_CODE", 3},
@@ -183,8 +209,14 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
       return 2;
     }
     filters.SetReportType(type);
-    reports::DefaultSortGroup(details);
-    reports::DefaultSortGroup(totals);
+    // A preset's own order stands; without one (or one that orders
+    // nothing) the report's usual order applies.
+    if (!preset || (details.SortBy().empty() && details.GroupBy().empty())) reports::DefaultSortGroup(details);
+    if (!preset || (totals.SortBy().empty() && totals.GroupBy().empty())) reports::DefaultSortGroup(totals);
+    if (type == reports::TReportType::kTotals && totals.SummedByColumns().empty()) {
+      io.err << "dialtrove-tool report: --summed: the preset sums by nothing\n";
+      return 2;
+    }
     const reports::TReportTable table = reports::RunReport(
         database, filters, type, details, totals, nullptr, nullptr,
         [&](std::string_view detail) { unexpected.emplace_back(detail); });
@@ -196,6 +228,12 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
       input.headerLines = filters.HeaderLines("");
       input.type = type;
       input.formats = formats;
+      if (preset && type == reports::TReportType::kDetails) {
+        input.displayColumns = reports::ArrangeColumns(layout.detailsColumns, table.columns);
+      }
+      if (preset && type == reports::TReportType::kTotals) {
+        input.displayColumns = reports::ArrangeColumns(layout.totalsColumns, table.columns);
+      }
       if (type == reports::TReportType::kDetails) input.groupColumns = details.GroupBy();
       if (type == reports::TReportType::kTotals) input.groupColumns = totals.GroupBy();
       io.out << reports::ExportText(reports::BuildLayout(table, input));

@@ -147,6 +147,15 @@ void TChildFormCallsInfo::Build() {
   aExportPDF_ = toolbar->addAction(tr("Export to PDF..."));
   aExportPDF_->setObjectName("aExportPDF");
   toolbar->addSeparator();
+  aLoadConfiguration_ = toolbar->addAction(tr("Load Configuration..."));
+  aLoadConfiguration_->setObjectName("aLoadConfiguration");
+  aSaveConfiguration_ = toolbar->addAction(tr("Save Configuration..."));
+  aSaveConfiguration_->setObjectName("aSaveConfiguration");
+  connect(aLoadConfiguration_, &QAction::triggered, this, &TChildFormCallsInfo::LoadConfiguration);
+  connect(aSaveConfiguration_, &QAction::triggered, this, &TChildFormCallsInfo::SaveConfiguration);
+  aLoadConfiguration_->setVisible(false);
+  aSaveConfiguration_->setVisible(false);
+  toolbar->addSeparator();
   aCancel_ = toolbar->addAction(tr("Cancel"));
   aCancel_->setObjectName("aCancel");
   for (QAction* action : {aApply_, aPrintPreview_, aExportTXT_, aExportPDF_, aCancel_}) addAction(action);
@@ -225,6 +234,17 @@ void TChildFormCallsInfo::Build() {
 QWidget* TChildFormCallsInfo::BuildReportPage() {
   auto* page = new QWidget(this);
   auto* layout = new QVBoxLayout(page);
+  layout->addWidget(new QLabel(tr("Select a report type:"), page));
+  reports_ = new QListWidget(page);
+  reports_->setObjectName("lbReports");
+  reports_->setMaximumHeight(90);
+  layout->addWidget(reports_);
+  connect(reports_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    LoadPreset(PresetPath(presetFolder_, item->text().toStdString()));
+  });
+  connect(reports_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    LoadPreset(PresetPath(presetFolder_, item->text().toStdString()));
+  });
   auto* typeBox = new QGroupBox(tr("Report type"), page);
   typeBox->setObjectName("rgReportType");
   auto* typeLayout = new QVBoxLayout(typeBox);
@@ -310,6 +330,99 @@ void TChildFormCallsInfo::SetupMove(const std::function<bool(TSortGroupSetup&, s
       if (list->item(i)->data(Qt::UserRole).toString().toStdString() == column) list->setCurrentRow(i);
     }
   }
+}
+
+void TChildFormCallsInfo::SetPresetFolder(std::filesystem::path folder) {
+  presetFolder_ = std::move(folder);
+  FillPresetList();
+}
+
+void TChildFormCallsInfo::SetAdministrator(bool administrator) {
+  administrator_ = administrator;
+  UpdateConfigurationActions();
+}
+
+void TChildFormCallsInfo::UpdateConfigurationActions() {
+  aLoadConfiguration_->setVisible(administrator_ && type_ != TReportType::kInconsistencies);
+  aSaveConfiguration_->setVisible(administrator_ && type_ != TReportType::kInconsistencies);
+}
+
+namespace {
+runtime::TFileQuestion ConfigurationQuestion(const char* title, const std::filesystem::path& folder) {
+  return {title, "Dialtrove report configuration (*.rpc)|*.rpc", folder.string(), "", "rpc"};
+}
+}  // namespace
+
+void TChildFormCallsInfo::LoadConfiguration() {
+  if (!administrator_ || busy_) return;
+  const auto chosen = questions_.OpenFile(ConfigurationQuestion("Load report configuration", presetFolder_), std::nullopt);
+  if (!chosen || chosen->empty()) return;
+  const std::filesystem::path file(*chosen);
+  // The list shows the preset only when the file is that preset.
+  std::error_code error;
+  const bool listed = !presetFolder_.empty() &&
+                      std::filesystem::equivalent(file, PresetPath(presetFolder_, file.stem().string()), error);
+  reports_->clearSelection();
+  reports_->setCurrentItem(nullptr);
+  if (listed) {
+    const auto items = reports_->findItems(QString::fromStdString(file.stem().string()), Qt::MatchExactly);
+    if (!items.isEmpty()) reports_->setCurrentItem(items.front());
+  }
+  LoadPreset(file);
+}
+
+void TChildFormCallsInfo::SaveConfiguration() {
+  if (!administrator_ || type_ == TReportType::kInconsistencies) return;
+  const auto chosen = questions_.SaveFile(ConfigurationQuestion("Save report configuration", presetFolder_), std::nullopt);
+  if (!chosen || chosen->empty()) return;
+  std::filesystem::path file(*chosen);
+  if (!file.has_extension()) file += kPresetExtension;
+  try {
+    SavePresetFile(file, CurrentLayout());
+  } catch (const std::exception& failure) {
+    questions_.Error(failure.what());
+    return;
+  }
+  FillPresetList();
+}
+
+void TChildFormCallsInfo::FillPresetList() {
+  reports_->clear();
+  if (presetFolder_.empty()) return;
+  for (const std::string& name : PresetNames(presetFolder_)) reports_->addItem(QString::fromStdString(name));
+}
+
+TReportLayoutSetup TChildFormCallsInfo::CurrentLayout() const {
+  TReportLayoutSetup layout;
+  layout.details = details_;
+  layout.totals = totals_;
+  if (!detailsColumns_.empty()) layout.detailsColumns = detailsColumns_;
+  if (!totalsColumns_.empty()) layout.totalsColumns = totalsColumns_;
+  // What the grid shows now is the latest word on its report's columns.
+  if (grid_->Model().columnCount() > 0 && shownType_ != TReportType::kInconsistencies) {
+    std::vector<TColumnInfo>& shown = shownType_ == TReportType::kTotals ? layout.totalsColumns : layout.detailsColumns;
+    shown = grid_->DisplayColumns();
+  }
+  return layout;
+}
+
+bool TChildFormCallsInfo::LoadPreset(const std::filesystem::path& file) {
+  if (busy_) return false;
+  TReportLayoutSetup layout = CurrentLayout();
+  if (!LoadPresetFile(file, layout, unexpected_)) return false;
+  details_ = layout.details;
+  totals_ = layout.totals;
+  detailsColumns_ = layout.detailsColumns;
+  totalsColumns_ = layout.totalsColumns;
+  FillSetupLists();
+  // The shown rows were laid out the old way; they go until the next refresh.
+  ++generation_;
+  grid_->Model().Clear();
+  queryTotals_.reset();
+  UpdateTotals();
+  UpdateActions();
+  if (autoRefresh_ & 2) Refresh();
+  return true;
 }
 
 void TChildFormCallsInfo::FillSetupLists() {
@@ -605,6 +718,7 @@ bool TChildFormCallsInfo::ReadControls() {
 void TChildFormCallsInfo::SetReportType(TReportType type) {
   type_ = type;
   filters_.SetReportType(type);
+  UpdateConfigurationActions();
   if (QAbstractButton* button = rgReportType_->button(static_cast<int>(type))) button->setChecked(true);
   if (type == TReportType::kTotals && totals_.SortBy().empty() && totals_.GroupBy().empty()) {
     DefaultSortGroup(totals_);
@@ -683,7 +797,11 @@ void TChildFormCallsInfo::Cancel() {
 
 void TChildFormCallsInfo::OnOpened(TReportBatchPtr batch) {
   if (batch->generation != generation_) return;
-  grid_->ShowResult(std::move(batch->columns), std::move(batch->rows), batch->atEnd);
+  static const std::vector<TColumnInfo> kNone;
+  const std::vector<TColumnInfo>& columns = shownType_ == TReportType::kDetails  ? detailsColumns_
+                                            : shownType_ == TReportType::kTotals ? totalsColumns_
+                                                                                 : kNone;
+  grid_->ShowResult(std::move(batch->columns), std::move(batch->rows), batch->atEnd, columns);
   UpdateTotals();
   SetBusy(false);
   AfterRows();

@@ -17,6 +17,7 @@
 #include "db/Database.h"
 #include "reports/CallsReport.h"
 #include "reports/ReportLayout.h"
+#include "reports/ReportPreset.h"
 #include "reports/ui/ReportPrintLayout.h"
 #include "reports/ui/ReportWorker.h"
 
@@ -61,6 +62,17 @@ class TChildFormCallsInfo : public QWidget {
   TSortGroupSetup& TotalsSetup() { return totals_; }
   TFrameReportGrid& Grid() { return *grid_; }
   TPrintOptions& PrintOptions() { return printOptions_; }
+
+  // The folder of the report presets (the installation's reports folder);
+  // fills the list of report types. None: an empty list.
+  void SetPresetFolder(std::filesystem::path folder);
+  // Lays the report out as the preset file says (sort, group, sum by, columns).
+  // A bad file is reported and changes nothing.
+  bool LoadPreset(const std::filesystem::path& file);
+  // The layout now in force, as a preset would keep it.
+  TReportLayoutSetup CurrentLayout() const;
+  // Administrators may load a preset from any file and save the layout as one.
+  void SetAdministrator(bool administrator);
   // Copies the filter controls into the filters; false with the reason shown.
   bool ReadControls();
   void WriteControls();
@@ -78,6 +90,8 @@ class TChildFormCallsInfo : public QWidget {
   void PrintPreview();
   void ExportText();
   void ExportPdf();
+  void LoadConfiguration();
+  void SaveConfiguration();
 
  signals:
   void Finished();
@@ -96,6 +110,8 @@ class TChildFormCallsInfo : public QWidget {
   QWidget* BuildInconsistencyPage();
   QWidget* BuildPrintingPage();
   void FillSetupLists();
+  void FillPresetList();
+  void UpdateConfigurationActions();
   void SetupMove(const std::function<bool(TSortGroupSetup&, std::string_view)>& move, QListWidget* from);
   TSortGroupSetup& CurrentSetup() { return type_ == TReportType::kTotals ? totals_ : details_; }
   void SetBusy(bool busy, const QString& text = {});
@@ -115,6 +131,8 @@ class TChildFormCallsInfo : public QWidget {
   TCallsReportFilters filters_;
   TSortGroupSetup details_{false};
   TSortGroupSetup totals_{true};
+  std::filesystem::path presetFolder_;
+  std::vector<TColumnInfo> detailsColumns_, totalsColumns_;  // empty: the result's own
   TReportType type_ = TReportType::kDetails;
   TReportType shownType_ = TReportType::kDetails;
   TPrintOptions printOptions_;
@@ -130,12 +148,15 @@ class TChildFormCallsInfo : public QWidget {
   std::function<void()> afterAllRows_;
 
   QAction *aApply_, *aPrintPreview_, *aExportTXT_, *aExportPDF_, *aCancel_;
+  QAction *aLoadConfiguration_, *aSaveConfiguration_;
+  bool administrator_ = false;
   TFrameReportGrid* grid_;
   QLabel* totalsLabel_;
   QLabel* statusLabel_;
   QProgressBar* progress_;
   QTabWidget* pages_;
   QButtonGroup* rgReportType_;
+  QListWidget* reports_;
   QListWidget *available_, *sortBy_, *groupBy_, *sumBy_;
   QDateTimeEdit *from_, *to_;
   QComboBox* startOrEnd_;

@@ -1,5 +1,7 @@
 #include "reports/ui/ReportGrid.h"
 
+#include "reports/ReportPreset.h"
+
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
@@ -89,15 +91,19 @@ TFrameReportGrid::TFrameReportGrid(QWidget* parent) : QWidget(parent) {
   connect(grid_->horizontalHeader(), &QWidget::customContextMenuRequested, this, &TFrameReportGrid::ColumnMenu);
 }
 
-void TFrameReportGrid::ShowResult(std::vector<TColumnInfo> columns, std::vector<TRow> rows, bool atEnd) {
+void TFrameReportGrid::ShowResult(std::vector<TColumnInfo> columns, std::vector<TRow> rows, bool atEnd,
+                                  const std::vector<TColumnInfo>& layout) {
+  const std::vector<TColumnInfo> display = ArrangeColumns(layout, columns);
   model_->Reset(std::move(columns), std::move(rows), atEnd);
   const TDisplayFormats& formats = model_->Formats();
   QHeaderView* header = grid_->horizontalHeader();
   // Widths are in characters; a digit plus a little is a fair character.
   const int charWidth = grid_->fontMetrics().horizontalAdvance(QLatin1Char('0')) + 1;
-  for (int i = 0; i < model_->columnCount(); ++i) {
-    const TColumnInfo& column = model_->Table().columns[static_cast<std::size_t>(i)];
-    header->moveSection(header->visualIndex(i), i);
+  for (int v = 0; v < model_->columnCount() && v < static_cast<int>(display.size()); ++v) {
+    const TColumnInfo& column = display[static_cast<std::size_t>(v)];
+    const int i = model_->Table().ColumnIndex(column.name);
+    if (i < 0) continue;
+    header->moveSection(header->visualIndex(i), v);
     grid_->setColumnHidden(i, !column.visible);
     int width = std::max(column.width * charWidth + 16,
                          grid_->fontMetrics().horizontalAdvance(QString::fromStdString(column.caption)) + 14);

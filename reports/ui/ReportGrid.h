@@ -49,8 +49,10 @@ class TFrameReportGrid : public QWidget {
   explicit TFrameReportGrid(QWidget* parent = nullptr);
   TReportModel& Model() { return *model_; }
   QTableView* Grid() const { return grid_; }
-  // Shows a new result with each column's default width and visibility.
-  void ShowResult(std::vector<TColumnInfo> columns, std::vector<TRow> rows, bool atEnd);
+  // Shows a new result with each column's default width and visibility, or
+  // laid out as layout says (its columns first, in its order).
+  void ShowResult(std::vector<TColumnInfo> columns, std::vector<TRow> rows, bool atEnd,
+                  const std::vector<TColumnInfo>& layout = {});
   // The columns in display order, with visibility as shown.
   std::vector<TColumnInfo> DisplayColumns() const;
 

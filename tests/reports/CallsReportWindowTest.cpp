@@ -11,9 +11,15 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QHeaderView>
+#include <fstream>
 
 #include "reports/ui/CallsReportWindow.h"
 #include "reports/ui/ReportGrid.h"
+#include "reports/ui/FrameSimpleModeCalls.h"
+#include "reports/Formats.h"
+#include <QComboBox>
+#include <QSpinBox>
 #include "runtime/IniFile.h"
 #include "runtime/OperatorMessages.h"
 #include "runtime/OperatorQuestions.h"
@@ -198,6 +204,156 @@ TEST_F(CallsReportWindowTest, PagesThroughManyRows) {
   Wait(*window);
   EXPECT_EQ(grid->model()->rowCount(), 1211);
   EXPECT_NE(tooltest::ReadFile(exported).find("\"Totals: 1211;"), std::string::npos);
+}
+
+// Keeps the live-log messages.
+class TLiveLog final : public runtime::IOperatorSink {
+ public:
+  void LiveLogMessage(common::TDateTime, std::string_view message) override { messages.emplace_back(message); }
+  void RawData(std::string_view) override {}
+  void ProgressText(std::string_view) override {}
+  void LineStatus(std::string_view) override {}
+  void AccessLevelText(std::string_view) override {}
+  void ClearLiveLog() override {}
+  void ClearRawData() override {}
+  std::vector<std::string> messages;
+};
+
+TEST_F(CallsReportWindowTest, PresetFromTheListLaysOutTheGrid) {
+  TLiveLog log;
+  messages_.AddSink(&log);
+  {
+    auto window = Open();
+    window->SetPresetFolder(DT_PRESETS_DIR);
+    auto* list = window->findChild<QListWidget*>("lbReports");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->item(0)->text(), "Calls by trunk");
+
+    // "Totals by extension": summed by extension, sorted by its code, the
+    // raw charge and VAT columns hidden.
+    window->SetReportType(TReportType::kTotals);
+    Wait(*window);
+    QListWidgetItem* item = list->findItems("Totals by extension", Qt::MatchExactly).at(0);
+    list->setCurrentItem(item);
+    emit list->itemClicked(item);
+    Wait(*window);
+    EXPECT_EQ(window->TotalsSetup().SummedBy(), "EXT_CODE,EXT_NAME,EXT_GROUP");
+    EXPECT_EQ(window->TotalsSetup().SortBy(), (std::vector<std::string>{"EXT_CODE"}));
+    auto* sumBy = window->findChild<QListWidget*>("clbSumBy");
+    EXPECT_EQ(sumBy->item(1)->checkState(), Qt::Checked);
+    Refresh(*window);  // the settings may not ask for one after a preset
+    QTableView* grid = window->findChild<QTableView*>("grid");
+    ASSERT_EQ(grid->model()->rowCount(), 7);  // six extensions and the calls without one
+    const QHeaderView* header = grid->horizontalHeader();
+    EXPECT_EQ(grid->model()->headerData(header->logicalIndex(0), Qt::Horizontal).toString(), "Ext.");
+    EXPECT_EQ(grid->model()->headerData(header->logicalIndex(3), Qt::Horizontal).toString(), "Count");
+    EXPECT_TRUE(grid->isColumnHidden(header->logicalIndex(6)));  // Total raw charge
+    Shot(*window, "preset-totals-by-extension");
+
+    // A preset saved from the window reads back the same.
+    const std::filesystem::path saved = temp_.Folder() / "mine.rpc";
+    SavePresetFile(saved, window->CurrentLayout());
+    TReportLayoutSetup read;
+    ASSERT_TRUE(LoadPresetFile(saved, read, {}));
+    EXPECT_EQ(read.totals.SummedBy(), window->TotalsSetup().SummedBy());
+
+    // Administrators save the layout as a preset (it joins the list) and
+    // load one from any file.
+    QAction* save = window->findChild<QAction*>("aSaveConfiguration");
+    EXPECT_FALSE(save->isVisible());
+    window->SetAdministrator(true);
+    EXPECT_TRUE(save->isVisible());
+    const std::filesystem::path folder = temp_.Folder() / "presets";
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(std::filesystem::path(DT_PRESETS_DIR) / "Calls by trunk.rpc", folder / "Calls by trunk.rpc");
+    window->SetPresetFolder(folder);
+    questions_.Push(std::optional<std::string>((folder / "By extension").string()));
+    save->trigger();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), "By extension");
+    questions_.Push(std::optional<std::string>((folder / "Calls by trunk.rpc").string()));
+    window->findChild<QAction*>("aLoadConfiguration")->trigger();
+    Wait(*window);
+    EXPECT_EQ(window->TotalsSetup().SummedBy(), "TRUNK");
+    ASSERT_TRUE(list->currentItem());
+    EXPECT_EQ(list->currentItem()->text(), "Calls by trunk");
+    questions_.Push(std::optional<std::string>((folder / "By extension.rpc").string()));
+    window->findChild<QAction*>("aLoadConfiguration")->trigger();
+    Wait(*window);
+    EXPECT_EQ(window->TotalsSetup().SummedBy(), "EXT_CODE,EXT_NAME,EXT_GROUP");
+    Refresh(*window);
+
+    // A broken file changes nothing and names itself.
+    const std::filesystem::path broken = temp_.Folder() / "broken.rpc";
+    std::ofstream(broken) << "[SortGroupSum]\nsum=0;\n[TotalsReport]\nfield0=TEL_NUMBER,maybe,3\n";
+    EXPECT_FALSE(window->LoadPreset(broken));
+    EXPECT_EQ(window->TotalsSetup().SummedBy(), "EXT_CODE,EXT_NAME,EXT_GROUP");
+    EXPECT_EQ(grid->model()->rowCount(), 7);
+    ASSERT_FALSE(log.messages.empty());
+    EXPECT_NE(log.messages.back().find("Error loading preset."), std::string::npos) << log.messages.back();
+    EXPECT_NE(log.messages.back().find("broken.rpc"), std::string::npos) << log.messages.back();
+  }
+  messages_.RemoveSink(&log);
+}
+
+void PrintTo(const TSimpleChoices& c, std::ostream* out) {
+  *out << "{report " << c.report << ", " << c.fromDate << ".." << c.toDate << ", pin shown " << c.pinCodeShown
+       << ", ext '" << c.extension << "', pin '" << c.pinCode << "', prefix '" << c.phonePrefix << "', type '"
+       << c.callType << "', kind " << c.quantity << " at least " << c.atLeast << ", '" << c.chargeCaption << "'}";
+}
+
+TEST_F(CallsReportWindowTest, SimpleModePanelKeepsItsChoicesThroughTheFilters) {
+  std::vector<std::string> unexpected;
+  TFrameSimpleModeCalls panel([&](std::string_view d) { unexpected.emplace_back(d); });
+  panel.Setup(database_, PresetNames(DT_PRESETS_DIR));
+  panel.resize(460, 380);
+  panel.show();
+  auto* extensions = panel.findChild<QComboBox*>("cbExtensions");
+  ASSERT_EQ(extensions->count(), 7);
+  EXPECT_EQ(extensions->itemText(0), "<All>");
+  EXPECT_EQ(extensions->itemText(5), "105 (Eve, \"E\" from \"B\" group)");
+  EXPECT_EQ(panel.findChild<QComboBox*>("cbPinCodes")->itemText(1), "9'1 (O'Neil from \"Grp'Q\" group)");
+
+  TSimpleChoices base;
+  base.fromDate = reportstest::Day();
+  base.toDate = reportstest::Day() + 1;
+  std::vector<TSimpleChoices> cases(5, base);
+  cases[1].report = 3;
+  cases[1].extension = "105";
+  cases[2].pinCode = "9'1";
+  cases[2].pinCodeShown = true;
+  cases[3].phonePrefix = "0359,null";
+  cases[3].callType = "L";
+  cases[4].quantity = TSimpleChoices::kDuration;
+  cases[4].atLeast = ValueToPosition(TScaleKind::kTimeSpan, 300);
+  for (const TSimpleChoices& choices : cases) {
+    panel.SetChoices(choices);
+    const TSimpleChoices shown = panel.Choices();
+    EXPECT_EQ(shown, choices) << choices.extension << choices.pinCode << choices.phonePrefix;
+    // Through the advanced filters and back to the panel.
+    TCallsReportFilters filters;
+    {
+      db::TTransaction transaction(database_, db::kReadCommitted);
+      LoadDirectory(transaction, false, filters.FrameExtensions);
+      LoadDirectory(transaction, true, filters.FramePinCodes);
+      transaction.Commit();
+    }
+    int report = -1;
+    ASSERT_TRUE(MapTo(shown, filters, report, {}));
+    TSimpleChoices back;
+    ASSERT_TRUE(MapFrom(filters, report, back, {}));
+    panel.SetChoices(back);
+    TSimpleChoices expected = choices;
+    expected.chargeCaption = "Raw charge";  // the advanced charge column's caption comes along
+    EXPECT_EQ(panel.Choices(), expected);
+  }
+  // The "at least" editor shows the kind's own text.
+  panel.SetChoices(cases[4]);
+  EXPECT_EQ(panel.findChild<QSpinBox*>("ludedtQuantity")->text(), "5m");
+  EXPECT_TRUE(unexpected.empty());
+  panel.SetChoices(cases[1]);
+  panel.grab().save("/tmp/dialtrove-report-simple-mode.png");
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <map>
 
 #include "reports/Formats.h"
+#include "reports/ReportPreset.h"
+
+#include <fstream>
 #include "tests/reports/CallsFixture.h"
 #include "tests/tool/RunTool.h"
 
@@ -161,6 +164,74 @@ TEST_F(CmdReportTest, TextExportAndBadOptions) {
     EXPECT_NE(failed.err.find(b.option), std::string::npos) << failed.err;
     EXPECT_EQ(failed.out, "");
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Preset(const std::string& name) { return std::string(DT_PRESETS_DIR) + "/" + name + ".rpc"; }
+
+TEST_F(CmdReportTest, PresetLaysOutTheReport) {
+  // Totals summed, ordered and with the columns of the preset.
+  tooltest::TRun run = Report({"--preset", Preset("Totals by PIN code"), "--summed", "--format", "csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto records = ParseCsv(run.out);
+  ASSERT_EQ(records.size(), 5u);  // heading, no PIN code, 9'1, 9001, 9002 by name
+  EXPECT_EQ(records[0], (std::vector<std::string>{"TOTAL_COUNT", "TOTAL_DURATION", "TOTAL_RAW_CHARGE", "TOTAL_VAT",
+                                                  "TOTAL_CHARGE", "TOTAL_PULSES", "PIN_CODE", "PIN_NAME",
+                                                  "PIN_GROUP"}));
+  std::vector<std::string> names;
+  for (std::size_t r = 1; r < records.size(); ++r) names.push_back(records[r].at(7));
+  EXPECT_EQ(names, (std::vector<std::string>{"", "O'Neil", "Pat", "Quinn"}));
+
+  // The text export shows the preset's columns in its order, hidden ones left out.
+  run = Report({"--preset", Preset("Totals by extension"), "--summed"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"Ext.\",\"Ext. name\",\"Ext. group\",\"Count\",\"Total duration\",\"Total charge\","
+                         "\"Total pulses\""),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("Total raw charge"), std::string::npos);
+
+  // Details grouped by extension: one group heading per extension.
+  run = Report({"--preset", Preset("Details grouped by extension")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* heading : {"Extension 100", "Extension 101", "Extension 106"}) {
+    EXPECT_NE(run.out.find(heading), std::string::npos) << heading << "\n" << run.out;
+  }
+  // --totals replaces the preset's "Sum by".
+  run = Report({"--preset", Preset("Calls by trunk"), "--totals", "CALL_TYPE", "--format", "csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> heading = ParseCsv(run.out).at(0);
+  EXPECT_EQ(heading.back(), "CALL_TYPE");
+  EXPECT_EQ(std::count(heading.begin(), heading.end(), "TRUNK"), 0);
+}
+
+TEST_F(CmdReportTest, EveryShippedPresetRuns) {
+  for (const std::string& name : reports::PresetNames(DT_PRESETS_DIR)) {
+    for (bool summed : {false, true}) {
+      std::vector<std::string> args = {"--preset", Preset(name), "--format", "csv"};
+      if (summed) args.push_back("--summed");
+      const tooltest::TRun run = Report(args);
+      EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+      EXPECT_GT(ParseCsv(run.out).size(), 3u) << name;
+    }
+  }
+}
+
+TEST_F(CmdReportTest, BadPresetIsRefusedWithItsName) {
+  const std::filesystem::path bad = temp_.Folder() / "broken.rpc";
+  std::ofstream(bad) << "[DetailsReport]\nfield0=CHARGE,perhaps,9\n";
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--preset", bad.string()}, {"--preset", (temp_.Folder() / "none.rpc").string()}}) {
+    const tooltest::TRun run = Report(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("Error loading preset."), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::filesystem::path(args[1]).filename().string()), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty());
+  }
+  EXPECT_EQ(Report({"--summed"}).status, 2);
 }
 
 }  // namespace
