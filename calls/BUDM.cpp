@@ -71,11 +71,15 @@ void TBUDM::WriteSettings() {
 
 // ---- block and unblock ----
 
-void TBUDM::QueuePair(ICommandQueue* queue, const std::string& command, const std::string& opposite) {
-  if (!queue) return;
+bool TBUDM::QueuePair(ICommandQueue* queue, const std::string& command, const std::string& opposite) {
+  if (!queue) return false;
   queue->DeleteOutdated(command);
   queue->DeleteOutdated(opposite);
+  // The database asks for a block at every charge until the reset: a call
+  // charged while the block is being sent must not queue a second one.
+  if (queue->IsExecuting(command)) return false;
   queue->AddCommand(command, kQueuedCommandFormat, kQueuedCommandRetries);
+  return true;
 }
 
 ICommandQueue* TBUDM::PinQueue(bool& throughModem) const {
@@ -95,9 +99,9 @@ void TBUDM::BlockPinCode(const std::string& code, bool eraseList) {
     QueuePair(queue, "c" + code, "d" + code);
     return;
   }
-  QueuePair(queue, "o" + code, "p" + code);
+  const bool queued = QueuePair(queue, "o" + code, "p" + code);
   if (eraseList && queue) {
-    queue->RemoveCommand(queue->Count() - 1, "");
+    if (queued) queue->RemoveCommand(queue->Count() - 1, "");
     QueuePair(queue, "r" + code, "q" + code);
   }
 }
@@ -109,9 +113,9 @@ void TBUDM::UnblockPinCode(const std::string& code, bool eraseList) {
     QueuePair(queue, "d" + code, "c" + code);
     return;
   }
-  QueuePair(queue, "p" + code, "o" + code);
+  const bool queued = QueuePair(queue, "p" + code, "o" + code);
   if (eraseList && queue) {
-    queue->RemoveCommand(queue->Count() - 1, "");
+    if (queued) queue->RemoveCommand(queue->Count() - 1, "");
     QueuePair(queue, "q" + code, "r" + code);
   }
 }

@@ -92,7 +92,9 @@ class TBUDM final : public ILimitBlocker {
   void RunScheduledCheck();
   common::TDateTime ScanTable(const TTable& table);
   void ResetCode(const TTable& table, const std::string& code, common::TDateTime at);
-  void QueuePair(ICommandQueue* queue, const std::string& command, const std::string& opposite);
+  // Removes pending copies of both and queues the command, unless that very
+  // command is being sent already. Returns whether it was queued.
+  bool QueuePair(ICommandQueue* queue, const std::string& command, const std::string& opposite);
   ICommandQueue* PinQueue(bool& throughModem) const;
 
   TBUDMLinks links_;

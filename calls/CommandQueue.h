@@ -17,6 +17,8 @@ class ICommandQueue {
   virtual void AddCommand(const std::string& command, std::string_view format, int retries) = 0;
   // Removes every pending copy of the command except the one being executed.
   virtual void DeleteOutdated(const std::string& command) = 0;
+  // True while the command is the one being sent to the PBX.
+  virtual bool IsExecuting(const std::string& command) const = 0;
   // Removes the entry at index (an empty format logs nothing); returns its command.
   virtual std::string RemoveCommand(int index, std::string_view format) = 0;
   virtual int Count() const = 0;

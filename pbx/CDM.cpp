@@ -260,6 +260,10 @@ void TCDM::DeleteOutdated(const std::string& command) {
   }
 }
 
+bool TCDM::IsExecuting(const std::string& command) const {
+  return stage_ != 0 && !queue_.empty() && queue_.front().command == command;
+}
+
 void TCDM::ClearQueue(bool confirmed) {
   if (!confirmed && links_.questions && !links_.questions->YesNo("Delete ALL pending commands?", false)) return;
   const int token = links_.messages.AddProgress("Clearing command queue...");

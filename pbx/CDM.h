@@ -86,6 +86,7 @@ class TCDM : public calls::ICommandQueue {
   // Queue operations.
   void AddCommand(const std::string& command, std::string_view format, int retries) override;
   void DeleteOutdated(const std::string& command) override;
+  bool IsExecuting(const std::string& command) const override;
   std::string RemoveCommand(int index, std::string_view format) override;
   int Count() const override { return static_cast<int>(queue_.size()); }
   // Without confirmation asks "Delete ALL pending commands?" first.

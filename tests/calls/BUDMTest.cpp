@@ -31,7 +31,9 @@ class TListQueue final : public ICommandQueue {
     return command;
   }
   int Count() const override { return static_cast<int>(commands.size()); }
+  bool IsExecuting(const std::string& command) const override { return command == executing; }
   std::vector<std::string> commands;
+  std::string executing;  // the command a driver would be sending
   std::function<void()> onAdd;  // a driver may run the event loop while it opens its channel
 };
 
@@ -247,6 +249,21 @@ TEST_F(BUDMTest, EraseListQueuesEraseOrAdd) {
   terminal = nullptr;
   limits->BlockPinCode("43", true);  // no active terminal: nothing happens
   EXPECT_EQ(terminalQueue.commands.size(), 1u);
+}
+
+// A charge while the block is being sent must not queue it again; an erase
+// list then still replaces only what it queued itself.
+TEST_F(BUDMTest, CommandBeingSentIsNotQueuedAgain) {
+  Make();
+  modem.executing = "a105";
+  limits->BlockExtension("105");
+  EXPECT_TRUE(modem.commands.empty());
+  limits->UnblockExtension("105");
+  EXPECT_EQ(modem.commands, (std::vector<std::string>{"b105 2"}));
+  terminalQueue.commands = {"x1 2"};
+  terminalQueue.executing = "o42";
+  limits->BlockPinCode("42", true);
+  EXPECT_EQ(terminalQueue.commands, (std::vector<std::string>{"x1 2", "r42 2"}));
 }
 
 // The inserter's hand-off reaches the real modem queue: one pending block.
