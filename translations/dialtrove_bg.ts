@@ -167,6 +167,42 @@
         <source>After you press &quot;Yes&quot; all data will be deleted from the database.</source>
         <translation>След като натиснете „Да“, всички данни ще бъдат изтрити от базата данни.</translation>
     </message>
+    <message>
+        <source>Applying and saving settings...</source>
+        <translation>Прилагане и запис на настройките...</translation>
+    </message>
+    <message>
+        <source>Please, enter a valid port name</source>
+        <translation>Моля, въведете валидно име на порт</translation>
+    </message>
+    <message>
+        <source>Please, enter a valid baud rate.</source>
+        <translation>Моля, въведете валидна скорост (baud).</translation>
+    </message>
+    <message>
+        <source>Please, enter a valid port name for modem.</source>
+        <translation>Моля, въведете валидно име на порт за модема.</translation>
+    </message>
+    <message>
+        <source>Please, enter a valid port name for terminal.</source>
+        <translation>Моля, въведете валидно име на порт за терминала.</translation>
+    </message>
+    <message>
+        <source>Please, enter a valid port name for receiver.</source>
+        <translation>Моля, въведете валидно име на порт за приемника.</translation>
+    </message>
+    <message>
+        <source>Please, enter a valid baud rate. for modem.</source>
+        <translation>Моля, въведете валидна скорост (baud) за модема.</translation>
+    </message>
+    <message>
+        <source>Please, enter a valid baud rate. for terminal.</source>
+        <translation>Моля, въведете валидна скорост (baud) за терминала.</translation>
+    </message>
+    <message>
+        <source>Please, enter a valid baud rate. for receiver.</source>
+        <translation>Моля, въведете валидна скорост (baud) за приемника.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -543,7 +579,7 @@ COR (кодове за ограничение)</translation>
     </message>
     <message>
         <source>* Use the &apos;n&apos; letter to denote the place where the extension or PIN code number should appear e.g.: 12,3n,4</source>
-        <translation>* Буквата 'n' отбелязва мястото на вътрешния номер или ПИН кода, напр.: 12,3n,4</translation>
+        <translation>* Буквата &apos;n&apos; отбелязва мястото на вътрешния номер или ПИН кода, напр.: 12,3n,4</translation>
     </message>
     <message>
         <source> PIN code (un)blocking approach: </source>
@@ -751,6 +787,34 @@ The reporter role cannot receive data directly but only through importing archiv
         <source>Pause receiver while creating/importing archives.</source>
         <translation>Пауза на приемника при създаване/внасяне на архиви.</translation>
     </message>
+    <message>
+        <source>Please, correct the allowed hosts for receiver: %1 is neither an address nor a network.</source>
+        <translation>Моля, поправете разрешените адреси за приемника: %1 не е нито адрес, нито мрежа.</translation>
+    </message>
+    <message>
+        <source>anyone</source>
+        <translation>всеки</translation>
+    </message>
+    <message>
+        <source>Addresses and networks separated by commas, e.g. 192.168.1.20, 10.1.0.0/16, fd00::/8. Empty: anyone may connect.</source>
+        <translation>Адреси и мрежи, разделени със запетаи, напр. 192.168.1.20, 10.1.0.0/16, fd00::/8. Празно: всеки може да се свърже.</translation>
+    </message>
+    <message>
+        <source>Allowed hosts:</source>
+        <translation>Разрешени адреси:</translation>
+    </message>
+    <message>
+        <source>Neither an address nor a network: %1</source>
+        <translation>Нито адрес, нито мрежа: %1</translation>
+    </message>
+    <message>
+        <source>Anyone may connect.</source>
+        <translation>Всеки може да се свърже.</translation>
+    </message>
+    <message>
+        <source>Only these hosts may connect.</source>
+        <translation>Само тези адреси могат да се свържат.</translation>
+    </message>
 </context>
 <context>
     <name>app::TReportsPage</name>
@@ -855,11 +919,11 @@ Examples:
     </message>
     <message>
         <source>Mark</source>
-        <translation>Mark</translation>
+        <translation>Маркер</translation>
     </message>
     <message>
         <source>Space</source>
-        <translation>Space</translation>
+        <translation>Интервал</translation>
     </message>
     <message>
         <source>None but RTS on</source>
@@ -948,6 +1012,17 @@ Examples:
     <message>
         <source> No device answers on the status lines.</source>
         <translation> Никое устройство не отговаря по линиите за състояние.</translation>
+    </message>
+</context>
+<context>
+    <name>app::TSettingsPage</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отказ</translation>
     </message>
 </context>
 <context>

@@ -61,6 +61,9 @@ void Choose(QButtonGroup* group, int id) {
 // ---- "Program Role" ----
 
 class TProgramRolePage final : public TSettingsPage {
+  // Translated under its own name, not the base class's.
+  Q_DECLARE_TR_FUNCTIONS(app::TProgramRolePage)
+
  public:
   TProgramRolePage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
     setObjectName("tsProgramRole");
@@ -99,6 +102,9 @@ class TProgramRolePage final : public TSettingsPage {
 // ---- "Charge & Block" ----
 
 class TChargeAndBlockPage final : public TSettingsPage {
+  // Translated under its own name, not the base class's.
+  Q_DECLARE_TR_FUNCTIONS(app::TChargeAndBlockPage)
+
  public:
   TChargeAndBlockPage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
     setObjectName("tsChargeAndBlock");
@@ -186,6 +192,9 @@ class TChargeAndBlockPage final : public TSettingsPage {
 // ---- "Shutdown" ----
 
 class TShutdownPage final : public TSettingsPage {
+  // Translated under its own name, not the base class's.
+  Q_DECLARE_TR_FUNCTIONS(app::TShutdownPage)
+
  public:
   TShutdownPage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
     setObjectName("tsShutdown");
@@ -228,6 +237,9 @@ common::TDateTime FromQDateTime(const QDate& date, const QTime& time) {
 }
 
 class TArchivesPage final : public TSettingsPage {
+  // Translated under its own name, not the base class's.
+  Q_DECLARE_TR_FUNCTIONS(app::TArchivesPage)
+
  public:
   TArchivesPage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
     setObjectName("tsArchives");
@@ -318,6 +330,9 @@ class TArchivesPage final : public TSettingsPage {
 // ---- "Language (Език)" ----
 
 class TLanguagePage final : public TSettingsPage {
+  // Translated under its own name, not the base class's.
+  Q_DECLARE_TR_FUNCTIONS(app::TLanguagePage)
+
  public:
   TLanguagePage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
     setObjectName("tsLanguage");
@@ -373,24 +388,7 @@ TDlgFormSettings::TDlgFormSettings(const TSettingsOwners& owners, QWidget* paren
     : QDialog(parent), owners_(owners) {
   setObjectName("TDlgFormSettings");
   setWindowTitle(tr("Settings"));
-  tabs_ = new QTabWidget(this);
-  tabs_->setObjectName("pcSettings");
-  tabs_->setUsesScrollButtons(false);  // every page caption in sight
-  for (const TPageFactory& make : SettingsDialogPages()) {
-    if (TSettingsPage* page = make(owners_, tabs_)) {
-      pages_.push_back(page);
-      tabs_->addTab(page, page->Title());
-    }
-  }
-  tabs_->setCurrentIndex(0);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName("btnOK");
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName("btnCancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(tabs_);
-  layout->addWidget(buttons);
+  tabs_ = BuildPageFrame(*this, "pcSettings", SettingsDialogPages(), owners_, pages_);
 }
 
 void TDlgFormSettings::accept() {
