@@ -571,7 +571,7 @@ COR (кодове за ограничение)</translation>
     </message>
     <message>
         <source>Use modem commands.</source>
-        <translation>Команди на модема.</translation>
+        <translation>Чрез команди на модема.</translation>
     </message>
     <message>
         <source> Commands: </source>
@@ -959,7 +959,7 @@ Examples:
     </message>
     <message>
         <source>Port name:</source>
-        <translation>Порт:</translation>
+        <translation>Име на порта:</translation>
     </message>
     <message>
         <source>Baud rate:</source>
