@@ -94,7 +94,11 @@ class TArchivesModel final : public QAbstractTableModel {
   }
 
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || role != Qt::DisplayRole) return {};
+    if (!index.isValid()) return {};
+    if (role == Qt::TextAlignmentRole && index.column() >= 5 && index.column() < kFirstFilterColumn) {
+      return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    }
+    if (role != Qt::DisplayRole) return {};
     const TArchiveRow& row = rows.at(static_cast<std::size_t>(index.row()));
     switch (index.column()) {
       case 0: return ShortDateTime(row.created);

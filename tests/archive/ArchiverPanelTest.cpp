@@ -32,14 +32,20 @@ namespace {
 using reportstest::Day;
 using reportstest::FixtureCalls;
 
-std::set<std::string> Phones(db::TDatabase& database) {
+// A call by its phone number and duration (unique in the fixture).
+std::string Key(const db::TValue& phone, const db::TValue& duration) {
+  return (db::IsNull(phone) ? "(none)" : db::AsString(phone)) + "/" +
+         std::to_string(db::AsInteger(duration).value_or(-1));
+}
+
+std::multiset<std::string> Calls(db::TDatabase& database) {
   db::TTransaction transaction(database, db::kReadCommitted);
-  db::TStatement select(transaction, "select coalesce(TEL_NUMBER, '(none)') from CALL");
+  db::TStatement select(transaction, "select TEL_NUMBER, DURATION from CALL");
   select.Execute();
-  std::set<std::string> phones;
-  while (select.Fetch()) phones.insert(db::AsString(select.Field(0)));
+  std::multiset<std::string> calls;
+  while (select.Fetch()) calls.insert(Key(select.Field(0), select.Field(1)));
   transaction.Commit();
-  return phones;
+  return calls;
 }
 
 const reportstest::TFixtureCall& Call(std::string_view label) {
@@ -62,7 +68,9 @@ class ArchiverPanelTest : public ::testing::Test {
                                             .isReporter = [this] { return reporter_; },
                                             .archivesFolder = folder_ / "archives",
                                             .logsFolder = folder_ / "logs",
-                                            .postToMain = [](std::function<void()> work) { work(); }});
+                                            .postToMain = [](std::function<void()> work) { work(); },
+                                            .processEvents = {},
+                                            .listChanged = {}});
   }
   void TearDown() override {
     window_.reset();
@@ -92,15 +100,13 @@ class ArchiverPanelTest : public ::testing::Test {
     EXPECT_NE(widget, nullptr) << name;
     return widget;
   }
-  std::set<std::string> ReportPhones() {
+  std::multiset<std::string> ReportCalls() {
     const reports::TReportTable& table = window_->Grid().Model().Table();
-    const int column = table.ColumnIndex("TEL_NUMBER");
-    std::set<std::string> phones;
-    for (const reports::TRow& row : table.rows) {
-      const db::TValue& value = row.at(static_cast<std::size_t>(column));
-      phones.insert(db::IsNull(value) ? "(none)" : db::AsString(value));
-    }
-    return phones;
+    const auto phone = static_cast<std::size_t>(table.ColumnIndex("TEL_NUMBER"));
+    const auto duration = static_cast<std::size_t>(table.ColumnIndex("DURATION"));
+    std::multiset<std::string> calls;
+    for (const reports::TRow& row : table.rows) calls.insert(Key(row.at(phone), row.at(duration)));
+    return calls;
   }
 
   dbtest::TTempDatabase temp_;
@@ -163,11 +169,12 @@ TEST_F(ArchiverPanelTest, ArchivesExactlyTheCallsOfTheReport) {
   // The report type stays "separate calls" while archiving.
   window_->SetReportType(reports::TReportType::kTotals);
   EXPECT_EQ(window_->ReportType(), reports::TReportType::kDetails);
+  Wait();
 
   window_->Refresh();
   Wait();
-  const std::set<std::string> reported = ReportPhones();
-  EXPECT_EQ(reported, (std::set<std::string>{"0123", "0200"}));  // c1 and c3; c11 is past the end
+  const std::multiset<std::string> reported = ReportCalls();
+  EXPECT_EQ(reported, (std::multiset<std::string>{"0123/60", "0200/600"}));  // c1 and c3; c11 is past the end
 
   auto text = [&](const char* name) { return Find<QLineEdit>(name)->text().toStdString(); };
   EXPECT_EQ(text("edInterval"), "2026-03-02 00-00-00 -- 2026-03-02 10-00-20");
@@ -199,15 +206,22 @@ TEST_F(ArchiverPanelTest, ArchivesExactlyTheCallsOfTheReport) {
   Wait();
   for (int i = 0; i < 100 && !adm_->LastResult().ok; ++i) QTest::qWait(10);
   ASSERT_TRUE(adm_->LastResult().ok) << adm_->LastResult().message;
+  Wait();  // the report refreshes after the archive
+  EXPECT_TRUE(ReportCalls().empty());
   EXPECT_EQ(adm_->LastResult().calls, static_cast<std::int64_t>(reported.size()));
   EXPECT_EQ(comment->text(), "");
   EXPECT_FALSE(create->isEnabled());
 
   // The reported calls left CALL; every other call stayed.
-  const std::set<std::string> left = Phones(database_);
-  EXPECT_EQ(left.size(), FixtureCalls().size() - reported.size());
-  for (const std::string& phone : reported) EXPECT_EQ(left.count(phone), 0u) << phone;
-  EXPECT_EQ(left.count("0400"), 1u);  // c11
+  const std::multiset<std::string> all = Calls(database_);  // (after the import below: all again)
+  std::multiset<std::string> expected;
+  for (const auto& call : FixtureCalls()) {
+    const db::TValue phone = call.tel ? db::TValue(*call.tel) : db::TValue();
+    const db::TValue duration = call.duration ? db::TValue(std::int64_t{*call.duration}) : db::TValue();
+    if (!reported.count(Key(phone, duration))) expected.insert(Key(phone, duration));
+  }
+  EXPECT_EQ(all, expected);
+  EXPECT_EQ(all.count("0400/40"), 1u);  // c11
 
   // The history keeps the filters' states; filters that select nothing are none.
   const std::vector<TArchiveRow> rows = adm_->Rows();
@@ -227,7 +241,7 @@ TEST_F(ArchiverPanelTest, ArchivesExactlyTheCallsOfTheReport) {
   adm_->SetSelectedChecksum(rows[0].checksum);
   ASSERT_TRUE(adm_->Import());
   ASSERT_TRUE(adm_->LastResult().ok) << adm_->LastResult().message;
-  EXPECT_EQ(Phones(database_).size(), FixtureCalls().size());
+  EXPECT_EQ(Calls(database_).size(), FixtureCalls().size());
 
   // Leaving the mode removes the panel and gives the report type back.
   aArchiver->trigger();
@@ -245,8 +259,10 @@ TEST_F(ArchiverPanelTest, OfferedToAdministratorsForSeparateCallsOnly) {
   window_->SetAdministrator(true);
   EXPECT_TRUE(Action("aArchiver")->isVisible());
   window_->SetReportType(reports::TReportType::kTotals);
+  Wait();
   EXPECT_FALSE(Action("aArchiver")->isEnabled());
   window_->SetReportType(reports::TReportType::kDetails);
+  Wait();
   EXPECT_TRUE(Action("aArchiver")->isEnabled());
   // A selection that can match nothing stops the report and the archiver.
   window_->Filters().FrameExtensions.SetOn(true);

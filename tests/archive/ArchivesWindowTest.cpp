@@ -209,7 +209,7 @@ TEST_F(ArchivesWindowTest, RowShowsFiltersInWordsAndTotalsAsMoney) {
   EXPECT_EQ(cell(7), "1,5 лв");
   EXPECT_EQ(cell(8), "0,3 лв");
   EXPECT_EQ(cell(9), "1,8 лв");
-  EXPECT_EQ(cell(10), "");  // the calls have no pulses: null
+  EXPECT_EQ(cell(10), "0");
   const char* const described[kFilterCount] = {"101,102", "9001",      "null,08",          "L,N",
                                                "3",       "1",         "between 0,5 лв and 2 лв",
                                                "at least 7m", "at most 10 + null"};
@@ -218,14 +218,23 @@ TEST_F(ArchivesWindowTest, RowShowsFiltersInWordsAndTotalsAsMoney) {
   }
   EXPECT_EQ(Grid()->model()->headerData(17, Qt::Horizontal).toString(), "Charge filter");
 
-  // A filter that selects nothing in words (an extension state of "all") shows empty.
-  filters = {};
-  filters[0] = {"True,0,True,False,+", "EXT_CODE = '101'"};
-  ASSERT_TRUE(adm_->CreateArchive("all extensions", true, kMarch10 - 3, kMarch10 - 2, filters, folder_ / "all.dtz"));
+  // A filter that names no codes (the state of "all") and null values show empty.
+  {
+    db::TTransaction transaction(database_, db::kReadCommitted);
+    db::TStatement(transaction,
+                   "insert into ARCHIVE (CREATED, COMMENT, CHECKSUM, FILE_SIZE, FROM_DATE, TO_DATE, "
+                   "FILTER_EXTENSION, CALL_COUNT, DURATION) values (46000, 'old', 'ABCDEFGHIJKLMNOPQRSTUVWXY', "
+                   "10, 45990, 45991, 'True,0,True,False,+', 0, 0)")
+        .Execute();
+    transaction.Commit();
+  }
+  window_->Refresh();
   ASSERT_EQ(Grid()->model()->rowCount(), 2);
-  int row = Grid()->model()->index(0, 1).data().toString() == "all extensions" ? 0 : 1;
-  EXPECT_EQ(Grid()->model()->index(row, 11).data().toString(), "");
-  EXPECT_EQ(Grid()->model()->index(row, 12).data().toString(), "");
+  const int row = Grid()->model()->index(0, 1).data().toString() == "old" ? 0 : 1;
+  for (int column : {2, 7, 8, 9, 10, 11, 12, 19}) {
+    EXPECT_EQ(Grid()->model()->index(row, column).data().toString(), "") << column;
+  }
+  EXPECT_EQ(Grid()->model()->index(row, 6).data().toString(), "0s");
   QApplication::processEvents();
   window_->grab().save("/tmp/dialtrove-archives-window-filters.png");
   reports::SetMoneyFormat(saved);
