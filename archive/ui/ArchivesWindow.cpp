@@ -163,6 +163,7 @@ TChildFormArchives::TChildFormArchives(TArchivesWindowLinks links, QWidget* pare
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->verticalHeader()->hide();
+  grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 8);
   grid_->horizontalHeader()->setStretchLastSection(true);
 
   editPanel_ = new QWidget(frame_);

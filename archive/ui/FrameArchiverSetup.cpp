@@ -120,7 +120,13 @@ TFrameArchiverSetup::TFrameArchiverSetup(TArchiverLinks links, QWidget* parent)
     field->setReadOnly(true);
     field->setFocusPolicy(Qt::ClickFocus);
     descriptions_[i] = field;
-    form->addRow(tr(kTitles[i]), field);
+    if (i == 0) {
+      // The interval is long: its own line, the panel's full width.
+      form->addRow(new QLabel(tr(kTitles[i]), this));
+      form->addRow(field);
+    } else {
+      form->addRow(tr(kTitles[i]), field);
+    }
   }
 
   warning_ = new QLabel(tr("WARNING: Archived data will be deleted from the database!"), this);

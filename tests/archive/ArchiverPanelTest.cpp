@@ -325,6 +325,11 @@ TEST_F(ArchiverPanelTest, Screenshots) {
     archives.Refresh();
     QApplication::processEvents();
     archives.grab().save(QString("/tmp/dialtrove-archives-%1.png").arg(language));
+    // The filter columns, scrolled into view.
+    auto* grid = archives.findChild<QTableView*>("grdArchives");
+    grid->scrollTo(grid->model()->index(0, grid->model()->columnCount() - 1));
+    QApplication::processEvents();
+    archives.grab().save(QString("/tmp/dialtrove-archives-filters-%1.png").arg(language));
     QCoreApplication::removeTranslator(&translator);
   }
 }
