@@ -286,6 +286,17 @@ TEST_F(ArchiverPanelTest, OfferedToAdministratorsForSeparateCallsOnly) {
   EXPECT_EQ(questions_.Asked().back().kind, runtime::TQuestionKind::kError);
   EXPECT_EQ(Find<QLineEdit>("edComment")->text(), "by start");
   EXPECT_TRUE(adm_->Rows().empty());
+  // A call type list too long for the history's column is refused before any file is made.
+  window_->Filters().FrameDateTime.SetApplyTo(reports::TDateTimeSelect::kEnd);
+  window_->Filters().FrameCallType.SetOn(true);
+  window_->Filters().FrameCallType.Add("L,I,N,LOCAL,INTER,NATIO,MOBIL,FREE,PREM,SAT,OPER");
+  window_->WriteControls();
+  const std::size_t asked = questions_.Asked().size();
+  EXPECT_FALSE(window_->Archiver()->CreateArchive());
+  ASSERT_EQ(questions_.Asked().size(), asked + 1);
+  EXPECT_EQ(questions_.Asked().back().kind, runtime::TQuestionKind::kError);
+  EXPECT_NE(questions_.Asked().back().text.find("call type filter is too long"), std::string::npos);
+  EXPECT_TRUE(adm_->Rows().empty());
   // Below the administrator level the mode ends.
   window_->SetAdministrator(false);
   EXPECT_EQ(window_->Archiver(), nullptr);
