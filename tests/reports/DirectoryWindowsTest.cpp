@@ -22,12 +22,18 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
+#include <QImage>
+#include <QPainter>
+#include <QTranslator>
+#include <QLabel>
 
 #include "reports/CallsReport.h"
 #include "reports/ReportLayout.h"
+#include "reports/ui/DirectoryQuestions.h"
 #include "reports/ui/FrameExtsCodesModifier.h"
 #include "reports/ui/FrameGroupsModifier.h"
 #include "reports/ui/LUDEdit.h"
+#include "reports/ui/ReportPrintLayout.h"
 #include "tests/reports/DirectoryFixture.h"
 
 namespace {
@@ -463,6 +469,17 @@ TEST_F(DirectoryWindows, DatesOutsideThePickerSortingAndThePrintedList) {
   EXPECT_EQ(layout.bands[1].cells[4], Column(codes->Grid(), 5)[0].toStdString());  // the grid keeps the hidden group column
   EXPECT_EQ(layout.bands[3].kind, reports::TBand::kSummary);
   EXPECT_EQ(layout.bands[3].cells, (std::vector<std::string>{"2 Extensions"}));
+  // One A4 page at 96 dpi, painted for looking at.
+  reports::TReportPrintLayout paper(layout, reports::TPrintOptions{});
+  paper.Paginate(QSizeF(718, 1047), 96);
+  EXPECT_EQ(paper.PageCount(), 1);
+  QImage page(718, 1047, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter painter(&page);
+    paper.PaintPage(painter, 0);
+  }
+  page.save("/tmp/dialtrove-directory/extensions-print.png");
   // A column hidden from the column menu is left out of the printout too.
   codes->Grid()->setColumnHidden(4, true);
   EXPECT_EQ(codes->PrintLayout().columns.size(), 4u);
@@ -504,6 +521,49 @@ TEST_F(DirectoryWindows, TheResetIntervalIsASteppedTimeSpan) {
               std::string(c.stored).substr(0, 8))
         << c.typed;
   }
+}
+
+// The Bulgarian interface: titles, captions and the editors' questions (the
+// PNGs are for looking at).
+TEST_F(DirectoryWindows, InBulgarian) {
+  QTranslator translator;
+  ASSERT_TRUE(translator.load("dialtrove_bg", DT_BUILD_DIR "/translations"));
+  QCoreApplication::installTranslator(&translator);
+  {
+    auto window = Open();
+    reports::TFrameExtsCodesModifier* codes = window->Codes();
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Вътрешни номера в група Office"));
+    EXPECT_EQ(Find<QLabel>(window.get(), "lblGroups")->text(), QString::fromUtf8("Групи"));
+    EXPECT_EQ(codes->Grid()->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("Номер"));
+    Shot(window.get(), "extensions-bg.png");
+
+    codes->aNew->trigger();
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Нов вътрешен номер"));
+    EXPECT_EQ(Find<QLineEdit>(window.get(), "edName")->text(), QString::fromUtf8("<Нов вътрешен номер>"));
+    Shot(window.get(), "extension-new-bg.png");
+    codes->aCancel->trigger();
+
+    // 101 has a call: the question and the refusal in Bulgarian, names as typed.
+    questions_.Push(true);
+    SelectRow(codes->Grid(), "101");
+    codes->aDelete->trigger();
+    ASSERT_EQ(questions_.Asked().size(), 2u);
+    EXPECT_EQ(questions_.Asked()[0].text, "Да се изтрие ли вътрешен номер „Reception“?");
+    EXPECT_EQ(questions_.Asked()[1].text,
+              "Вътрешен номер „Reception“ не може да се изтрие,\r\nзащото от него има проведени разговори.");
+    EXPECT_EQ(codes->PrintLayout().bands.back().cells, (std::vector<std::string>{"2 Вътрешни номера"}));
+    window->close();
+  }
+  {
+    auto window = Open(reports::TDirectoryKind::kPinCodes);
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("ПИН кодове в група Office"));
+    Shot(window.get(), "pin-codes-bg.png");
+    window->close();
+  }
+  QCoreApplication::removeTranslator(&translator);
+  // Untranslated, the editors' texts pass unchanged.
+  EXPECT_EQ(reports::TDirectoryQuestions::Translate("Delete code record for Ann Lee?"),
+            "Delete code record for Ann Lee?");
 }
 
 }  // namespace
