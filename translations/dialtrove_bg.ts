@@ -1986,6 +1986,10 @@ Cancel to see the stored values, then edit them again.</source>
         <source>&lt;John Smith&gt;</source>
         <translation>&lt;Иван Иванов&gt;</translation>
     </message>
+    <message>
+        <source>Unmanaged</source>
+        <translation>Без лимит</translation>
+    </message>
 </context>
 <context>
     <name>reports::TFrameGroupsModifier</name>

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/Clock.h"
 #include "common/DateTime.h"
 #include "reports/Directory.h"
 #include "reports/Formats.h"
@@ -334,7 +335,7 @@ QString TFrameDataSetModifier::CountText() const { return QString::fromStdString
 TReportLayout TFrameDataSetModifier::PrintLayout() const {
   TLayoutInput input;
   input.formats = model_->Formats();
-  const double now = FromQDateTime(QDateTime::currentDateTime());
+  const double now = common::Now();
   input.headerLines = {(BrowseText() + " (" +
                         QString::fromStdString(FormatDateTimePattern(input.formats.dateTime, now)) + ")")
                            .toStdString()};

@@ -147,8 +147,9 @@ TFrameExtsCodesModifier::TFrameExtsCodesModifier(TExtsCodesEditor& editor, QWidg
     columns.push_back({"MONEY_LEFT", tr("Money left"), 10, nullptr, left, TColumnKind::kMoney});
     columns.push_back({"LIMIT", tr("Limit"), 18,
                        [limit, interval](const TRow& row) {
-                         return QString::fromStdString(LimitText(db::AsDouble(row[limit]).value_or(0),
-                                                                 db::AsDouble(row[interval]).value_or(0)));
+                         const double money = db::AsDouble(row[limit]).value_or(0);
+                         if (money == 0) return tr("Unmanaged");
+                         return QString::fromStdString(LimitText(money, db::AsDouble(row[interval]).value_or(0)));
                        },
                        limit});
     columns.push_back({"LAST_RESET", tr("Last reset"), 18, nullptr, last, TColumnKind::kDateTime});

@@ -552,6 +552,11 @@ TEST_F(DirectoryWindows, InBulgarian) {
     EXPECT_EQ(questions_.Asked()[1].text,
               "Вътрешен номер „Reception“ не може да се изтрие,\r\nзащото от него има проведени разговори.");
     EXPECT_EQ(codes->PrintLayout().bands.back().cells, (std::vector<std::string>{"2 Вътрешни номера"}));
+    codes->cbShowAll->setChecked(true);
+    SelectRow(codes->Grid(), "201");
+    EXPECT_EQ(codes->Grid()->model()->index(codes->Grid()->currentIndex().row(), 4).data().toString(),
+              QString::fromUtf8("Без лимит"));  // a money limit of 0
+    Shot(window.get(), "extensions-all-bg.png");
     window->close();
   }
   {
