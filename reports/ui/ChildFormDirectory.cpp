@@ -5,10 +5,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
+#include <QStyle>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 #include "runtime/OperatorMessages.h"
@@ -114,7 +117,17 @@ TChildFormDirectory::TChildFormDirectory(const TDirectoryServices& services, TDi
   });
   FollowGroup();
   setWindowTitle(codesFrame_->BrowseText());
-  resize(fontMetrics().averageCharWidth() * 160, fontMetrics().height() * 30);
+  // Wide enough for the groups and every column of the list, as the screen allows.
+  int columns = 0;
+  for (int c = 0; c < codesFrame_->Grid()->model()->columnCount(); ++c) {
+    if (!codesFrame_->Grid()->isColumnHidden(c)) columns += codesFrame_->Grid()->columnWidth(c);
+  }
+  const int groupsWidth = left->sizeHint().width();
+  const int wanted = groupsWidth + columns + 4 * style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const QScreen* shown = screen();
+  const int room = shown ? shown->availableGeometry().width() * 9 / 10 : wanted;
+  resize(std::max(fontMetrics().averageCharWidth() * 160, std::min(wanted, room)), fontMetrics().height() * 30);
+  splitter_->setSizes({groupsWidth, std::max(width() - groupsWidth, 1)});
 }
 
 TChildFormDirectory::~TChildFormDirectory() {
