@@ -24,6 +24,8 @@
 #include <QToolBar>
 #include <QImage>
 #include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QTimer>
 #include <QTranslator>
 #include <QLabel>
 
@@ -480,6 +482,17 @@ TEST_F(DirectoryWindows, DatesOutsideThePickerSortingAndThePrintedList) {
     paper.PaintPage(painter, 0);
   }
   page.save("/tmp/dialtrove-directory/extensions-print.png");
+
+  // Preview & Print opens the calls report's print preview over this list.
+  QString previewTitle;
+  QTimer::singleShot(0, [&previewTitle] {
+    if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+      previewTitle = preview->windowTitle();
+      preview->reject();
+    }
+  });
+  codes->aPreviewPrint->trigger();
+  EXPECT_TRUE(previewTitle.startsWith("Dialtrove: Extensions in group Office (")) << previewTitle.toStdString();
   // A column hidden from the column menu is left out of the printout too.
   codes->Grid()->setColumnHidden(4, true);
   EXPECT_EQ(codes->PrintLayout().columns.size(), 4u);
