@@ -495,6 +495,8 @@ TEST_F(DirectoryWindows, DatesOutsideThePickerSortingAndThePrintedList) {
   EXPECT_TRUE(previewTitle.startsWith("Dialtrove: Extensions in group Office (")) << previewTitle.toStdString();
   // A column hidden from the column menu is left out of the printout too.
   codes->Grid()->setColumnHidden(4, true);
+  codes->aRefresh->trigger();  // and stays hidden when the list is read again
+  EXPECT_TRUE(codes->Grid()->isColumnHidden(4));
   EXPECT_EQ(codes->PrintLayout().columns.size(), 4u);
 }
 
