@@ -2027,6 +2027,71 @@ to use the standard archiver instead (menu Database-&gt;Archives)</source>
     </message>
 </context>
 <context>
+    <name>reports::TDirectoryQuestions</name>
+    <message>
+        <source>Extension number already registered.</source>
+        <translation>Вътрешният номер вече е регистриран.</translation>
+    </message>
+    <message>
+        <source>Code is in use!</source>
+        <translation>Кодът вече се използва!</translation>
+    </message>
+    <message>
+        <source>Group already exists!</source>
+        <translation>Групата вече съществува!</translation>
+    </message>
+    <message>
+        <source>Delete extension &quot;%s&quot;?</source>
+        <translation>Да се изтрие ли вътрешен номер „%s“?</translation>
+    </message>
+    <message>
+        <source>Delete code record for %s?</source>
+        <translation>Да се изтрие ли кодът на %s?</translation>
+    </message>
+    <message>
+        <source>Cannot delete extension &quot;%s&quot;
+because calls have been made from it.</source>
+        <translation>Вътрешен номер „%s“ не може да се изтрие,
+защото от него има проведени разговори.</translation>
+    </message>
+    <message>
+        <source>Cannot delete the code for &quot;%s&quot;
+because calls have been made with it.</source>
+        <translation>Кодът на „%s“ не може да се изтрие,
+защото с него има проведени разговори.</translation>
+    </message>
+    <message>
+        <source>Delete group &quot;%s&quot;
+AND ALL ITS EXTENSIONS AND CODE RECORDS?</source>
+        <translation>Да се изтрие ли група „%s“
+ЗАЕДНО С ВСИЧКИТЕ Ѝ ВЪТРЕШНИ НОМЕРА И КОДОВЕ?</translation>
+    </message>
+    <message>
+        <source>Cannot delete group because calls have been made
+from extensions or with codes belonging to it.</source>
+        <translation>Групата не може да се изтрие, защото има разговори
+от нейни вътрешни номера или с нейни кодове.</translation>
+    </message>
+    <message>
+        <source>More money left than its limit.
+Value will be decreased to money limit!</source>
+        <translation>Оставащата сума е по-голяма от лимита.
+Тя ще бъде намалена до лимита!</translation>
+    </message>
+    <message>
+        <source>Inconsistent value for &quot;last reset&quot;.
+It will be corrected to closest valid.</source>
+        <translation>Несъвместима стойност на „последно нулиране“.
+Тя ще бъде поправена до най-близката допустима.</translation>
+    </message>
+    <message>
+        <source>The record has been changed or deleted by another user meanwhile.
+Cancel to see the stored values, then edit them again.</source>
+        <translation>Междувременно записът е променен или изтрит от друг потребител.
+Натиснете „Отказ“, за да видите записаните стойности, и го редактирайте отново.</translation>
+    </message>
+</context>
+<context>
     <name>reports::TFrameDataSetModifier</name>
     <message>
         <source>New</source>
@@ -2179,6 +2244,46 @@ to use the standard archiver instead (menu Database-&gt;Archives)</source>
         <source>COR/List</source>
         <translation>COR/Списък</translation>
     </message>
+    <message>
+        <source>Extensions</source>
+        <translation>Вътрешни номера</translation>
+    </message>
+    <message>
+        <source>PIN codes</source>
+        <translation>ПИН кодове</translation>
+    </message>
+    <message>
+        <source>in group</source>
+        <translation>в група</translation>
+    </message>
+    <message>
+        <source>New extension</source>
+        <translation>Нов вътрешен номер</translation>
+    </message>
+    <message>
+        <source>New personal code</source>
+        <translation>Нов личен код</translation>
+    </message>
+    <message>
+        <source>Edit extension</source>
+        <translation>Редактиране на вътрешен номер</translation>
+    </message>
+    <message>
+        <source>Edit code for</source>
+        <translation>Редактиране на кода на</translation>
+    </message>
+    <message>
+        <source>&lt;New extension&gt;</source>
+        <translation>&lt;Нов вътрешен номер&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;John Smith&gt;</source>
+        <translation>&lt;Иван Иванов&gt;</translation>
+    </message>
+    <message>
+        <source>Unmanaged</source>
+        <translation>Без лимит</translation>
+    </message>
 </context>
 <context>
     <name>reports::TFrameGroupsModifier</name>
@@ -2217,6 +2322,22 @@ to use the standard archiver instead (menu Database-&gt;Archives)</source>
     <message>
         <source>Group Name</source>
         <translation>Име на група</translation>
+    </message>
+    <message>
+        <source>Groups</source>
+        <translation>Групи</translation>
+    </message>
+    <message>
+        <source>&lt;New group&gt;</source>
+        <translation>&lt;Нова група&gt;</translation>
+    </message>
+    <message>
+        <source>New group</source>
+        <translation>Нова група</translation>
+    </message>
+    <message>
+        <source>Edit group</source>
+        <translation>Редактиране на група</translation>
     </message>
 </context>
 <context>

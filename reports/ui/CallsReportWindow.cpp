@@ -982,14 +982,7 @@ bool TChildFormCallsInfo::WritePdf(const std::string& path) {
 void TChildFormCallsInfo::PrintPreview() {
   WithAllRows([this] {
     try {
-      auto layout = std::make_shared<TReportPrintLayout>(Layout(false), printOptions_);
-      QPrinter printer(QPrinter::HighResolution);
-      printer.setPageOrientation(QPageLayout::Landscape);
-      QPrintPreviewDialog dialog(&printer, this);
-      dialog.setWindowTitle(QString::fromStdString("Dialtrove: " + (Layout(false).headerLines.empty() ? std::string()
-                                                                   : Layout(false).headerLines.front())));
-      connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [layout](QPrinter* p) { layout->Print(*p); });
-      dialog.exec();
+      ShowPrintPreview(this, Layout(false), printOptions_, QPageLayout::Landscape);
     } catch (const std::exception& error) {
       messages_.UnexpectedCondition(std::string("Error building preview.\n") + error.what());
     }

@@ -8,6 +8,7 @@
 
 #include "reports/Directory.h"
 #include "reports/ui/FrameDataSetModifier.h"
+#include "reports/ui/LUDEdit.h"
 
 class QCheckBox;
 class QDateTimeEdit;
@@ -15,7 +16,7 @@ class QLineEdit;
 
 namespace reports {
 
-// The stepped editor of the reset interval: positions on the time-span scale
+// A spin box of time spans for the settings dialogs: positions on the time-span scale
 // (1 second .. 365 days) shown as time-span text ("7d", "1h,30m"); a raw
 // position may be typed too. Reads back the exact stored days while the
 // position was not changed.
@@ -45,6 +46,11 @@ class TFrameExtsCodesModifier : public TFrameDataSetModifier {
   TExtsCodesEditor& Codes() const { return codes_; }
   QCheckBox* cbShowAll = nullptr;
 
+  QString BrowseText() const override;
+  QString NewText() const override;
+  QString EditText() const override;
+  QString CountText() const override;
+
  protected:
   db::TValue ReadControl(int field, QWidget* control) override;
   void WriteControl(int field, QWidget* control, const db::TValue& value) override;
@@ -58,7 +64,11 @@ class TFrameExtsCodesModifier : public TFrameDataSetModifier {
   QLineEdit* edName_ = nullptr;
   QLineEdit* edMoneyLeft_ = nullptr;
   QLineEdit* edMoneyLimit_ = nullptr;
-  TResetIntervalEdit* ludedtResetInterval_ = nullptr;
+  // The reset interval: the stepped value editor on the time-span scale.
+  ui::TLUDEdit* ludedtResetInterval_ = nullptr;
+  // The stored days read back exactly while the position was not changed.
+  double resetDays_ = 7;
+  int resetPosition_ = -1;
   QDateTimeEdit* dtpLastReset_ = nullptr;
   QDateTime lastResetShown_;
   db::TValue lastResetStored_;
