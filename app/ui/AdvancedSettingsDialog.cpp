@@ -29,7 +29,8 @@
 #include "pbx/SiemensTcpTerminalDM.h"
 #include "calls/TcpChannel.h"
 #include "reports/Directory.h"
-#include "reports/ui/FrameExtsCodesModifier.h"
+#include "reports/Directory.h"
+#include "reports/ui/LUDEdit.h"
 #include "runtime/IniFile.h"
 
 namespace app {
@@ -121,8 +122,7 @@ class TReceiverPage final : public TSettingsPage {
       owners_.inserter->SetInterval(maxDelay_->value());
     }
     if (restart_) {
-      restart_->interpretText();
-      owners_.processor->SetRestartInterval(static_cast<int>(std::lround(restart_->Days() * 86400)));
+      owners_.processor->SetRestartInterval(static_cast<int>(std::lround(restart_->Value())));
       owners_.processor->SetSyncSystemTime(syncTime_->isChecked());
     }
     if (pauseForArchives_) owners_.archive->SetPauseReceiver(pauseForArchives_->isChecked());
@@ -297,10 +297,11 @@ class TReceiverPage final : public TSettingsPage {
     page->setObjectName("tsStability");
     auto* layout = new QVBoxLayout(page);
     if (owners_.processor) {
-      restart_ = new reports::TResetIntervalEdit(page);
+      restart_ = new reports::ui::TLUDEdit(page);
       restart_->setObjectName("seRestartReceiver");
-      restart_->setRange(10, reports::kResetIntervalMaxPosition);
-      restart_->SetDays(owners_.processor->RestartInterval() / 86400.0);
+      restart_->SetScale(reports::TScaleKind::kTimeSpan);
+      restart_->SetRange(10, reports::kResetIntervalMaxPosition);
+      restart_->SetValue(owners_.processor->RestartInterval());
       restart_->setMinimumWidth(110);
       syncTime_ = new QCheckBox(tr("Adjust system time when PBX sends its own time."), page);
       syncTime_->setObjectName("cbSyncSystemTime");
@@ -340,7 +341,7 @@ class TReceiverPage final : public TSettingsPage {
   QSpinBox* resumeKB_ = nullptr;
   QSpinBox* maxRecords_ = nullptr;
   TSecondsSpinBox* maxDelay_ = nullptr;
-  reports::TResetIntervalEdit* restart_ = nullptr;
+  reports::ui::TLUDEdit* restart_ = nullptr;
   QCheckBox* syncTime_ = nullptr;
   QCheckBox* pauseForArchives_ = nullptr;
 };

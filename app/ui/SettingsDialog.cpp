@@ -23,7 +23,8 @@
 #include "common/Clock.h"
 #include "common/DateTime.h"
 #include "pbx/CommandDrivers.h"
-#include "reports/ui/FrameExtsCodesModifier.h"
+#include "reports/Directory.h"
+#include "reports/ui/LUDEdit.h"
 #include "app/SettingsPages.h"
 #include "calls/BUDM.h"
 #include "calls/Inserter.h"
@@ -247,15 +248,8 @@ class TArchivesPage final : public TSettingsPage {
     auto_ = new QCheckBox(tr("Enable automatic archiving."), this);
     auto_->setObjectName("cbAutoArchive");
     auto_->setChecked(s.autoArchive);
-    period_ = new reports::TResetIntervalEdit(this);
-    period_->setObjectName("seArchivePeriod");
-    period_->setRange(10, reports::kResetIntervalMaxPosition);
-    period_->SetDays(s.archivePeriod);
-    keepLast_ = new reports::TResetIntervalEdit(this);
-    keepLast_->setObjectName("seKeepLast");
-    keepLast_->setRange(0, reports::kResetIntervalMaxPosition);
-    keepLast_->SetDays(s.keepLast);
-    if (s.keepLast <= 0) keepLast_->setValue(0);
+    period_ = TimeSpanEdit("seArchivePeriod", 10, s.archivePeriod * 86400);
+    keepLast_ = TimeSpanEdit("seKeepLast", 0, std::max(0.0, s.keepLast) * 86400);
     const common::TDateTime next = s.nextArchive > 0 ? s.nextArchive : archive::DefaultNextArchive(common::Now());
     const QDateTime shown = ToQDateTime(next);
     nextDate_ = new QDateEdit(shown.date(), this);
@@ -292,8 +286,8 @@ class TArchivesPage final : public TSettingsPage {
     for (QAbstractSpinBox* edit : std::initializer_list<QAbstractSpinBox*>{period_, keepLast_, nextDate_, nextTime_}) {
       connect(edit, &QAbstractSpinBox::editingFinished, this, [this] { ShowPreview(); });
     }
-    connect(period_, &QSpinBox::valueChanged, this, [this] { ShowPreview(); });
-    connect(keepLast_, &QSpinBox::valueChanged, this, [this] { ShowPreview(); });
+    connect(period_, &reports::ui::TLUDEdit::positionChanged, this, [this] { ShowPreview(); });
+    connect(keepLast_, &reports::ui::TLUDEdit::positionChanged, this, [this] { ShowPreview(); });
     connect(nextDate_, &QDateEdit::dateChanged, this, [this] { ShowPreview(); });
     connect(nextTime_, &QTimeEdit::timeChanged, this, [this] { ShowPreview(); });
     ShowPreview();
@@ -303,8 +297,8 @@ class TArchivesPage final : public TSettingsPage {
   void TakeOver() override {
     archive::TADM& adm = *owners_.archive;
     adm.SetAutoArchive(false);
-    adm.SetArchivePeriod(period_->Days());
-    adm.SetKeepLast(keepLast_->Days());
+    adm.SetArchivePeriod(period_->Value() / 86400);
+    adm.SetKeepLast(keepLast_->Value() / 86400);
     adm.SetNextArchive(FromQDateTime(nextDate_->date(), nextTime_->time()));
     adm.SetAutoArchive(auto_->isChecked());
   }
@@ -313,15 +307,25 @@ class TArchivesPage final : public TSettingsPage {
  private:
   void ShowPreview() {
     const TArchiveSpan span =
-        NextArchiveSpan(FromQDateTime(nextDate_->date(), nextTime_->time()), period_->Days(), keepLast_->Days());
+        NextArchiveSpan(FromQDateTime(nextDate_->date(), nextTime_->time()), period_->Value() / 86400, keepLast_->Value() / 86400);
     const QLocale locale = QLocale::system();
     preview_->setText(locale.toString(ToQDateTime(span.from), QLocale::ShortFormat) + "  --  " +
                       locale.toString(ToQDateTime(span.to), QLocale::ShortFormat));
   }
   QCheckBox* auto_;
   QGroupBox* controls_;
-  reports::TResetIntervalEdit* period_;
-  reports::TResetIntervalEdit* keepLast_;
+  // A stepped editor on the time-span scale (up to 365 days) holding seconds.
+  reports::ui::TLUDEdit* TimeSpanEdit(const char* name, int minPosition, double seconds) {
+    auto* edit = new reports::ui::TLUDEdit(this);
+    edit->setObjectName(name);
+    edit->SetScale(reports::TScaleKind::kTimeSpan);
+    edit->SetRange(minPosition, reports::kResetIntervalMaxPosition);
+    edit->SetValue(seconds);
+    return edit;
+  }
+
+  reports::ui::TLUDEdit* period_;
+  reports::ui::TLUDEdit* keepLast_;
   QDateEdit* nextDate_;
   QTimeEdit* nextTime_;
   QLabel* preview_;

@@ -16,50 +16,6 @@
 
 namespace reports {
 
-// ---- TResetIntervalEdit ----
-
-TResetIntervalEdit::TResetIntervalEdit(QWidget* parent) : QSpinBox(parent) {
-  setRange(kResetIntervalMinPosition, kResetIntervalMaxPosition);
-  setValue(TimeSpanPosition(7 * 86400.0));
-}
-
-void TResetIntervalEdit::SetDays(double days) {
-  const int position =
-      std::clamp(TimeSpanPosition(days * 86400), kResetIntervalMinPosition, kResetIntervalMaxPosition);
-  // First to another value, so that a change is always signalled.
-  setValue(position == minimum() ? maximum() : minimum());
-  setValue(position);
-  exactDays_ = days;
-  exactPosition_ = position;
-}
-
-double TResetIntervalEdit::Days() const {
-  if (value() == exactPosition_) return exactDays_;
-  return TimeSpanSeconds(value()) / 86400.0;
-}
-
-QString TResetIntervalEdit::textFromValue(int value) const {
-  return QString::fromStdString(TimeSpanText(std::llround(TimeSpanSeconds(value))));
-}
-
-int TResetIntervalEdit::valueFromText(const QString& text) const {
-  bool number = false;
-  const int raw = text.trimmed().toInt(&number);
-  if (number) return std::clamp(raw, minimum(), maximum());
-  const std::optional<long long> seconds = ReadTimeSpanText(text.toStdString());
-  if (!seconds) return value();
-  return std::clamp(TimeSpanPosition(static_cast<double>(*seconds)), minimum(), maximum());
-}
-
-QValidator::State TResetIntervalEdit::validate(QString& text, int&) const {
-  for (const QChar c : text) {
-    if (!c.isDigit() && c != 'd' && c != 'h' && c != 'm' && c != 's' && c != ',' && c != ' ') {
-      return QValidator::Invalid;
-    }
-  }
-  return QValidator::Acceptable;
-}
-
 // ---- TFrameExtsCodesModifier ----
 
 namespace {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QSpinBox>
 
 #include "reports/Directory.h"
 #include "reports/ui/FrameDataSetModifier.h"
@@ -15,27 +14,6 @@ class QDateTimeEdit;
 class QLineEdit;
 
 namespace reports {
-
-// A spin box of time spans for the settings dialogs: positions on the time-span scale
-// (1 second .. 365 days) shown as time-span text ("7d", "1h,30m"); a raw
-// position may be typed too. Reads back the exact stored days while the
-// position was not changed.
-class TResetIntervalEdit : public QSpinBox {
-  Q_OBJECT
- public:
-  explicit TResetIntervalEdit(QWidget* parent = nullptr);
-  void SetDays(double days);
-  double Days() const;
-
- protected:
-  QString textFromValue(int value) const override;
-  int valueFromText(const QString& text) const override;
-  QValidator::State validate(QString& text, int& pos) const override;
-
- private:
-  double exactDays_ = 0;
-  int exactPosition_ = -1;
-};
 
 class TFrameExtsCodesModifier : public TFrameDataSetModifier {
   Q_OBJECT

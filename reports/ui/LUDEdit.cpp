@@ -83,9 +83,18 @@ void TLUDEdit::SetPosition(int position) {
   if (changed) emit positionChanged(position_);
 }
 
-double TLUDEdit::Value() { return PositionToValue(kind_, Position()); }
+double TLUDEdit::Value() {
+  const int position = Position();
+  if (hasExact_ && position == exactPosition_) return exactValue_;
+  return PositionToValue(kind_, position);
+}
 
-void TLUDEdit::SetValue(double value) { SetPosition(ValueToPosition(kind_, value)); }
+void TLUDEdit::SetValue(double value) {
+  SetPosition(ValueToPosition(kind_, value));
+  hasExact_ = position_ == ValueToPosition(kind_, value);
+  exactValue_ = value;
+  exactPosition_ = position_;
+}
 
 void TLUDEdit::stepBy(int steps) {
   // The typed text counts before the click applies its step.

@@ -40,7 +40,9 @@ class TLUDEdit : public QAbstractSpinBox {
   int Position();
   void SetPosition(int position);
 
-  // The scale's value at the current position (SetScale first).
+  // The scale's value at the current position (SetScale first). A value set
+  // between two steps reads back exactly while the position stays where
+  // SetValue put it, so an untouched editor never rounds a stored value.
   double Value();
   void SetValue(double value);
 
@@ -59,6 +61,9 @@ class TLUDEdit : public QAbstractSpinBox {
   int min_ = -32768;
   int max_ = 32767;
   int position_ = 0;
+  double exactValue_ = 0;
+  int exactPosition_ = -1;
+  bool hasExact_ = false;
   TScaleKind kind_ = TScaleKind::kCount;
   TLUDSetTextEvent onSetText_;
   TLUDGetTextEvent onGetText_;

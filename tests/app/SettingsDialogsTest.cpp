@@ -3,6 +3,8 @@
 // messages, and a changed port reaching the running receiver.
 #include <gtest/gtest.h>
 
+#include "reports/ui/LUDEdit.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -343,7 +345,7 @@ TEST_F(SettingsDialogsTest, PbxTypeChoosesTheActiveTerminal) {
 TEST_F(SettingsDialogsTest, ArchivePagePreviewsTheNextArchiveAndHandsItOver) {
   TDlgFormSettings dialog(owners_);
   auto* automatic = Find<QCheckBox>(dialog, "cbAutoArchive");
-  auto* period = Find<QSpinBox>(dialog, "seArchivePeriod");
+  auto* period = Find<reports::ui::TLUDEdit>(dialog, "seArchivePeriod");
   EXPECT_FALSE(automatic->isChecked());
   EXPECT_FALSE(period->isEnabled());
   automatic->setChecked(true);
@@ -351,14 +353,14 @@ TEST_F(SettingsDialogsTest, ArchivePagePreviewsTheNextArchiveAndHandsItOver) {
 
   Find<QDateEdit>(dialog, "dtNextArchiveDate")->setDate(QDate(2027, 1, 10));
   Find<QTimeEdit>(dialog, "dtNextArchiveTime")->setTime(QTime(5, 0, 0));
-  period->setValue(10);  // ten seconds
-  Find<QSpinBox>(dialog, "seKeepLast")->setValue(0);
+  period->SetPosition(10);  // ten seconds
+  Find<reports::ui::TLUDEdit>(dialog, "seKeepLast")->SetPosition(0);
   const QLocale locale = QLocale::system();
   const QDateTime due(QDate(2027, 1, 10), QTime(5, 0, 0));
   EXPECT_EQ(Find<QLabel>(dialog, "lbNextArchiveSpan")->text(),
             locale.toString(due.addSecs(-10), QLocale::ShortFormat) + "  --  " +
                 locale.toString(due, QLocale::ShortFormat));
-  Find<QSpinBox>(dialog, "seKeepLast")->setValue(58);  // seven hours
+  Find<reports::ui::TLUDEdit>(dialog, "seKeepLast")->SetPosition(58);  // seven hours
   EXPECT_EQ(Find<QLabel>(dialog, "lbNextArchiveSpan")->text(),
             locale.toString(due.addSecs(-7 * 3600 - 10), QLocale::ShortFormat) + "  --  " +
                 locale.toString(due.addSecs(-7 * 3600), QLocale::ShortFormat));
@@ -439,7 +441,7 @@ TEST_F(SettingsDialogsTest, AdvancedOkHandsOverAndStoresItsKeys) {
   Find<QSpinBox>(dialog, "seResumeBuffer")->setValue(40);
   Find<QSpinBox>(dialog, "seMaxRecords")->setValue(50);
   Find<QSpinBox>(dialog, "seMaxDelay")->setValue(90);
-  Find<QSpinBox>(dialog, "seRestartReceiver")->setValue(10);  // position 10: ten seconds
+  Find<reports::ui::TLUDEdit>(dialog, "seRestartReceiver")->SetPosition(10);  // position 10: ten seconds
   Find<QCheckBox>(dialog, "cbSyncSystemTime")->setChecked(true);
   Find<QCheckBox>(dialog, "cbPauseReceiverForArchives")->setChecked(false);
   Find<QRadioButton>(dialog, "rbPinThroughModem")->click();

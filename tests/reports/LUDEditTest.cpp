@@ -42,6 +42,18 @@ TEST(LUDEditTest, TypedTextIsReadThroughTheScaleAndStepsFromThere) {
   }
 }
 
+TEST(LUDEditTest, AValueBetweenStepsReadsBackExactlyUntilTheUserMovesIt) {
+  TLUDEditProbe edit;
+  edit.SetScale(TScaleKind::kTimeSpan);
+  const double stored = 7.3 * 86400;  // between the 175h and 176h steps
+  edit.SetValue(stored);
+  EXPECT_DOUBLE_EQ(edit.Value(), stored);
+  edit.stepBy(1);
+  EXPECT_DOUBLE_EQ(edit.Value(), PositionToValue(TScaleKind::kTimeSpan, edit.Position()));
+  edit.stepBy(-1);  // back on the same step: still the stored value
+  EXPECT_DOUBLE_EQ(edit.Value(), stored);
+}
+
 TEST(LUDEditTest, MoneyTextRangesAndConversionErrors) {
   SetMoneyFormat({"$", TMoneyFormat::kBefore, '.'});
   TLUDEditProbe edit;
