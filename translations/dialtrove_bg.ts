@@ -1701,6 +1701,38 @@ the equality column.</source>
         <source>Cannot write %1</source>
         <translation>Не може да се запише %1</translation>
     </message>
+    <message>
+        <source>Simple mode</source>
+        <translation>Опростен режим</translation>
+    </message>
+    <message>
+        <source>Advanced mode</source>
+        <translation>Разширен режим</translation>
+    </message>
+    <message>
+        <source>Generator</source>
+        <translation>Генератор</translation>
+    </message>
+    <message>
+        <source>Calls Report (Simple Mode)</source>
+        <translation>Справка за разговорите (опростен режим)</translation>
+    </message>
+    <message>
+        <source>Calls Report Generator</source>
+        <translation>Генератор на справки за разговорите</translation>
+    </message>
+    <message>
+        <source>Load Configuration...</source>
+        <translation>Зареждане на конфигурация...</translation>
+    </message>
+    <message>
+        <source>Save Configuration...</source>
+        <translation>Запис на конфигурация...</translation>
+    </message>
+    <message>
+        <source>Select a report type:</source>
+        <translation>Изберете вид справка:</translation>
+    </message>
 </context>
 <context>
     <name>reports::TChildFormDirectory</name>
@@ -1930,6 +1962,61 @@ the equality column.</source>
     <message>
         <source>Tip: try right-clicking, resizing or moving columns.</source>
         <translation>Съвет: опитайте десен бутон, промяна на ширината или местене на колоните.</translation>
+    </message>
+</context>
+<context>
+    <name>reports::TFrameSimpleModeCalls</name>
+    <message>
+        <source>Select a report type:</source>
+        <translation>Изберете вид справка:</translation>
+    </message>
+    <message>
+        <source>From:</source>
+        <translation>От:</translation>
+    </message>
+    <message>
+        <source>To:</source>
+        <translation>До:</translation>
+    </message>
+    <message>
+        <source>Extension</source>
+        <translation>Вътрешен номер</translation>
+    </message>
+    <message>
+        <source>Pin code</source>
+        <translation>ПИН код</translation>
+    </message>
+    <message>
+        <source>Phone prefix:</source>
+        <translation>Телефонен префикс:</translation>
+    </message>
+    <message>
+        <source>Call type:</source>
+        <translation>Вид разговор:</translation>
+    </message>
+    <message>
+        <source>Charge</source>
+        <translation>Цена</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Продължителност</translation>
+    </message>
+    <message>
+        <source>Pulses</source>
+        <translation>Импулси</translation>
+    </message>
+    <message>
+        <source>at least</source>
+        <translation>поне</translation>
+    </message>
+    <message>
+        <source>Raw charge</source>
+        <translation>Основна цена</translation>
+    </message>
+    <message>
+        <source>VAT</source>
+        <translation>ДДС</translation>
     </message>
 </context>
 <context>

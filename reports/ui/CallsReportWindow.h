@@ -16,6 +16,7 @@
 
 #include "db/Database.h"
 #include "reports/CallsReport.h"
+#include "reports/CallsWindowState.h"
 #include "reports/ReportLayout.h"
 #include "reports/ReportPreset.h"
 #include "reports/ui/ReportPrintLayout.h"
@@ -32,6 +33,7 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QStackedWidget;
 class QTabWidget;
 class QThread;
 
@@ -44,6 +46,7 @@ class IOperatorQuestions;
 namespace reports {
 
 class TFrameReportGrid;
+class TFrameSimpleModeCalls;
 
 class TChildFormCallsInfo : public QWidget {
   Q_OBJECT
@@ -93,6 +96,15 @@ class TChildFormCallsInfo : public QWidget {
   void LoadConfiguration();
   void SaveConfiguration();
 
+  // Faces of the window (CallsReportModes.cpp). Leaving advanced mode for
+  // simple mode asks first; false when the user kept the mode.
+ public:
+  TReportMode Mode() const { return mode_; }
+  bool SetMode(TReportMode mode);
+  TFrameSimpleModeCalls& SimplePanel() { return *simple_; }
+  // The state kept between openings: written when the window closes.
+  void SaveState();
+
  signals:
   void Finished();
 
@@ -122,6 +134,14 @@ class TChildFormCallsInfo : public QWidget {
   void UpdateActions();
   bool ControlsCanRefresh() const;
   void UpdateTotals();
+  void BuildModes();
+  void FinishOpening();
+  TCallsMainState RestoreState();
+  void SimpleToAdvanced();
+  bool AdvancedToSimple();
+  void ShowFace();
+  TCallsMainState PageState() const;
+  void SelectPages(const TCallsMainState& state);
 
   db::TDatabase& database_;
   runtime::TDBIniFile& settings_;
@@ -180,6 +200,20 @@ class TChildFormCallsInfo : public QWidget {
   QComboBox *equal_, *different_;
   QCheckBox* inconsistencyNull_;
   QSpinBox* overlap_;
+
+  TReportMode mode_ = TReportMode::kNone;
+  // The advanced filters were on show since simple mode was left: going back
+  // may lose some of them.
+  bool advancedShown_ = false;
+  bool opening_ = true;
+  TCallsMainState pageState_;  // sub-pages this window has no place for are kept as read
+  QStackedWidget* faces_ = nullptr;
+  TFrameSimpleModeCalls* simple_ = nullptr;
+  QWidget* generator_ = nullptr;
+  QWidget* setupBox_ = nullptr;
+  QWidget* inconsistencyBox_ = nullptr;
+  QAction *aSimpleMode_ = nullptr, *aAdvancedMode_ = nullptr, *aGenerator_ = nullptr;
+  QAction* presetSeparator_ = nullptr;  // shown with the preset actions
   QLineEdit* customTitle_;
   QCheckBox *firstPageTitle_, *pageNumbers_;
 };

@@ -176,9 +176,15 @@ void TFrameSimpleModeCalls::Setup(db::TDatabase& database, const std::vector<std
     transaction.Commit();
   }
   cbReports_->clear();
-  for (const std::string& name : reports) cbReports_->addItem(QString::fromStdString(name));
-  cbReports_->setCurrentIndex(-1);
+  SetReports(reports);
   SetQuantityKind(TSimpleChoices::kCharge);
+}
+
+void TFrameSimpleModeCalls::SetReports(const std::vector<std::string>& reports) {
+  const QString chosen = cbReports_->currentIndex() >= 0 ? cbReports_->currentText() : QString();
+  cbReports_->clear();
+  for (const std::string& name : reports) cbReports_->addItem(QString::fromStdString(name));
+  cbReports_->setCurrentIndex(chosen.isEmpty() ? -1 : cbReports_->findText(chosen));
 }
 
 void TFrameSimpleModeCalls::SetQuantityKind(int kind) {
@@ -211,7 +217,7 @@ TSimpleChoices TFrameSimpleModeCalls::Choices() const {
   choices.callType = ledtCallType_->text().toStdString();
   choices.quantity = std::max(0, rgQuantity_->checkedId());
   choices.atLeast = ludedtQuantity_->value();
-  choices.chargeCaption = chargeButton_->text().toStdString();
+  choices.chargeCaption = chargeCaption_;
   return choices;
 }
 
@@ -226,7 +232,13 @@ void TFrameSimpleModeCalls::SetChoices(const TSimpleChoices& choices) {
   ledtCallType_->setText(QString::fromStdString(choices.callType));
   SetQuantityKind(choices.quantity);
   ludedtQuantity_->setValue(choices.atLeast);
-  chargeButton_->setText(QString::fromStdString(choices.chargeCaption));
+  chargeCaption_ = choices.chargeCaption;
+  // The three captions of the advanced charge column, in the interface's language.
+  const QString caption = chargeCaption_ == "Raw charge" ? tr("Raw charge")
+                          : chargeCaption_ == "VAT"      ? tr("VAT")
+                          : chargeCaption_ == "Charge"   ? tr("Charge")
+                                                         : QString::fromStdString(chargeCaption_);
+  chargeButton_->setText(caption);
 }
 
 }  // namespace reports
