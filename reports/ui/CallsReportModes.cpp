@@ -74,7 +74,8 @@ void TChildFormCallsInfo::BuildModes() {
   generatorLayout->addWidget(inconsistencyBox_);
   generatorLayout->addStretch();
   faces_->addWidget(generator_);
-  left->setMinimumWidth(340);
+  // No fixed minimum: the splitter keeps the panel's longest row (the quantity
+  // kinds, whose first label changes with the charge column) in view.
 
   connect(simple_, &TFrameSimpleModeCalls::ReportChosen, this, [this](int index) {
     if (index < 0 || index >= reports_->count()) return;

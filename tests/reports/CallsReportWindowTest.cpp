@@ -77,6 +77,7 @@ class CallsReportWindowTest : public ::testing::Test {
     Wait(window);
   }
   static void Shot(QWidget& window, const char* name) {
+    QTest::qWait(20);  // toolbars lay their actions out when the events are processed
     window.grab().save(QString("/tmp/dialtrove-report-%1.png").arg(name));
   }
 
@@ -420,6 +421,7 @@ TEST_F(CallsReportWindowTest, LeavingAdvancedModeForSimpleModeAsksFirst) {
   EXPECT_EQ(window->windowTitle(), "Calls Report Generator");
   EXPECT_TRUE(save->isVisible());
   EXPECT_TRUE(window->findChild<QWidget*>("SortGroup")->isVisible());
+  Shot(*window, "generator");
   window->SetReportType(TReportType::kInconsistencies);
   Wait(*window);
   EXPECT_FALSE(save->isVisible());
