@@ -17,7 +17,9 @@ class QRadioButton;
 
 namespace reports {
 
-class TQuantitySpinBox;
+namespace ui {
+class TLUDEdit;
+}
 
 class TFrameSimpleModeCalls : public QWidget {
   Q_OBJECT
@@ -48,7 +50,7 @@ class TFrameSimpleModeCalls : public QWidget {
   QLineEdit *ledtPhonePrefix_, *ledtCallType_;
   QButtonGroup* rgQuantity_;
   QRadioButton* chargeButton_;
-  TQuantitySpinBox* ludedtQuantity_;
+  ui::TLUDEdit* ludedtQuantity_;
   std::string chargeCaption_ = "Charge";  // as the advanced charge column names it
 };
 

@@ -576,7 +576,7 @@ TEST_F(CallsReportWindowTest, SimpleModePanelKeepsItsChoicesThroughTheFilters) {
   }
   // The "at least" editor shows the kind's own text.
   panel.SetChoices(cases[4]);
-  EXPECT_EQ(panel.findChild<QSpinBox*>("ludedtQuantity")->text(), "5m");
+  EXPECT_EQ(panel.findChild<QAbstractSpinBox*>("ludedtQuantity")->text(), "5m");
   EXPECT_TRUE(unexpected.empty());
   panel.SetChoices(cases[1]);
   panel.grab().save("/tmp/dialtrove-report-simple-mode.png");
