@@ -6,7 +6,13 @@
 // Services come through the constructor: the database (its parameters open
 // the worker's connection; the directory is read through it), the settings
 // store, operator messages and questions. The main window shows it as an
-// MDI child.
+// MDI child; it sets the access level and the presets folder right after
+// construction, and the window finishes opening (saved state, mode, first
+// refresh) when the event loop next turns.
+//
+// Faces: simple mode (the default; a few everyday choices mapped to the
+// filters before every refresh), advanced mode (every filter page) and the
+// generator (sort, group and "Sum by", inconsistency options, presets).
 #pragma once
 
 #include <QWidget>
