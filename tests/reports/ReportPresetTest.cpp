@@ -364,7 +364,7 @@ TEST(CallsWindowStateTest, FilterStatesComeBackAndDamagedOnesTakeDefaults) {
 
   // Garbage in every key: each filter its defaults.
   auto garbage = reports::TIniText::Parse(
-      "[Calls]\ndatetime=x\nextension=True,7\ncall_type=\"\nduration=1,2,3,4,5,6,7,8,9\ninconsistency=zz\n");
+      "[Calls]\ndatetime=x\nextension=True,7\ncall_type=\"\nduration=perhaps,x,y\ninconsistency=zz\n");
   reports::TCallsReportFilters fallback;
   fallback.FrameExtensions.SetDirectory({"A"}, {{"100", "Ann", "A"}});
   EXPECT_EQ(reports::ReadFilterStates(garbage, fallback, day), "");
