@@ -85,6 +85,7 @@ void TChildFormCallsInfo::BuildModes() {
 
   auto* toolbar = findChild<QToolBar*>("ToolBar");
   auto* group = new QActionGroup(this);
+  group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   auto mode = [&](const char* name, const QString& caption, QKeyCombination key, TReportMode target) {
     auto* action = new QAction(caption, this);
     action->setObjectName(name);
@@ -134,11 +135,19 @@ bool TChildFormCallsInfo::SetMode(TReportMode mode) {
       if (mode_ == TReportMode::kSimple) SimpleToAdvanced();
       if (mode == TReportMode::kAdvanced) advancedShown_ = true;
       break;
+    case TReportMode::kArchiver:
+      // The archiver panel maps, asks and shows its face itself.
+      if (!SetArchiverMode(true)) {
+        ShowFace();
+        return false;
+      }
+      return true;
     default:
       unexpected_("mReportMode = " + std::to_string(static_cast<int>(mode)));
       ShowFace();
       return false;
   }
+  if (archiver_) SetArchiverMode(false);  // leaving the archiver destroys its panel
   mode_ = mode;
   ShowFace();
   return true;
@@ -157,6 +166,10 @@ void TChildFormCallsInfo::ShowFace() {
     case TReportMode::kGenerator:
       faces_->setCurrentIndex(kGeneratorFace);
       setWindowTitle(tr("Calls Report Generator"));
+      break;
+    case TReportMode::kArchiver:
+      faces_->setCurrentIndex(kAdvancedFace);  // the filter pages with the archiver's own
+      setWindowTitle(tr("Calls Report Archiver"));
       break;
     default:
       break;
@@ -240,7 +253,8 @@ void TChildFormCallsInfo::FinishOpening() {
   }();
   WriteControls();
   AdvancedToSimple();
-  SetMode(RestoredMode(state.reportMode, administrator_));
+  // The archiver may not be on offer any more (no archives module).
+  if (!SetMode(RestoredMode(state.reportMode, administrator_))) SetMode(TReportMode::kSimple);
   opening_ = false;
   if (QToolBar* toolbar = findChild<QToolBar*>("ToolBar")) toolbar->setEnabled(true);
   SetBusy(false);

@@ -520,6 +520,12 @@ TEST_F(CallsReportWindowTest, StateComesBackAfterReopening) {
     auto window = Make(true);
     EXPECT_EQ(window->Mode(), TReportMode::kGenerator);
   }
+  // The archiver needs the archives module; without it the window opens in simple mode.
+  settings_->WriteString("CallsMain", "report_mode", "3");
+  {
+    auto window = Make(true);
+    EXPECT_EQ(window->Mode(), TReportMode::kSimple);
+  }
   EXPECT_EQ(questions_.Mismatches(), 0);
 }
 
