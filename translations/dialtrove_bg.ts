@@ -1940,6 +1940,10 @@ to use the standard archiver instead (menu Database-&gt;Archives)</source>
         <source>Calls Report Generator</source>
         <translation>Генератор на справки за разговорите</translation>
     </message>
+    <message>
+        <source>Calls</source>
+        <translation>Разговори</translation>
+    </message>
 </context>
 <context>
     <name>reports::TChildFormDirectory</name>

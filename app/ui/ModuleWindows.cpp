@@ -48,6 +48,7 @@ TModuleWindows::TModuleWindows(TMainForm& form, TModuleWindowLinks links)
                                 window->SetAdministrator(level() >= 2);
                                 window->SetArchives(links_.adm, links_.isReporter);
                                 window->SetPresetFolder(links_.reportsFolder);
+                                TMainForm::SetChildMenu(window, window->Menu());
                                 return window;
                               });
   }

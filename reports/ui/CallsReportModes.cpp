@@ -9,12 +9,14 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "archive/ui/FrameArchiverSetup.h"
 #include "common/Clock.h"
 #include "reports/SimpleMode.h"
 #include "reports/ui/CallsReportWindow.h"
@@ -109,6 +111,27 @@ void TChildFormCallsInfo::BuildModes() {
   aGenerator_ = mode("aGenerator", tr("Generator"), Qt::CTRL | Qt::Key_G, TReportMode::kGenerator);
   presetSeparator_ = toolbar->insertSeparator(aLoadConfiguration_);
   UpdateConfigurationActions();
+
+  menu_ = new QMenu(tr("Calls"), this);
+  menu_->setObjectName("mnuCalls");
+  connect(menu_, &QMenu::aboutToShow, this, &TChildFormCallsInfo::FillMenu);
+  FillMenu();
+}
+
+void TChildFormCallsInfo::FillMenu() {
+  // Hidden actions stay out of the menu by themselves.
+  menu_->clear();
+  menu_->addActions({aApply_, aPrintPreview_, aExportTXT_, aExportPDF_});
+  menu_->addSeparator();
+  menu_->addActions({aSimpleMode_, aAdvancedMode_, aGenerator_});
+  if (aArchiver_) menu_->addAction(aArchiver_);
+  menu_->addSeparator();
+  menu_->addActions({aLoadConfiguration_, aSaveConfiguration_});
+  // The archiver's own action, while its panel is there.
+  if (archiver_) {
+    menu_->addSeparator();
+    menu_->addAction(archiver_->CreateAction());
+  }
 }
 
 bool TChildFormCallsInfo::SetMode(TReportMode mode) {

@@ -36,6 +36,7 @@ class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -119,6 +120,8 @@ class TChildFormCallsInfo : public QWidget {
   TReportMode Mode() const { return mode_; }
   bool SetMode(TReportMode mode);
   TFrameSimpleModeCalls& SimplePanel() { return *simple_; }
+  // The window's "Calls" menu (merged into the main window's menu bar).
+  QMenu* Menu() const { return menu_; }
   // The state kept between openings: written when the window closes.
   void SaveState();
 
@@ -159,6 +162,7 @@ class TChildFormCallsInfo : public QWidget {
   void ShowFace();
   TCallsMainState PageState() const;
   void SelectPages(const TCallsMainState& state);
+  void FillMenu();
   void UpdateArchiverAction();
   void ArchiveAfterRefresh();
 
@@ -239,6 +243,7 @@ class TChildFormCallsInfo : public QWidget {
   QWidget* inconsistencyBox_ = nullptr;
   QAction *aSimpleMode_ = nullptr, *aAdvancedMode_ = nullptr, *aGenerator_ = nullptr;
   QAction* presetSeparator_ = nullptr;  // shown with the preset actions
+  QMenu* menu_ = nullptr;
   QLineEdit* customTitle_;
   QCheckBox *firstPageTitle_, *pageNumbers_;
 };

@@ -475,6 +475,10 @@ TEST_F(ModuleWindowsTest, CallsReportListsTheInstalledPresetsAndSavesThemForAdmi
     ASSERT_EQ(list->model()->rowCount(), 1);
     EXPECT_EQ(list->model()->index(0, 0).data().toString(), "By trunk");
     if (level == TAccess::kUser) EXPECT_EQ(window->Mode(), reports::TReportMode::kSimple);
+    // Its "Calls" menu joins the main menu bar.
+    ASSERT_NE(window->Menu(), nullptr);
+    EXPECT_TRUE(form_->menuBar()->actions().contains(window->Menu()->menuAction()));
+    EXPECT_TRUE(window->Menu()->actions().contains(window->findChild<QAction*>("aGenerator")));
     ASSERT_TRUE(window->SetMode(reports::TReportMode::kGenerator));
     EXPECT_EQ(window->findChild<QAction*>("aSaveConfiguration")->isVisible(), level == TAccess::kAdmin);
     form_->CloseChildWindows();
