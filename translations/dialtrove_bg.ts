@@ -1965,11 +1965,11 @@ the equality column.</source>
     </message>
     <message>
         <source>Load Configuration...</source>
-        <translation type="unfinished"></translation>
+        <translation>Зареждане на конфигурация...</translation>
     </message>
     <message>
         <source>Save Configuration...</source>
-        <translation type="unfinished"></translation>
+        <translation>Запис на конфигурация...</translation>
     </message>
     <message>
         <source>Advanced archiver</source>
@@ -1977,7 +1977,7 @@ the equality column.</source>
     </message>
     <message>
         <source>Select a report type:</source>
-        <translation type="unfinished"></translation>
+        <translation>Изберете вид справка:</translation>
     </message>
     <message>
         <source>From here you can archive precisely the data in the report.<byte value="xd"/>
@@ -1994,6 +1994,30 @@ to use the standard archiver instead (menu Database-&gt;Archives)</source>
     <message>
         <source>Calls Report Archiver</source>
         <translation>Архиватор на справката за разговори</translation>
+    </message>
+    <message>
+        <source>Simple mode</source>
+        <translation>Опростен режим</translation>
+    </message>
+    <message>
+        <source>Advanced mode</source>
+        <translation>Разширен режим</translation>
+    </message>
+    <message>
+        <source>Generator</source>
+        <translation>Генератор</translation>
+    </message>
+    <message>
+        <source>Calls Report (Simple Mode)</source>
+        <translation>Справка за разговорите (опростен режим)</translation>
+    </message>
+    <message>
+        <source>Calls Report Generator</source>
+        <translation>Генератор на справки за разговорите</translation>
+    </message>
+    <message>
+        <source>Calls</source>
+        <translation>Разговори</translation>
     </message>
 </context>
 <context>
@@ -2351,47 +2375,55 @@ Cancel to see the stored values, then edit them again.</source>
     <name>reports::TFrameSimpleModeCalls</name>
     <message>
         <source>Select a report type:</source>
-        <translation type="unfinished"></translation>
+        <translation>Изберете вид справка:</translation>
     </message>
     <message>
         <source>From:</source>
-        <translation type="unfinished">От:</translation>
+        <translation>От:</translation>
     </message>
     <message>
         <source>To:</source>
-        <translation type="unfinished">До:</translation>
+        <translation>До:</translation>
     </message>
     <message>
         <source>Extension</source>
-        <translation type="unfinished"></translation>
+        <translation>Вътрешен номер</translation>
     </message>
     <message>
         <source>Pin code</source>
-        <translation type="unfinished"></translation>
+        <translation>ПИН код</translation>
     </message>
     <message>
         <source>Phone prefix:</source>
-        <translation type="unfinished">Телефонен префикс:</translation>
+        <translation>Телефонен префикс:</translation>
     </message>
     <message>
         <source>Call type:</source>
-        <translation type="unfinished"></translation>
+        <translation>Вид разговор:</translation>
     </message>
     <message>
         <source>Charge</source>
-        <translation type="unfinished">Цена</translation>
+        <translation>Цена</translation>
     </message>
     <message>
         <source>Duration</source>
-        <translation type="unfinished"></translation>
+        <translation>Продължителност</translation>
     </message>
     <message>
         <source>Pulses</source>
-        <translation type="unfinished"></translation>
+        <translation>Импулси</translation>
     </message>
     <message>
         <source>at least</source>
-        <translation type="unfinished"></translation>
+        <translation>поне</translation>
+    </message>
+    <message>
+        <source>Raw charge</source>
+        <translation>Основна цена</translation>
+    </message>
+    <message>
+        <source>VAT</source>
+        <translation>ДДС</translation>
     </message>
 </context>
 <context>

@@ -44,9 +44,11 @@ TModuleWindows::TModuleWindows(TMainForm& form, TModuleWindowLinks links)
                                 auto* window = new reports::TChildFormCallsInfo(
                                     *links_.database, *links_.settings, *links_.messages,
                                     *links_.questions, links_.logFolder, parent);
-                                // The "Advanced archiver" mode: administrators only.
+                                // The "Advanced archiver" mode and saving presets: administrators only.
                                 window->SetAdministrator(level() >= 2);
                                 window->SetArchives(links_.adm, links_.isReporter);
+                                window->SetPresetFolder(links_.reportsFolder);
+                                TMainForm::SetChildMenu(window, window->Menu());
                                 return window;
                               });
   }

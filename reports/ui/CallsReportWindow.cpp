@@ -30,6 +30,7 @@
 
 #include "archive/ui/FrameArchiverSetup.h"
 #include "common/Clock.h"
+#include "reports/ui/FrameSimpleModeCalls.h"
 #include "reports/ui/ReportGrid.h"
 #include "runtime/BusySections.h"
 #include "runtime/IniFile.h"
@@ -77,7 +78,6 @@ TChildFormCallsInfo::TChildFormCallsInfo(db::TDatabase& database, runtime::TDBIn
   qRegisterMetaType<TReportBatchPtr>();
   qRegisterMetaType<std::shared_ptr<TReportRequest>>();
 
-  const int starting = messages_.AddProgress("Starting report interface...");
   autoRefresh_ = settings_.ReadInteger("Report", "auto_refresh", 15);
   formats_.dateTime = settings_.ReadString("Report", "date_time_format", "");
   if (formats_.dateTime.empty()) formats_.dateTime = kDefaultDateTimeFormat;
@@ -118,10 +118,13 @@ TChildFormCallsInfo::TChildFormCallsInfo(db::TDatabase& database, runtime::TDBIn
       if (archiver_->CreateArchive()) QTimer::singleShot(0, this, &TChildFormCallsInfo::Refresh);
     });
   });
+  // The caller sets the access level and the presets folder first; the saved
+  // state (mode, filters, layout) comes back once the event loop turns.
+  findChild<QToolBar*>("ToolBar")->setEnabled(false);
+  SetBusy(true, "Starting report interface...");
   WriteControls();
   SetReportType(TReportType::kDetails);
-  messages_.RemoveProgress(starting);
-  if ((autoRefresh_ & 1) && !(autoRefresh_ & 4)) Refresh();
+  QMetaObject::invokeMethod(this, &TChildFormCallsInfo::FinishOpening, Qt::QueuedConnection);
 }
 
 void TChildFormCallsInfo::closeEvent(QCloseEvent* event) {
@@ -130,6 +133,7 @@ void TChildFormCallsInfo::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  if (!opening_) SaveState();
   QWidget::closeEvent(event);
 }
 
@@ -245,6 +249,7 @@ void TChildFormCallsInfo::Build() {
   connect(aPrintPreview_, &QAction::triggered, this, &TChildFormCallsInfo::PrintPreview);
   connect(aExportTXT_, &QAction::triggered, this, &TChildFormCallsInfo::ExportText);
   connect(aExportPDF_, &QAction::triggered, this, &TChildFormCallsInfo::ExportPdf);
+  BuildModes();
   UpdateActions();
 }
 
@@ -388,9 +393,15 @@ bool TChildFormCallsInfo::SetArchiverMode(bool on, bool ask) {
     setWindowTitle(captionBeforeArchiver_);
     for (QAbstractButton* button : rgReportType_->buttons()) button->setEnabled(true);
     UpdateArchiverAction();
+    if (mode_ == TReportMode::kArchiver) {
+      mode_ = TReportMode::kAdvanced;
+      ShowFace();
+    }
     return false;
   }
-  if (!adm_ || !administrator_ || type_ != TReportType::kDetails || busy_) {
+  // While opening, the saved mode comes back without the question.
+  if (opening_) ask = false;
+  if (!adm_ || !administrator_ || type_ != TReportType::kDetails || (busy_ && !opening_)) {
     UpdateArchiverAction();
     return false;
   }
@@ -402,7 +413,9 @@ bool TChildFormCallsInfo::SetArchiverMode(bool on, bool ask) {
     UpdateArchiverAction();
     return false;
   }
-  ReadControls();
+  // The panel is bound to the advanced filters: simple choices go there first.
+  if (mode_ == TReportMode::kSimple) SimpleToAdvanced();
+  else if (!opening_) ReadControls();
   archiver_ = new archive::TFrameArchiverSetup(
       archive::TArchiverLinks{*adm_, filters_, database_, questions_, isReporter_}, pages_);
   archiver_->SetCreateRequest([this] { ArchiveAfterRefresh(); });
@@ -413,6 +426,9 @@ bool TChildFormCallsInfo::SetArchiverMode(bool on, bool ask) {
   setWindowTitle(tr("Calls Report Archiver"));
   // The archiver works on separate calls only.
   for (QAbstractButton* button : rgReportType_->buttons()) button->setEnabled(false);
+  mode_ = TReportMode::kArchiver;
+  advancedShown_ = true;  // the filter pages are on show with the panel
+  ShowFace();
   UpdateArchiverAction();
   return true;
 }
@@ -426,8 +442,12 @@ void TChildFormCallsInfo::ArchiveAfterRefresh() {
 }
 
 void TChildFormCallsInfo::UpdateConfigurationActions() {
-  aLoadConfiguration_->setVisible(administrator_ && type_ != TReportType::kInconsistencies);
-  aSaveConfiguration_->setVisible(administrator_ && type_ != TReportType::kInconsistencies);
+  const bool presets = mode_ == TReportMode::kGenerator && type_ != TReportType::kInconsistencies;
+  aLoadConfiguration_->setVisible(administrator_ && presets);
+  aSaveConfiguration_->setVisible(administrator_ && presets);
+  if (presetSeparator_) presetSeparator_->setVisible(administrator_ && presets);
+  if (setupBox_) setupBox_->setVisible(type_ != TReportType::kInconsistencies);
+  if (inconsistencyBox_) inconsistencyBox_->setVisible(type_ == TReportType::kInconsistencies);
 }
 
 namespace {
@@ -455,7 +475,7 @@ void TChildFormCallsInfo::LoadConfiguration() {
 }
 
 void TChildFormCallsInfo::SaveConfiguration() {
-  if (!administrator_ || type_ == TReportType::kInconsistencies) return;
+  if (!administrator_ || mode_ != TReportMode::kGenerator || type_ == TReportType::kInconsistencies) return;
   const auto chosen = questions_.SaveFile(ConfigurationQuestion("Save report configuration", presetFolder_), std::nullopt);
   if (!chosen || chosen->empty()) return;
   std::filesystem::path file(*chosen);
@@ -471,8 +491,9 @@ void TChildFormCallsInfo::SaveConfiguration() {
 
 void TChildFormCallsInfo::FillPresetList() {
   reports_->clear();
-  if (presetFolder_.empty()) return;
-  for (const std::string& name : PresetNames(presetFolder_)) reports_->addItem(QString::fromStdString(name));
+  const std::vector<std::string> names = presetFolder_.empty() ? std::vector<std::string>() : PresetNames(presetFolder_);
+  for (const std::string& name : names) reports_->addItem(QString::fromStdString(name));
+  if (simple_) simple_->SetReports(names);
 }
 
 TReportLayoutSetup TChildFormCallsInfo::CurrentLayout() const {
@@ -828,6 +849,8 @@ void TChildFormCallsInfo::SetBusy(bool busy, const QString& text) {
 }
 
 bool TChildFormCallsInfo::ControlsCanRefresh() const {
+  // Simple choices always make filters that can match (a refresh maps them first).
+  if (mode_ == TReportMode::kSimple) return true;
   // A selection that is on with nothing in it and without null matches nothing.
   auto blocked = [](QCheckBox* on, QCheckBox* includeNull, QListWidget* list) {
     if (!on->isChecked() || includeNull->isChecked()) return false;
@@ -855,6 +878,7 @@ void TChildFormCallsInfo::UpdateActions() {
 
 void TChildFormCallsInfo::Refresh() {
   if (busy_ || runtime::BusyDepth() > 0) return;
+  if (mode_ == TReportMode::kSimple) SimpleToAdvanced();
   if (!ControlsCanRefresh() || !ReadControls()) return;
   if (archiver_) archiver_->UpdateDescriptions();
   FillSetupLists();

@@ -6,7 +6,13 @@
 // Services come through the constructor: the database (its parameters open
 // the worker's connection; the directory is read through it), the settings
 // store, operator messages and questions. The main window shows it as an
-// MDI child.
+// MDI child; it sets the access level and the presets folder right after
+// construction, and the window finishes opening (saved state, mode, first
+// refresh) when the event loop next turns.
+//
+// Faces: simple mode (the default; a few everyday choices mapped to the
+// filters before every refresh), advanced mode (every filter page) and the
+// generator (sort, group and "Sum by", inconsistency options, presets).
 #pragma once
 
 #include <QWidget>
@@ -16,6 +22,7 @@
 
 #include "db/Database.h"
 #include "reports/CallsReport.h"
+#include "reports/CallsWindowState.h"
 #include "reports/ReportLayout.h"
 #include "reports/ReportPreset.h"
 #include "reports/ui/ReportPrintLayout.h"
@@ -29,9 +36,11 @@ class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QStackedWidget;
 class QTabWidget;
 class QThread;
 
@@ -48,6 +57,7 @@ class IOperatorQuestions;
 namespace reports {
 
 class TFrameReportGrid;
+class TFrameSimpleModeCalls;
 
 class TChildFormCallsInfo : public QWidget {
   Q_OBJECT
@@ -104,6 +114,17 @@ class TChildFormCallsInfo : public QWidget {
   void LoadConfiguration();
   void SaveConfiguration();
 
+  // Faces of the window (CallsReportModes.cpp). Leaving advanced mode for
+  // simple mode asks first; false when the user kept the mode.
+ public:
+  TReportMode Mode() const { return mode_; }
+  bool SetMode(TReportMode mode);
+  TFrameSimpleModeCalls& SimplePanel() { return *simple_; }
+  // The window's "Calls" menu (merged into the main window's menu bar).
+  QMenu* Menu() const { return menu_; }
+  // The state kept between openings: written when the window closes.
+  void SaveState();
+
  signals:
   void Finished();
 
@@ -133,6 +154,15 @@ class TChildFormCallsInfo : public QWidget {
   void UpdateActions();
   bool ControlsCanRefresh() const;
   void UpdateTotals();
+  void BuildModes();
+  void FinishOpening();
+  TCallsMainState RestoreState();
+  void SimpleToAdvanced();
+  bool AdvancedToSimple();
+  void ShowFace();
+  TCallsMainState PageState() const;
+  void SelectPages(const TCallsMainState& state);
+  void FillMenu();
   void UpdateArchiverAction();
   void ArchiveAfterRefresh();
 
@@ -199,6 +229,21 @@ class TChildFormCallsInfo : public QWidget {
   QComboBox *equal_, *different_;
   QCheckBox* inconsistencyNull_;
   QSpinBox* overlap_;
+
+  TReportMode mode_ = TReportMode::kNone;
+  // The advanced filters were on show since simple mode was left: going back
+  // may lose some of them.
+  bool advancedShown_ = false;
+  bool opening_ = true;
+  TCallsMainState pageState_;  // sub-pages this window has no place for are kept as read
+  QStackedWidget* faces_ = nullptr;
+  TFrameSimpleModeCalls* simple_ = nullptr;
+  QWidget* generator_ = nullptr;
+  QWidget* setupBox_ = nullptr;
+  QWidget* inconsistencyBox_ = nullptr;
+  QAction *aSimpleMode_ = nullptr, *aAdvancedMode_ = nullptr, *aGenerator_ = nullptr;
+  QAction* presetSeparator_ = nullptr;  // shown with the preset actions
+  QMenu* menu_ = nullptr;
   QLineEdit* customTitle_;
   QCheckBox *firstPageTitle_, *pageNumbers_;
 };

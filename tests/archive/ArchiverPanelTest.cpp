@@ -87,6 +87,8 @@ class ArchiverPanelTest : public ::testing::Test {
     window_->resize(1200, 700);
     window_->show();
     Wait();
+    // The window opens in simple mode; these cases set the advanced filters.
+    ASSERT_TRUE(window_->SetMode(reports::TReportMode::kAdvanced));
   }
   void Wait() {
     QTest::qWait(20);
