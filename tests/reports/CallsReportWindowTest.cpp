@@ -341,9 +341,9 @@ TEST_F(CallsReportWindowTest, OpensInSimpleModeAndReportsFromItsChoices) {
   window->SimplePanel().SetChoices(choices);
   Refresh(*window);
   QTableView* grid = window->findChild<QTableView*>("grid");
-  // c4, c11, and c5 without an extension: the advanced "Include null." stays as it was.
-  EXPECT_EQ(grid->model()->rowCount(), 3);
-  EXPECT_TRUE(window->Filters().FrameExtensions.IncludeNull());
+  // c4 and c11; c5, which has no extension, is not 105's call.
+  EXPECT_EQ(grid->model()->rowCount(), 2);
+  EXPECT_FALSE(window->Filters().FrameExtensions.IncludeNull());
   EXPECT_EQ(window->Filters().FrameExtensions.CheckedCodes(), (std::vector<std::string>{"105"}));
   EXPECT_DOUBLE_EQ(window->Filters().FrameDateTime.To(), reportstest::Day() + 1);
   EXPECT_FALSE(grid->isColumnHidden(2));  // Start date/time
@@ -357,7 +357,7 @@ TEST_F(CallsReportWindowTest, OpensInSimpleModeAndReportsFromItsChoices) {
   EXPECT_EQ(window->DetailsSetup().GroupBy(), (std::vector<std::string>{"TRUNK"}));
   EXPECT_EQ(window->findChild<QListWidget*>("lbReports")->currentRow(), trunk);
   Refresh(*window);
-  EXPECT_EQ(grid->model()->rowCount(), 3);
+  EXPECT_EQ(grid->model()->rowCount(), 2);
   EXPECT_TRUE(grid->isColumnHidden(2));
 
   // Totals by extension over the whole day, as most operators print it.
