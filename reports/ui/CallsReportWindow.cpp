@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFontDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include "archive/ui/FrameArchiverSetup.h"
 #include "common/Clock.h"
 #include "reports/ui/FrameSimpleModeCalls.h"
+#include "reports/ui/LUDEdit.h"
 #include "reports/ui/ReportGrid.h"
 #include "runtime/BusySections.h"
 #include "runtime/IniFile.h"
@@ -551,7 +553,8 @@ void TChildFormCallsInfo::FillSetupLists() {
 
 QWidget* TChildFormCallsInfo::BuildIntervalPage() {
   auto* page = new QWidget(this);
-  auto* form = new QFormLayout(page);
+  auto* layout = new QVBoxLayout(page);
+  auto* grid = new QGridLayout;
   from_ = new QDateTimeEdit(page);
   from_->setObjectName("dtpFrom");
   to_ = new QDateTimeEdit(page);
@@ -560,13 +563,61 @@ QWidget* TChildFormCallsInfo::BuildIntervalPage() {
     edit->setDisplayFormat("yyyy-MM-dd HH:mm:ss");
     edit->setCalendarPopup(true);
   }
+  ludedtInterval_ = new ui::TLUDEdit(page);
+  ludedtInterval_->setObjectName("ludedtInterval");
+  ludedtInterval_->SetScale(TScaleKind::kTimeSpan);
+  ludedtInterval_->SetRange(0, TDateTimeSelect::kMaxSpanPosition);
+  // The checked button marks the field computed from the other two.
+  rgResult_ = new QButtonGroup(page);
+  const QString captions[] = {tr("From:"), tr("Span:"), tr("To:")};
+  QWidget* fields[] = {from_, ludedtInterval_, to_};
+  for (int row = 0; row < 3; ++row) {
+    auto* computed = new QRadioButton(page);
+    computed->setObjectName(QString("rgResult_%1").arg(row));
+    computed->setToolTip(tr("Computed from the other two."));
+    rgResult_->addButton(computed, row);
+    grid->addWidget(computed, row, 0);
+    grid->addWidget(new QLabel(captions[row], page), row, 1);
+    grid->addWidget(fields[row], row, 2);
+  }
+  grid->setColumnStretch(2, 1);
   startOrEnd_ = new QComboBox(page);
   startOrEnd_->setObjectName("rgStartOrEnd");
   startOrEnd_->addItems({tr("Start date/time."), tr("End date/time.")});
-  form->addRow(tr("From:"), from_);
-  form->addRow(tr("To:"), to_);
-  form->addRow(tr("Apply interval to"), startOrEnd_);
+  grid->addWidget(new QLabel(tr("Apply interval to"), page), 3, 1);
+  grid->addWidget(startOrEnd_, 3, 2);
+  layout->addLayout(grid);
+  layout->addStretch(1);
+
+  connect(from_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
+    filters_.FrameDateTime.SetFrom(FromQDateTime(value));
+    ShowInterval();
+  });
+  connect(to_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
+    filters_.FrameDateTime.SetTo(FromQDateTime(value));
+    ShowInterval();
+  });
+  connect(ludedtInterval_, &ui::TLUDEdit::positionChanged, this, [this](int position) {
+    filters_.FrameDateTime.SetSpanPosition(position);
+    ShowInterval();
+  });
+  connect(rgResult_, &QButtonGroup::idClicked, this, [this](int mode) {
+    filters_.FrameDateTime.SetMode(mode);
+    ShowInterval();
+  });
   return page;
+}
+
+void TChildFormCallsInfo::ShowInterval() {
+  const TDateTimeSelect& interval = filters_.FrameDateTime;
+  const QSignalBlocker blockFrom(from_), blockTo(to_), blockSpan(ludedtInterval_);
+  from_->setDateTime(ToQDateTime(interval.From()));
+  to_->setDateTime(ToQDateTime(interval.To()));
+  ludedtInterval_->SetPosition(interval.SpanPosition());
+  if (QAbstractButton* button = rgResult_->button(interval.Mode())) button->setChecked(true);
+  from_->setEnabled(interval.Mode() != TDateTimeSelect::kComputeFrom);
+  ludedtInterval_->setEnabled(interval.Mode() != TDateTimeSelect::kComputeSpan);
+  to_->setEnabled(interval.Mode() != TDateTimeSelect::kComputeTo);
 }
 
 QWidget* TChildFormCallsInfo::BuildCodesPage(TExtsCodesSelect& select, QCheckBox*& on, QCheckBox*& includeNull,
@@ -730,8 +781,7 @@ void TChildFormCallsInfo::WriteControls() {
   customTitle_->setText(printOptions_.customTitle);
   firstPageTitle_->setChecked(printOptions_.firstPageTitle);
   pageNumbers_->setChecked(printOptions_.pageNumbers);
-  from_->setDateTime(ToQDateTime(filters_.FrameDateTime.From()));
-  to_->setDateTime(ToQDateTime(filters_.FrameDateTime.To()));
+  ShowInterval();
   startOrEnd_->setCurrentIndex(filters_.FrameDateTime.ApplyTo());
   auto codes = [](const TExtsCodesSelect& select, QCheckBox* on, QCheckBox* includeNull, QListWidget* list) {
     on->setChecked(select.On());
@@ -772,8 +822,13 @@ bool TChildFormCallsInfo::ReadControls() {
   printOptions_.customTitle = customTitle_->text();
   printOptions_.firstPageTitle = firstPageTitle_->isChecked();
   printOptions_.pageNumbers = pageNumbers_->isChecked();
-  filters_.FrameDateTime.SetInterval(FromQDateTime(from_->dateTime()), FromQDateTime(to_->dateTime()));
-  filters_.FrameDateTime.SetApplyTo(startOrEnd_->currentIndex());
+  // The fields as shown, then the span as typed (it may not be confirmed yet)
+  // recomputing the computed end.
+  TDateTimeSelect& interval = filters_.FrameDateTime;
+  interval.SetInterval(FromQDateTime(from_->dateTime()), FromQDateTime(to_->dateTime()));
+  if (interval.Mode() != TDateTimeSelect::kComputeSpan) interval.SetSpanPosition(ludedtInterval_->Position());
+  ShowInterval();
+  interval.SetApplyTo(startOrEnd_->currentIndex());
   auto codes = [](TExtsCodesSelect& select, QCheckBox* on, QCheckBox* includeNull, QListWidget* list) {
     select.SetOn(on->isChecked());
     select.SetIncludeNull(includeNull->isChecked());

@@ -44,6 +44,10 @@ class QStackedWidget;
 class QTabWidget;
 class QThread;
 
+namespace reports::ui {
+class TLUDEdit;
+}
+
 namespace archive {
 class TADM;
 class TFrameArchiverSetup;
@@ -135,6 +139,8 @@ class TChildFormCallsInfo : public QWidget {
   void Build();
   QWidget* BuildReportPage();
   QWidget* BuildIntervalPage();
+  // Shows the interval filter's From, span and To, the computed one disabled.
+  void ShowInterval();
   QWidget* BuildCodesPage(TExtsCodesSelect& select, QCheckBox*& on, QCheckBox*& includeNull, QListWidget*& list,
                           const QStringList& captions);
   QWidget* BuildListsPage();
@@ -208,6 +214,8 @@ class TChildFormCallsInfo : public QWidget {
   QListWidget* reports_;
   QListWidget *available_, *sortBy_, *groupBy_, *sumBy_;
   QDateTimeEdit *from_, *to_;
+  ui::TLUDEdit* ludedtInterval_;
+  QButtonGroup* rgResult_;
   QComboBox* startOrEnd_;
   QCheckBox *extOn_, *extNull_, *pinOn_, *pinNull_;
   QListWidget *extList_, *pinList_;

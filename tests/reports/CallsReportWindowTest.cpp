@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QDateTimeEdit>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -16,6 +18,7 @@
 
 #include "reports/ui/CallsReportWindow.h"
 #include "reports/ui/ReportGrid.h"
+#include "reports/ui/LUDEdit.h"
 #include "reports/ui/FrameSimpleModeCalls.h"
 #include "reports/Formats.h"
 #include <QComboBox>
@@ -193,6 +196,39 @@ TEST_F(CallsReportWindowTest, RefreshesSwitchesTypeGroupsAndExports) {
   EXPECT_EQ(tooltest::ReadFile(exported), tool.out);
   database_ = temp_.Connect();
   settings_ = std::make_unique<runtime::TIBIniFile>(database_);
+}
+
+// The interval page computes whichever of From, span and To is marked, and a
+// span typed but not yet confirmed still counts at Refresh.
+TEST_F(CallsReportWindowTest, IntervalPageComputesTheMarkedField) {
+  auto window = Open();
+  auto* from = window->findChild<QDateTimeEdit*>("dtpFrom");
+  auto* to = window->findChild<QDateTimeEdit*>("dtpTo");
+  auto* span = window->findChild<ui::TLUDEdit*>("ludedtInterval");
+  ASSERT_TRUE(from && to && span);
+  const QDateTime day = from->dateTime();
+  EXPECT_EQ(span->text(), "1d");
+  EXPECT_FALSE(span->isEnabled());  // the span is computed at first
+
+  window->findChild<QRadioButton*>("rgResult_0")->click();  // From computed: To and the span given
+  EXPECT_FALSE(from->isEnabled());
+  EXPECT_TRUE(span->isEnabled());
+  span->SetPosition(ValueToPosition(TScaleKind::kTimeSpan, 7 * 3600.0));
+  EXPECT_EQ(from->dateTime(), day.addSecs(24 * 3600 - 7 * 3600));
+  to->setDateTime(day.addSecs(12 * 3600));
+  EXPECT_EQ(from->dateTime(), day.addSecs(5 * 3600));
+
+  window->findChild<QRadioButton*>("rgResult_2")->click();  // To computed
+  EXPECT_FALSE(to->isEnabled());
+  span->findChild<QLineEdit*>()->setText("1d,3h");  // typed, not confirmed
+  Refresh(*window);
+  EXPECT_DOUBLE_EQ(window->Filters().FrameDateTime.To(),
+                   window->Filters().FrameDateTime.From() + (86400.0 + 3 * 3600.0) / common::kSecondsPerDay);
+  EXPECT_EQ(to->dateTime(), day.addSecs(5 * 3600 + 86400 + 3 * 3600));
+  EXPECT_EQ(window->Filters().FrameDateTime.Mode(), TDateTimeSelect::kComputeTo);
+  auto* pages = window->findChild<QTabWidget*>("pages");
+  pages->setCurrentWidget(from->parentWidget());
+  Shot(*window, "interval");
 }
 
 TEST_F(CallsReportWindowTest, PagesThroughManyRows) {
