@@ -232,6 +232,13 @@ void BM_CallWrites(benchmark::State& state) {
 
 void BM_DayDetailsOneExtension(benchmark::State& state) { Run(state, kDayDetails); }
 void BM_MonthTotalsByExtension(benchmark::State& state) { Run(state, kMonthTotals); }
+// What start-up and an import run beside the program: compaction of the
+// daily totals and the index statistics of CALL.
+void BM_RefreshReportData(benchmark::State& state) {
+  db::TDatabase database(Database(state.range(0)));
+  for (auto _ : state) reports::RefreshReportData(database);
+}
+
 void BM_MonthTotalsByExtensionFromCalls(benchmark::State& state) { Run(state, kMonthTotalsFromCalls); }
 void BM_DayOverlaps(benchmark::State& state) { Run(state, kDayOverlaps); }
 
@@ -241,6 +248,7 @@ BENCHMARK(BM_DayDetailsOneExtension) DT_REPORT_ARGS;
 BENCHMARK(BM_MonthTotalsByExtension)->ArgsProduct({{1000000, 10000000}, {1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MonthTotalsByExtensionFromCalls)->ArgsProduct({{1000000, 10000000}, {1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DayOverlaps) DT_REPORT_ARGS;
+BENCHMARK(BM_RefreshReportData)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // {trigger, calls}
 BENCHMARK(BM_CallWrites)->ArgsProduct({{0, 1}, {100000}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

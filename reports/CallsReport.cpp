@@ -531,7 +531,14 @@ bool PrepareDayTotals(db::TDatabase& database, const TCallsReportFilters& filter
 }
 
 void RefreshReportData(db::TDatabase& database) {
-  if (HasDayTotals(database)) CompactDayTotals(database);
+  if (HasDayTotals(database)) {
+    try {
+      CompactDayTotals(database);
+    } catch (const db::TDbError&) {
+      // A writer or a report holds some rows: they stay as they are, correct
+      // though not compacted, and the next refresh or report compacts them.
+    }
+  }
   UpdateCallIndexStatistics(database);
 }
 

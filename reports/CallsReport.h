@@ -185,9 +185,9 @@ class TDbTempTables final : public ITempTables {
 void UpdateCallIndexStatistics(db::TDatabase& database);
 
 // After a bulk change of CALL (an archive import or creation, a large
-// repricing): compacts the daily totals and recomputes the index statistics.
-// Takes seconds on millions of calls; run it off the main thread on a
-// connection of its own. Throws db::TDbError.
+// repricing): compacts the daily totals (as far as no writer holds them) and
+// recomputes the index statistics. Takes seconds on millions of calls; run it
+// off the main thread on a connection of its own. Throws db::TDbError.
 void RefreshReportData(db::TDatabase& database);
 
 // The groups and the codes of the directory for the selection filters.
