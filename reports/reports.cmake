@@ -14,6 +14,7 @@ if(NOT DIALTROVE_LOGIC_ONLY)
   target_sources(dt_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ui/CallsReportWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/FrameSimpleModeCalls.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/LUDEdit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/ReportGrid.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/ReportPrintLayout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/ReportWorker.cpp)

@@ -543,7 +543,7 @@ COR (кодове за ограничение)</translation>
     </message>
     <message>
         <source>* Use the &apos;n&apos; letter to denote the place where the extension or PIN code number should appear e.g.: 12,3n,4</source>
-        <translation>* Буквата 'n' отбелязва мястото на вътрешния номер или ПИН кода, напр.: 12,3n,4</translation>
+        <translation>* Буквата &apos;n&apos; отбелязва мястото на вътрешния номер или ПИН кода, напр.: 12,3n,4</translation>
     </message>
     <message>
         <source> PIN code (un)blocking approach: </source>
@@ -1334,6 +1334,193 @@ achieved through assigning codes to PBX slots.</source>
         <source>Delete entry for imported archive &quot;%1&quot;?</source>
         <translation>Да се изтрие ли записът за внесения архив &quot;%1&quot;?</translation>
     </message>
+    <message>
+        <source>Created on</source>
+        <translation>Създаден на</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Коментар</translation>
+    </message>
+    <message>
+        <source>Imported on</source>
+        <translation>Внесен на</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>От</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>До</translation>
+    </message>
+    <message>
+        <source>Call count</source>
+        <translation>Брой разговори</translation>
+    </message>
+    <message>
+        <source>Total duration</source>
+        <translation>Обща продължителност</translation>
+    </message>
+    <message>
+        <source>Total raw charge</source>
+        <translation>Обща цена без ДДС</translation>
+    </message>
+    <message>
+        <source>Total VAT</source>
+        <translation>Общо ДДС</translation>
+    </message>
+    <message>
+        <source>Total charge</source>
+        <translation>Обща цена</translation>
+    </message>
+    <message>
+        <source>Total pulses</source>
+        <translation>Общо импулси</translation>
+    </message>
+    <message>
+        <source>Extensions</source>
+        <translation>Вътрешни номера</translation>
+    </message>
+    <message>
+        <source>Pin codes</source>
+        <translation>ПИН кодове</translation>
+    </message>
+    <message>
+        <source>Phone prefix</source>
+        <translation>Телефонен префикс</translation>
+    </message>
+    <message>
+        <source>Call type</source>
+        <translation>Вид разговор</translation>
+    </message>
+    <message>
+        <source>Circuit</source>
+        <translation>Верига</translation>
+    </message>
+    <message>
+        <source>Trunk</source>
+        <translation>Линия</translation>
+    </message>
+    <message>
+        <source>Charge filter</source>
+        <translation>Филтър по цена</translation>
+    </message>
+    <message>
+        <source>Duration filter</source>
+        <translation>Филтър по продължителност</translation>
+    </message>
+    <message>
+        <source>Pulses filter</source>
+        <translation>Филтър по импулси</translation>
+    </message>
+</context>
+<context>
+    <name>archive::TFrameArchiverSetup</name>
+    <message>
+        <source>Interval:</source>
+        <translation>Период:</translation>
+    </message>
+    <message>
+        <source>Extensions:</source>
+        <translation>Вътрешни номера:</translation>
+    </message>
+    <message>
+        <source>Codes:</source>
+        <translation>ПИН кодове:</translation>
+    </message>
+    <message>
+        <source>Phone prefix:</source>
+        <translation>Телефонен префикс:</translation>
+    </message>
+    <message>
+        <source>Call type:</source>
+        <translation>Вид разговор:</translation>
+    </message>
+    <message>
+        <source>Circuit:</source>
+        <translation>Верига:</translation>
+    </message>
+    <message>
+        <source>Trunk:</source>
+        <translation>Линия:</translation>
+    </message>
+    <message>
+        <source>Charge:</source>
+        <translation>Цена:</translation>
+    </message>
+    <message>
+        <source>Duration:</source>
+        <translation>Продължителност:</translation>
+    </message>
+    <message>
+        <source>Pulses:</source>
+        <translation>Импулси:</translation>
+    </message>
+    <message>
+        <source>extensions</source>
+        <translation>вътрешните номера</translation>
+    </message>
+    <message>
+        <source>PIN codes</source>
+        <translation>ПИН кодовете</translation>
+    </message>
+    <message>
+        <source>phone prefix</source>
+        <translation>телефонния префикс</translation>
+    </message>
+    <message>
+        <source>call type</source>
+        <translation>вида разговор</translation>
+    </message>
+    <message>
+        <source>circuit</source>
+        <translation>веригата</translation>
+    </message>
+    <message>
+        <source>trunk</source>
+        <translation>линията</translation>
+    </message>
+    <message>
+        <source>charge</source>
+        <translation>цената</translation>
+    </message>
+    <message>
+        <source>duration</source>
+        <translation>продължителността</translation>
+    </message>
+    <message>
+        <source>pulses</source>
+        <translation>импулсите</translation>
+    </message>
+    <message>
+        <source>WARNING: Archived data will be deleted from the database!</source>
+        <translation>ВНИМАНИЕ: Архивираните данни ще бъдат изтрити от базата данни!</translation>
+    </message>
+    <message>
+        <source>Create archive...</source>
+        <translation>Създай архив...</translation>
+    </message>
+    <message>
+        <source>Archive exactly the calls of the report.</source>
+        <translation>Архивиране точно на разговорите от справката.</translation>
+    </message>
+    <message>
+        <source>Archive comment</source>
+        <translation>Коментар на архива</translation>
+    </message>
+    <message>
+        <source>The archiver selects calls by their end date/time.
+Set &quot;Apply interval to&quot; to &quot;End date/time.&quot; and refresh the report first.</source>
+        <translation>Архиваторът избира разговорите по дата/час на края им.
+Настройте „Периодът се отнася за“ на „Крайна дата/час.“ и първо обновете справката.</translation>
+    </message>
+    <message>
+        <source>The %1 filter is too long to be kept in the archives history.
+Choose fewer values or archive in several steps.</source>
+        <translation>Филтърът по %1 е твърде дълъг, за да се запази в историята на архивите.
+Изберете по-малко стойности или архивирайте на няколко стъпки.</translation>
+    </message>
 </context>
 <context>
     <name>calls::TChildFormCallStringSchema</name>
@@ -1701,6 +1888,38 @@ the equality column.</source>
         <source>Cannot write %1</source>
         <translation>Не може да се запише %1</translation>
     </message>
+    <message>
+        <source>Load Configuration...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Configuration...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Advanced archiver</source>
+        <translation>Разширен архиватор</translation>
+    </message>
+    <message>
+        <source>Select a report type:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>From here you can archive precisely the data in the report.<byte value="xd"/>
+This should rarely be necessary. You are encouraged<byte value="xd"/>
+to use the standard archiver instead (menu Database-&gt;Archives)</source>
+        <translation>Оттук можете да архивирате точно данните от справката.<byte value="xd"/>
+Това рядко е необходимо. Препоръчваме ви<byte value="xd"/>
+да използвате обикновения архиватор (меню База данни-&gt;Архиви)</translation>
+    </message>
+    <message>
+        <source>Archiver</source>
+        <translation>Архиватор</translation>
+    </message>
+    <message>
+        <source>Calls Report Archiver</source>
+        <translation>Архиватор на справката за разговори</translation>
+    </message>
 </context>
 <context>
     <name>reports::TChildFormDirectory</name>
@@ -1930,6 +2149,53 @@ the equality column.</source>
     <message>
         <source>Tip: try right-clicking, resizing or moving columns.</source>
         <translation>Съвет: опитайте десен бутон, промяна на ширината или местене на колоните.</translation>
+    </message>
+</context>
+<context>
+    <name>reports::TFrameSimpleModeCalls</name>
+    <message>
+        <source>Select a report type:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>From:</source>
+        <translation type="unfinished">От:</translation>
+    </message>
+    <message>
+        <source>To:</source>
+        <translation type="unfinished">До:</translation>
+    </message>
+    <message>
+        <source>Extension</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pin code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phone prefix:</source>
+        <translation type="unfinished">Телефонен префикс:</translation>
+    </message>
+    <message>
+        <source>Call type:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Charge</source>
+        <translation type="unfinished">Цена</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pulses</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>at least</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

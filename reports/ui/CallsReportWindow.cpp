@@ -24,9 +24,11 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QToolBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <fstream>
 
+#include "archive/ui/FrameArchiverSetup.h"
 #include "common/Clock.h"
 #include "reports/ui/ReportGrid.h"
 #include "runtime/BusySections.h"
@@ -107,6 +109,15 @@ TChildFormCallsInfo::TChildFormCallsInfo(db::TDatabase& database, runtime::TDBIn
   thread_->start();
 
   Build();
+  connect(this, &TChildFormCallsInfo::Finished, this, [this] {
+    if (!archiveAfterRefresh_) return;
+    archiveAfterRefresh_ = false;
+    // Outside the refresh's own handlers: creating asks questions and queues work.
+    QTimer::singleShot(0, this, [this] {
+      if (!archiver_ || busy_ || grid_->Model().columnCount() == 0) return;
+      if (archiver_->CreateArchive()) QTimer::singleShot(0, this, &TChildFormCallsInfo::Refresh);
+    });
+  });
   WriteControls();
   SetReportType(TReportType::kDetails);
   messages_.RemoveProgress(starting);
@@ -155,6 +166,12 @@ void TChildFormCallsInfo::Build() {
   connect(aSaveConfiguration_, &QAction::triggered, this, &TChildFormCallsInfo::SaveConfiguration);
   aLoadConfiguration_->setVisible(false);
   aSaveConfiguration_->setVisible(false);
+  aArchiver_ = toolbar->addAction(tr("Advanced archiver"));
+  aArchiver_->setObjectName("aArchiver");
+  aArchiver_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  aArchiver_->setCheckable(true);
+  aArchiver_->setVisible(false);
+  connect(aArchiver_, &QAction::triggered, this, [this](bool on) { SetArchiverMode(on); });
   toolbar->addSeparator();
   aCancel_ = toolbar->addAction(tr("Cancel"));
   aCancel_->setObjectName("aCancel");
@@ -340,6 +357,72 @@ void TChildFormCallsInfo::SetPresetFolder(std::filesystem::path folder) {
 void TChildFormCallsInfo::SetAdministrator(bool administrator) {
   administrator_ = administrator;
   UpdateConfigurationActions();
+  if (!administrator_) SetArchiverMode(false);
+  UpdateArchiverAction();
+}
+
+void TChildFormCallsInfo::SetArchives(archive::TADM* adm, std::function<bool()> isReporter) {
+  SetArchiverMode(false);
+  adm_ = adm;
+  isReporter_ = std::move(isReporter);
+  UpdateArchiverAction();
+}
+
+void TChildFormCallsInfo::UpdateArchiverAction() {
+  if (!aArchiver_) return;
+  // Archiving exactly the report's calls: administrators, separate calls, a report that can refresh.
+  aArchiver_->setVisible(adm_ && administrator_);
+  aArchiver_->setEnabled(archiver_ || (!busy_ && ControlsCanRefresh() && type_ == TReportType::kDetails));
+  aArchiver_->setChecked(archiver_ != nullptr);
+  if (archiver_) archiver_->SetCanCreate(!busy_ && ControlsCanRefresh());
+}
+
+bool TChildFormCallsInfo::SetArchiverMode(bool on, bool ask) {
+  if (on == (archiver_ != nullptr)) return on;
+  if (!on) {
+    if (QToolBar* toolbar = findChild<QToolBar*>("ToolBar")) toolbar->removeAction(archiver_->CreateAction());
+    pages_->removeTab(pages_->indexOf(archiver_));
+    archiver_->deleteLater();
+    archiver_ = nullptr;
+    archiveAfterRefresh_ = false;
+    setWindowTitle(captionBeforeArchiver_);
+    for (QAbstractButton* button : rgReportType_->buttons()) button->setEnabled(true);
+    UpdateArchiverAction();
+    return false;
+  }
+  if (!adm_ || !administrator_ || type_ != TReportType::kDetails || busy_) {
+    UpdateArchiverAction();
+    return false;
+  }
+  if (ask && !questions_.OkCancel(tr("From here you can archive precisely the data in the report.\r\n"
+                                     "This should rarely be necessary. You are encouraged\r\n"
+                                     "to use the standard archiver instead (menu Database->Archives)")
+                                      .toStdString(),
+                                  true)) {
+    UpdateArchiverAction();
+    return false;
+  }
+  ReadControls();
+  archiver_ = new archive::TFrameArchiverSetup(
+      archive::TArchiverLinks{*adm_, filters_, database_, questions_, isReporter_}, pages_);
+  archiver_->SetCreateRequest([this] { ArchiveAfterRefresh(); });
+  pages_->insertTab(0, archiver_, tr("Archiver"));
+  pages_->setCurrentIndex(0);
+  if (QToolBar* toolbar = findChild<QToolBar*>("ToolBar")) toolbar->addAction(archiver_->CreateAction());
+  captionBeforeArchiver_ = windowTitle();
+  setWindowTitle(tr("Calls Report Archiver"));
+  // The archiver works on separate calls only.
+  for (QAbstractButton* button : rgReportType_->buttons()) button->setEnabled(false);
+  UpdateArchiverAction();
+  return true;
+}
+
+void TChildFormCallsInfo::ArchiveAfterRefresh() {
+  // The report is refreshed first, so the archive holds the calls the grid shows.
+  if (!archiver_ || busy_ || runtime::BusyDepth() > 0) return;
+  archiveAfterRefresh_ = true;
+  Refresh();
+  if (!busy_) archiveAfterRefresh_ = false;
 }
 
 void TChildFormCallsInfo::UpdateConfigurationActions() {
@@ -716,6 +799,7 @@ bool TChildFormCallsInfo::ReadControls() {
 }
 
 void TChildFormCallsInfo::SetReportType(TReportType type) {
+  if (archiver_ && type != TReportType::kDetails) type = TReportType::kDetails;
   type_ = type;
   filters_.SetReportType(type);
   UpdateConfigurationActions();
@@ -766,11 +850,13 @@ void TChildFormCallsInfo::UpdateActions() {
   aExportTXT_->setEnabled(!busy_ && rows);
   aExportPDF_->setEnabled(!busy_ && rows);
   aCancel_->setEnabled(busy_);
+  UpdateArchiverAction();
 }
 
 void TChildFormCallsInfo::Refresh() {
   if (busy_ || runtime::BusyDepth() > 0) return;
   if (!ControlsCanRefresh() || !ReadControls()) return;
+  if (archiver_) archiver_->UpdateDescriptions();
   FillSetupLists();
   if (!filters_.CanRefresh()) {
     UpdateActions();

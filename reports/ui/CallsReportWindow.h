@@ -35,6 +35,10 @@ class QSpinBox;
 class QTabWidget;
 class QThread;
 
+namespace archive {
+class TADM;
+class TFrameArchiverSetup;
+}  // namespace archive
 namespace runtime {
 class TDBIniFile;
 class TOperatorMessages;
@@ -73,6 +77,13 @@ class TChildFormCallsInfo : public QWidget {
   TReportLayoutSetup CurrentLayout() const;
   // Administrators may load a preset from any file and save the layout as one.
   void SetAdministrator(bool administrator);
+  // The archives module of the "Advanced archiver" mode (administrators
+  // only); none: the mode is not offered.
+  void SetArchives(archive::TADM* adm, std::function<bool()> isReporter);
+  // Enters (asking first when ask) or leaves the "Advanced archiver" mode;
+  // returns whether the window is in it.
+  bool SetArchiverMode(bool on, bool ask = true);
+  archive::TFrameArchiverSetup* Archiver() const { return archiver_; }
   // Copies the filter controls into the filters; false with the reason shown.
   bool ReadControls();
   void WriteControls();
@@ -122,6 +133,8 @@ class TChildFormCallsInfo : public QWidget {
   void UpdateActions();
   bool ControlsCanRefresh() const;
   void UpdateTotals();
+  void UpdateArchiverAction();
+  void ArchiveAfterRefresh();
 
   db::TDatabase& database_;
   runtime::TDBIniFile& settings_;
@@ -150,6 +163,12 @@ class TChildFormCallsInfo : public QWidget {
   QAction *aApply_, *aPrintPreview_, *aExportTXT_, *aExportPDF_, *aCancel_;
   QAction *aLoadConfiguration_, *aSaveConfiguration_;
   bool administrator_ = false;
+  archive::TADM* adm_ = nullptr;
+  std::function<bool()> isReporter_;
+  QAction* aArchiver_ = nullptr;
+  archive::TFrameArchiverSetup* archiver_ = nullptr;
+  bool archiveAfterRefresh_ = false;
+  QString captionBeforeArchiver_;
   TFrameReportGrid* grid_;
   QLabel* totalsLabel_;
   QLabel* statusLabel_;
