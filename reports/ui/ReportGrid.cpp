@@ -1,6 +1,7 @@
 #include "reports/ui/ReportGrid.h"
 
 #include "reports/ReportPreset.h"
+#include "reports/ui/ReportTexts.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -56,7 +57,7 @@ QVariant TReportModel::data(const QModelIndex& index, int role) const {
 QVariant TReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
   if (section < 0 || section >= columnCount()) return {};
-  return QString::fromStdString(table_.columns[static_cast<std::size_t>(section)].caption);
+  return ui::ReportText(table_.columns[static_cast<std::size_t>(section)].caption);
 }
 
 bool TReportModel::canFetchMore(const QModelIndex& parent) const {
@@ -106,7 +107,7 @@ void TFrameReportGrid::ShowResult(std::vector<TColumnInfo> columns, std::vector<
     header->moveSection(header->visualIndex(i), v);
     grid_->setColumnHidden(i, !column.visible);
     int width = std::max(column.width * charWidth + 16,
-                         grid_->fontMetrics().horizontalAdvance(QString::fromStdString(column.caption)) + 14);
+                         grid_->fontMetrics().horizontalAdvance(ui::ReportText(column.caption)) + 14);
     // Date-times are as wide as their format makes them.
     if (column.kind == TColumnKind::kDateTime) {
       width = std::max(width, grid_->fontMetrics().horizontalAdvance(QString::fromStdString(
@@ -137,7 +138,7 @@ std::vector<TColumnInfo> TFrameReportGrid::DisplayColumns() const {
 void TFrameReportGrid::ColumnMenu(const QPoint&) {
   QMenu menu(this);
   for (int i = 0; i < model_->columnCount(); ++i) {
-    QAction* action = menu.addAction(QString::fromStdString(model_->Table().columns[static_cast<std::size_t>(i)].caption));
+    QAction* action = menu.addAction(ui::ReportText(model_->Table().columns[static_cast<std::size_t>(i)].caption));
     action->setCheckable(true);
     action->setChecked(!grid_->isColumnHidden(i));
     connect(action, &QAction::toggled, this, [this, i](bool on) { grid_->setColumnHidden(i, !on); });

@@ -19,6 +19,8 @@
 #include "reports/ui/FrameSimpleModeCalls.h"
 #include "reports/Formats.h"
 #include <QComboBox>
+#include <QTranslator>
+#include "reports/ui/LUDEdit.h"
 #include <QSpinBox>
 #include "runtime/IniFile.h"
 #include "runtime/OperatorMessages.h"
@@ -175,6 +177,56 @@ TEST_F(CallsReportWindowTest, RefreshesSwitchesTypeGroupsAndExports) {
   EXPECT_EQ(tooltest::ReadFile(exported), tool.out);
   database_ = temp_.Connect();
   settings_ = std::make_unique<runtime::TIBIniFile>(database_);
+}
+
+// The quantity limits are stepped editors: a typed display text or a click
+// reaches the filter in the scale's units.
+TEST_F(CallsReportWindowTest, QuantityLimitsUseSteppedEditors) {
+  auto window = Open();
+  auto* duration = window->findChild<ui::TLUDEdit*>("ludValue1_DURATION");
+  auto* charge = window->findChild<ui::TLUDEdit*>("ludTotals1_RAW_CHARGE");
+  auto* pulses = window->findChild<ui::TLUDEdit*>("ludValue2_PULSES");
+  ASSERT_TRUE(duration && charge && pulses);
+  duration->lineEdit()->setText("1h,30m");
+  pulses->lineEdit()->setText("250");
+  charge->SetPosition(150);  // 1.50 on the money scale
+  charge->stepBy(1);         // 1.55
+  ASSERT_TRUE(window->ReadControls());
+  EXPECT_DOUBLE_EQ(window->Filters().FrameDuration.Single().Value1(), 5400);
+  EXPECT_DOUBLE_EQ(window->Filters().FramePulses.Single().Value2(), 250);
+  EXPECT_NEAR(window->Filters().FrameCharge.FrameTotals().Value1(), 1.55, 1e-9);
+  // Written back as display texts.
+  window->WriteControls();
+  EXPECT_EQ(duration->text(), "1h,30m");
+}
+
+// In Bulgarian the texts the logic hands over (column headings, "Sum by"
+// items, the totals line) are translated too.
+TEST_F(CallsReportWindowTest, BulgarianTextsFromTheLogic) {
+  QTranslator translator;
+  ASSERT_TRUE(translator.load("dialtrove_bg", DT_BUILD_DIR "/translations"));
+  QCoreApplication::installTranslator(&translator);
+  {
+    auto window = Open();
+    Refresh(*window);
+    QTableView* grid = window->findChild<QTableView*>("grid");
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("Край"));
+    QLabel* totals = window->findChild<QLabel*>("lblTotals");
+    for (int i = 0; i < 500 && totals->text().indexOf(QString::fromUtf8("Общо: 11;")) < 0; ++i) QTest::qWait(10);
+    EXPECT_TRUE(totals->text().startsWith(QString::fromUtf8("Общо: 11;"))) << totals->text().toStdString();
+    Shot(*window, "bg-details");
+    window->SetReportType(TReportType::kTotals);
+    Wait(*window);
+    auto* sumBy = window->findChild<QListWidget*>("clbSumBy");
+    ASSERT_TRUE(sumBy);
+    EXPECT_EQ(sumBy->item(1)->text(), QString::fromUtf8("Вътрешен номер"));
+    sumBy->item(1)->setCheckState(Qt::Checked);
+    Refresh(*window);
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("Брой"));
+    Shot(*window, "bg-totals");
+  }
+  QCoreApplication::removeTranslator(&translator);
 }
 
 TEST_F(CallsReportWindowTest, PagesThroughManyRows) {
