@@ -19,6 +19,7 @@
 #include "reports/ui/FrameSimpleModeCalls.h"
 #include "reports/Formats.h"
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTranslator>
 #include "reports/ui/LUDEdit.h"
 #include <QSpinBox>
@@ -187,14 +188,14 @@ TEST_F(CallsReportWindowTest, QuantityLimitsUseSteppedEditors) {
   auto* charge = window->findChild<ui::TLUDEdit*>("ludTotals1_RAW_CHARGE");
   auto* pulses = window->findChild<ui::TLUDEdit*>("ludValue2_PULSES");
   ASSERT_TRUE(duration && charge && pulses);
-  duration->lineEdit()->setText("1h,30m");
-  pulses->lineEdit()->setText("250");
-  charge->SetPosition(150);  // 1.50 on the money scale
-  charge->stepBy(1);         // 1.55
+  duration->findChild<QLineEdit*>()->setText("1h,30m");
+  pulses->findChild<QLineEdit*>()->setText("250");
+  charge->SetPosition(100);  // 1.00 on the money scale
+  charge->stepBy(1);         // 1.05: five hundredths a step above 1
   ASSERT_TRUE(window->ReadControls());
   EXPECT_DOUBLE_EQ(window->Filters().FrameDuration.Single().Value1(), 5400);
   EXPECT_DOUBLE_EQ(window->Filters().FramePulses.Single().Value2(), 250);
-  EXPECT_NEAR(window->Filters().FrameCharge.FrameTotals().Value1(), 1.55, 1e-9);
+  EXPECT_NEAR(window->Filters().FrameCharge.FrameTotals().Value1(), 1.05, 1e-9);
   // Written back as display texts.
   window->WriteControls();
   EXPECT_EQ(duration->text(), "1h,30m");

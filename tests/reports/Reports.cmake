@@ -3,6 +3,7 @@ dt_add_test(CallsReportTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/CallsReportTest.cp
 dt_add_test(CallsReportWindowTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/CallsReportWindowTest.cpp LIBS dt_ui Qt6::Test LABELS ui)
 if(TARGET CallsReportWindowTest)
   target_compile_definitions(CallsReportWindowTest PRIVATE DT_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(CallsReportWindowTest dt_translations)
 endif()
 if(TARGET CallsReportWindowTest)
   target_compile_definitions(CallsReportWindowTest PRIVATE DT_TOOL="$<TARGET_FILE:dialtrove-tool>")
