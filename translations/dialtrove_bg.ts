@@ -349,6 +349,10 @@
         <source>Totals:</source>
         <translation>Общо:</translation>
     </message>
+    <message>
+        <source>pls.</source>
+        <translation>имп.</translation>
+    </message>
 </context>
 <context>
     <name>TModuleWindows</name>

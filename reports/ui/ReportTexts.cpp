@@ -46,6 +46,7 @@ namespace {
     QT_TRANSLATE_NOOP("ReportTexts", "-"),
     // The totals line.
     QT_TRANSLATE_NOOP("ReportTexts", "Totals:"),
+    QT_TRANSLATE_NOOP("ReportTexts", "pls."),
 };
 
 }  // namespace
@@ -57,8 +58,15 @@ QString ReportText(std::string_view english) {
 
 QString TotalsLine(const std::string& totalsText) {
   constexpr std::string_view kWord = "Totals:";
-  if (totalsText.compare(0, kWord.size(), kWord) != 0) return QString::fromStdString(totalsText);
-  return ReportText(kWord) + QString::fromStdString(totalsText.substr(kWord.size()));
+  constexpr std::string_view kPulses = "pls.";
+  std::string text = totalsText;
+  QString tail;
+  if (text.size() >= kPulses.size() && text.compare(text.size() - kPulses.size(), kPulses.size(), kPulses) == 0) {
+    text.resize(text.size() - kPulses.size());
+    tail = ReportText(kPulses);
+  }
+  if (text.compare(0, kWord.size(), kWord) != 0) return QString::fromStdString(text) + tail;
+  return ReportText(kWord) + QString::fromStdString(text.substr(kWord.size())) + tail;
 }
 
 }  // namespace reports::ui

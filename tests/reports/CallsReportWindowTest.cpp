@@ -215,7 +215,7 @@ TEST_F(CallsReportWindowTest, BulgarianTextsFromTheLogic) {
     EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("Край"));
     QLabel* totals = window->findChild<QLabel*>("lblTotals");
     for (int i = 0; i < 500 && totals->text().indexOf(QString::fromUtf8("Общо: 11;")) < 0; ++i) QTest::qWait(10);
-    EXPECT_TRUE(totals->text().startsWith(QString::fromUtf8("Общо: 11;"))) << totals->text().toStdString();
+    EXPECT_EQ(totals->text(), QString::fromUtf8("Общо: 11;  1h,23m,35s;  16.5 + 3.3 = 19.8;  41 имп."));
     Shot(*window, "bg-details");
     window->SetReportType(TReportType::kTotals);
     Wait(*window);
