@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -190,7 +191,14 @@ void TChildFormCallsInfo::Build() {
                                 {tr("PIN code"), tr("Owner"), tr("Group")}),
                  tr("PIN codes"));
   pages_->addTab(BuildListsPage(), tr("Lists"));
-  pages_->addTab(BuildQuantitiesPage(), tr("Quantities"));
+  {
+    // Four limits with two lines each are taller than the window may be.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(BuildQuantitiesPage());
+    pages_->addTab(scroll, tr("Quantities"));
+  }
   pages_->addTab(BuildInconsistencyPage(), tr("Overlaps"));
   pages_->addTab(BuildPrintingPage(), tr("&Printing"));
   pages_->setMinimumWidth(300);
@@ -634,33 +642,38 @@ QWidget* TChildFormCallsInfo::BuildQuantitiesPage() {
       edit->SetScale(scale);
       edit->SetRange(-TQuantityLimit::kMaxPosition, TQuantityLimit::kMaxPosition);
       edit->OnConversionError = [this](const QString&) { conversionError_ = true; };
+      edit->setMinimumWidth(75);
       return edit;
     };
     TLimitControls c{entry.filter, new QCheckBox(entry.single.isEmpty() ? entry.totals.trimmed() : entry.single.trimmed(), box),
                      ModeCombo(box), ModeCombo(box), stepped("ludValue1_"), stepped("ludValue2_"),
                      stepped("ludTotals1_"), stepped("ludTotals2_"), new QCheckBox(tr("Include null."), box),
                      new QCheckBox(tr("Include null."), box)};
-    grid->addWidget(c.on, 0, 0, 1, 4);
+    // Mode and the two values on one line, "Include null." below them: the
+    // page is narrow and the values need room for texts such as 1h,30m.
+    grid->addWidget(c.on, 0, 0, 1, 3);
     if (!entry.single.isEmpty()) {
       grid->addWidget(c.mode, 1, 0);
       grid->addWidget(c.value1, 1, 1);
       grid->addWidget(c.value2, 1, 2);
-      grid->addWidget(c.includeNull, 1, 3);
-      grid->addWidget(new QLabel(entry.totals.trimmed(), box), 2, 0, 1, 4);
+      grid->addWidget(c.includeNull, 2, 0, 1, 3);
+      grid->addWidget(new QLabel(entry.totals.trimmed(), box), 3, 0, 1, 3);
     } else {
       for (QWidget* w : std::initializer_list<QWidget*>{c.mode, c.value1, c.value2, c.includeNull}) w->hide();
     }
-    grid->addWidget(c.totalsMode, 3, 0);
-    grid->addWidget(c.totals1, 3, 1);
-    grid->addWidget(c.totals2, 3, 2);
-    grid->addWidget(c.totalsNull, 3, 3);
+    grid->addWidget(c.totalsMode, 4, 0);
+    grid->addWidget(c.totals1, 4, 1);
+    grid->addWidget(c.totals2, 4, 2);
+    grid->addWidget(c.totalsNull, 5, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
     if (entry.filter == &filters_.FrameCallCount) c.totalsNull->hide();
     if (entry.filter == &filters_.FrameCharge) {
       chargeField_ = new QComboBox(box);
       chargeField_->setObjectName("rgChargeField");
       chargeField_->addItems({tr("Raw charge"), tr("VAT"), tr("Charge")});
-      grid->addWidget(new QLabel(tr("Apply filter to:"), box), 4, 0);
-      grid->addWidget(chargeField_, 4, 1, 1, 2);
+      grid->addWidget(new QLabel(tr("Apply filter to:"), box), 6, 0);
+      grid->addWidget(chargeField_, 6, 1, 1, 2);
     }
     layout->addWidget(box);
     limits_.push_back(c);
@@ -672,6 +685,7 @@ QWidget* TChildFormCallsInfo::BuildQuantitiesPage() {
 QWidget* TChildFormCallsInfo::BuildInconsistencyPage() {
   auto* page = new QWidget(this);
   auto* form = new QFormLayout(page);
+  form->setRowWrapPolicy(QFormLayout::WrapLongRows);
   equal_ = new QComboBox(page);
   different_ = new QComboBox(page);
   for (int i = 0; i < 4; ++i) {

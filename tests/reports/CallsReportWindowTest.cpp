@@ -20,6 +20,7 @@
 #include "reports/Formats.h"
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTranslator>
 #include "reports/ui/LUDEdit.h"
 #include <QSpinBox>
@@ -226,6 +227,14 @@ TEST_F(CallsReportWindowTest, BulgarianTextsFromTheLogic) {
     Refresh(*window);
     EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("Брой"));
     Shot(*window, "bg-totals");
+    // Every filter page, for looking at.
+    auto* pages = window->findChild<QTabWidget*>();
+    ASSERT_TRUE(pages);
+    for (int i = 0; i < pages->count(); ++i) {
+      pages->setCurrentIndex(i);
+      QTest::qWait(10);
+      Shot(*window, QString("bg-page-%1").arg(i).toUtf8().constData());
+    }
   }
   QCoreApplication::removeTranslator(&translator);
 }
