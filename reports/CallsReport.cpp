@@ -454,6 +454,12 @@ std::vector<std::string> BuildDayTotalsQuery(const TCallsReportFilters& filters,
       "from CALL_DAY_TOTALS T left join EXTENSION E on E.CODE = T.EXT_CODE",
       "where T.CALL_DAY >= " + lower + " and T.CALL_DAY < " + upper,
       "union all",
+      "select D.CALL_COUNT, D.DURATION, D.DURATION_CALLS, D.RAW_CHARGE, D.RAW_CHARGE_CALLS,",
+      "D.VAT, D.VAT_CALLS, D.CHARGE, D.CHARGE_CALLS, D.PULSES, D.PULSES_CALLS,",
+      "D.EXT_CODE, E.NAME, E.GROUP_NAME",
+      "from CALL_DAY_DELTA D left join EXTENSION E on E.CODE = D.EXT_CODE",
+      "where D.CALL_DAY >= " + lower + " and D.CALL_DAY < " + upper,
+      "union all",
       "select 1, cast(DURATION as bigint), iif(DURATION is null, 0, 1), RAW_CHARGE, iif(RAW_CHARGE is null, 0, 1),",
       "VAT, iif(VAT is null, 0, 1), RAW_CHARGE + VAT, iif(RAW_CHARGE is null or VAT is null, 0, 1),",
       "cast(PULSES as bigint), iif(PULSES is null, 0, 1), EXT_CODE, EXT_NAME, EXT_GROUP",
@@ -484,14 +490,19 @@ bool HasDayTotals(db::TDatabase& database) {
 }
 
 void CompactDayTotals(db::TDatabase& database, std::optional<int> fromDay, std::optional<int> toDay) {
-  std::string where = "where 1 = 1";
-  if (fromDay) where += " and CALL_DAY >= " + std::to_string(*fromDay);
-  if (toDay) where += " and CALL_DAY <= " + std::to_string(*toDay);
-  // One snapshot: exactly the rows summed are deleted; rows a writer adds
-  // meanwhile are not seen and stay. A row another compaction deleted fails
-  // this one at once (no wait), and the rows stay as they were.
+  std::string range = "1 = 1";
+  if (fromDay) range += " and CALL_DAY >= " + std::to_string(*fromDay);
+  if (toDay) range += " and CALL_DAY <= " + std::to_string(*toDay);
+  // One snapshot: exactly the changes added are deleted; changes a writer
+  // appends meanwhile are not seen and stay. Another compaction that updated
+  // the same totals fails this one at once (no wait), and nothing changes.
   const db::TTransactionParams params{db::TTransactionParams::TIsolation::kSnapshot, false, false, false};
   db::TTransaction transaction(database, params);
+  // The sum of a quantity with its count of calls: null when no call has it.
+  auto add = [](const char* column, const char* value, const char* count) {
+    return std::string(column) + " = iif(" + column + "_CALLS + :" + count + " = 0, null, coalesce(" + column +
+           ", 0) + coalesce(:" + value + ", 0)), " + column + "_CALLS = " + column + "_CALLS + :" + count;
+  };
   db::ExecuteImmediate(
       transaction,
       "execute block as\n"
@@ -503,17 +514,22 @@ void CompactDayTotals(db::TDatabase& database, std::optional<int> fromDay, std::
       "  for select CALL_DAY, EXT_CODE, sum(CALL_COUNT), sum(DURATION), sum(DURATION_CALLS),\n"
       "      sum(RAW_CHARGE), sum(RAW_CHARGE_CALLS), sum(VAT), sum(VAT_CALLS), sum(CHARGE),\n"
       "      sum(CHARGE_CALLS), sum(PULSES), sum(PULSES_CALLS)\n"
-      "    from CALL_DAY_TOTALS " + where + "\n"
-      "    group by CALL_DAY, EXT_CODE having count(*) > 1\n"
+      "    from CALL_DAY_DELTA where " + range + "\n"
+      "    group by CALL_DAY, EXT_CODE\n"
       "    into :d, :e, :n, :du, :dun, :rc, :rcn, :v, :vn, :c, :cn, :p, :pn\n"
       "  do begin\n"
-      "    delete from CALL_DAY_TOTALS where CALL_DAY = :d and EXT_CODE is not distinct from :e;\n"
-      "    if (n <> 0) then\n"
+      "    update CALL_DAY_TOTALS set CALL_COUNT = CALL_COUNT + :n, " + add("DURATION", "du", "dun") + ",\n"
+      "        " + add("RAW_CHARGE", "rc", "rcn") + ", " + add("VAT", "v", "vn") + ",\n"
+      "        " + add("CHARGE", "c", "cn") + ", " + add("PULSES", "p", "pn") + "\n"
+      "      where CALL_DAY = :d and EXT_CODE is not distinct from :e;\n"
+      "    if (row_count = 0) then\n"
       "      insert into CALL_DAY_TOTALS (CALL_DAY, EXT_CODE, CALL_COUNT, DURATION, DURATION_CALLS,\n"
       "          RAW_CHARGE, RAW_CHARGE_CALLS, VAT, VAT_CALLS, CHARGE, CHARGE_CALLS, PULSES, PULSES_CALLS)\n"
       "        values (:d, :e, :n, iif(:dun = 0, null, :du), :dun, iif(:rcn = 0, null, :rc), :rcn,\n"
       "          iif(:vn = 0, null, :v), :vn, iif(:cn = 0, null, :c), :cn, iif(:pn = 0, null, :p), :pn);\n"
       "  end\n"
+      "  delete from CALL_DAY_DELTA where " + range + ";\n"
+      "  delete from CALL_DAY_TOTALS where CALL_COUNT = 0 and " + range + ";\n"
       "end");
   transaction.Commit();
 }

@@ -140,7 +140,8 @@ std::vector<std::string> BuildReportQuery(const TCallsReportFilters& filters, IT
                                           const TSortGroupSetup& totals, bool dayTotals = false);
 
 // ---------------------------------------------------------------------------
-// Daily totals by extension (table CALL_DAY_TOTALS, kept by triggers on CALL):
+// Daily totals by extension (table CALL_DAY_TOTALS, with the changes the
+// trigger on CALL appends to CALL_DAY_DELTA):
 // a month's totals read a few thousand rows instead of every call of the month.
 // They serve totals summed by nothing, "Extension" or "Ext. Group", over an
 // interval of the end date/time from one midnight to another, filtered at most
@@ -151,9 +152,9 @@ std::vector<std::string> BuildDayTotalsQuery(const TCallsReportFilters& filters,
                                              const TSortGroupSetup& totals);
 // Whether the database has the daily totals (schema 008 and later).
 bool HasDayTotals(db::TDatabase& database);
-// Adds up the rows the triggers left for one day and extension into one
-// (days fromDay..toDay, all when not given). A writer that holds some of
-// them makes it fail at once with a database error; nothing is lost then.
+// Adds the changes the trigger appended into the daily totals (days
+// fromDay..toDay, all when not given). Another compaction at the same time
+// makes it fail at once with a database error; nothing is lost then.
 void CompactDayTotals(db::TDatabase& database, std::optional<int> fromDay = {},
                       std::optional<int> toDay = {});
 // For a report about to run: true when its totals (the totals report, or the

@@ -2,14 +2,16 @@
    totals report. Summing a month of a large CALL table means reading and
    sorting every call of the month; these rows hold the same sums per day.
 
-   The triggers only ever insert rows: a call that is stored adds its
-   quantities, one that is deleted subtracts them, one whose day, extension or
-   quantities change does both. So writers of CALL never wait for each other
-   on a shared totals row; the rows of one day and extension are added
-   together later (the report program compacts them), and until then a reader
-   sums them all. The *_CALLS columns count the calls whose quantity is not
-   null, so that a sum over only null quantities stays null as it does in CALL.
-   Names and groups are not kept: they follow the extension directory. */
+   CALL_DAY_TOTALS holds one row per end day (whole day number of DATETIME)
+   and extension. The trigger on CALL never touches it: it only appends to
+   CALL_DAY_DELTA (no index, so that a bulk insert or delete of calls pays
+   little) what a stored call adds, what a deleted one takes away, and both
+   for a call whose day, extension or quantities change. So writers of CALL
+   never wait for each other on a shared row. The program adds the changes
+   into the totals from time to time; until then a reader sums both tables.
+   The *_CALLS columns count the calls whose quantity is not null, so that a
+   sum over only null quantities stays null as it does in CALL. Names and
+   groups are not kept: they follow the extension directory. */
 
 SET SQL DIALECT 3;
 SET BAIL ON;
@@ -32,8 +34,26 @@ CREATE TABLE CALL_DAY_TOTALS (
 
 CREATE INDEX IX_CALL_DAY_TOTALS ON CALL_DAY_TOTALS (CALL_DAY, EXT_CODE);
 
+CREATE TABLE CALL_DAY_DELTA (
+  CALL_DAY INTEGER NOT NULL,
+  EXT_CODE VARCHAR(12),
+  CALL_COUNT BIGINT NOT NULL,
+  DURATION BIGINT,
+  DURATION_CALLS BIGINT NOT NULL,
+  RAW_CHARGE DOUBLE PRECISION,
+  RAW_CHARGE_CALLS BIGINT NOT NULL,
+  VAT DOUBLE PRECISION,
+  VAT_CALLS BIGINT NOT NULL,
+  CHARGE DOUBLE PRECISION,
+  CHARGE_CALLS BIGINT NOT NULL,
+  PULSES BIGINT,
+  PULSES_CALLS BIGINT NOT NULL
+);
+
 COMMENT ON TABLE CALL_DAY_TOTALS IS
-  'Sums of CALL per end day (whole day number of DATETIME) and extension, kept by trigger CALL_DAY_TOTALS_DELTA';
+  'Sums of CALL per end day (whole day number of DATETIME) and extension, with CALL_DAY_DELTA';
+COMMENT ON TABLE CALL_DAY_DELTA IS
+  'Changes of CALL not yet added into CALL_DAY_TOTALS, appended by trigger CALL_DAY_TOTALS_DELTA';
 
 SET TERM ^ ;
 
@@ -50,7 +70,7 @@ BEGIN
         NEW.PULSES IS NOT DISTINCT FROM OLD.PULSES) THEN
       EXIT;
   IF (NOT INSERTING) THEN
-    INSERT INTO CALL_DAY_TOTALS (CALL_DAY, EXT_CODE, CALL_COUNT, DURATION, DURATION_CALLS,
+    INSERT INTO CALL_DAY_DELTA (CALL_DAY, EXT_CODE, CALL_COUNT, DURATION, DURATION_CALLS,
         RAW_CHARGE, RAW_CHARGE_CALLS, VAT, VAT_CALLS, CHARGE, CHARGE_CALLS, PULSES, PULSES_CALLS)
       VALUES (FLOOR(OLD.DATETIME), OLD.EXT_CODE, -1,
         -OLD.DURATION, IIF(OLD.DURATION IS NULL, 0, -1),
@@ -59,7 +79,7 @@ BEGIN
         -(OLD.RAW_CHARGE + OLD.VAT), IIF(OLD.RAW_CHARGE IS NULL OR OLD.VAT IS NULL, 0, -1),
         -OLD.PULSES, IIF(OLD.PULSES IS NULL, 0, -1));
   IF (NOT DELETING) THEN
-    INSERT INTO CALL_DAY_TOTALS (CALL_DAY, EXT_CODE, CALL_COUNT, DURATION, DURATION_CALLS,
+    INSERT INTO CALL_DAY_DELTA (CALL_DAY, EXT_CODE, CALL_COUNT, DURATION, DURATION_CALLS,
         RAW_CHARGE, RAW_CHARGE_CALLS, VAT, VAT_CALLS, CHARGE, CHARGE_CALLS, PULSES, PULSES_CALLS)
       VALUES (FLOOR(NEW.DATETIME), NEW.EXT_CODE, 1,
         NEW.DURATION, IIF(NEW.DURATION IS NULL, 0, 1),

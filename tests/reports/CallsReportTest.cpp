@@ -353,6 +353,9 @@ TEST_F(CallsReportTest, DayTotalsAgreeWithCalls) {
   }
   execute("insert into CALL (DATETIME, EXT_CODE) values (:D, '102')", [&](db::TStatement& s) { s.Set("D", day + 0.5); });
   check("inserted");
+  // Part of the days compacted: later changes are added into existing totals.
+  CompactDayTotals(database_, static_cast<int>(day) - 1, static_cast<int>(day));
+  check("partly compacted");
   // Repricing, a call moved to another day and extension, a quantity removed.
   execute("update CALL set RAW_CHARGE = RAW_CHARGE * 2, VAT = VAT * 2 where EXT_CODE = '100'");
   execute("update CALL set DATETIME = DATETIME + 1, EXT_CODE = '101' where TEL_NUMBER = '0200'");
@@ -371,6 +374,12 @@ TEST_F(CallsReportTest, DayTotalsAgreeWithCalls) {
     db::TStatement rows(tr, "select count(*) from CALL_DAY_TOTALS group by CALL_DAY, EXT_CODE having count(*) > 1");
     rows.Execute();
     EXPECT_FALSE(rows.Fetch()) << "compaction leaves one row per day and extension";
+    rows.Close();
+    db::TStatement changes(tr, "select count(*) from CALL_DAY_DELTA");
+    changes.Execute();
+    ASSERT_TRUE(changes.Fetch());
+    EXPECT_EQ(db::AsInteger(changes.Field(0)), 0);
+    changes.Close();
     tr.Commit();
   }
   check("compacted");
