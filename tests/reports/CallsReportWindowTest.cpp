@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTranslator>
 #include "reports/ui/LUDEdit.h"
+#include "reports/ui/ReportTexts.h"
 #include <QSpinBox>
 #include "runtime/IniFile.h"
 #include "runtime/OperatorMessages.h"
@@ -208,6 +209,15 @@ TEST_F(CallsReportWindowTest, BulgarianTextsFromTheLogic) {
   QTranslator translator;
   ASSERT_TRUE(translator.load("dialtrove_bg", DT_BUILD_DIR "/translations"));
   QCoreApplication::installTranslator(&translator);
+  // Every text the logic hands over has its Bulgarian (a new column needs one).
+  std::vector<std::string> texts;
+  for (const TColumnInfo& column : DetailsColumns()) texts.push_back(column.caption);
+  for (const TColumnInfo& column : TotalsColumns()) texts.push_back(column.caption);
+  for (std::string_view name : TSortGroupSetup::SumByNames()) texts.emplace_back(name);
+  for (int i = 0; i < 3; ++i) texts.emplace_back(TInconsistencyOptions::NameOf(i));
+  for (const std::string& text : texts) {
+    EXPECT_NE(ui::ReportText(text), QString::fromStdString(text)) << text;
+  }
   {
     auto window = Open();
     Refresh(*window);
