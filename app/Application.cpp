@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/DatabaseServerControl.h"
 #include "app/GDM.h"
@@ -30,6 +32,7 @@
 #include "calls/SystemTime.h"
 #include "common/ExecExtern.h"
 #include "pbx/CommandDrivers.h"
+#include "reports/CallsReport.h"
 #include "runtime/Executor.h"
 #include "runtime/GuardianEvents.h"
 #include "runtime/GuardianThread.h"
@@ -128,6 +131,8 @@ struct TApplication::TModules {
   std::unique_ptr<calls::TSocketReceiverDM> socket;
   std::unique_ptr<calls::TLineStatusThread> lineStatus;
   std::string recoveryLine;  // for "application.log" once start-up is done
+  // Report statistics and daily totals brought up to date beside start-up.
+  std::thread reportData;
 };
 
 TApplication::TApplication(const TAppPaths& paths, const TCommandLine& commandLine,
@@ -216,7 +221,25 @@ bool TApplication::Start() {
   messages_.RemoveProgress(initializing);
   applicationLog_.Write("done");
   if (!modules_->recoveryLine.empty()) applicationLog_.Write(modules_->recoveryLine);
+  StartReportDataRefresh();
   return true;
+}
+
+void TApplication::StartReportDataRefresh() {
+  // The index statistics only change when recomputed, and the daily totals
+  // collect rows until compacted; both take seconds on millions of calls, so
+  // they run on a connection of their own and start-up does not wait.
+  modules_->reportData = std::thread([params = modules_->gdm->Database().Params(), this] {
+    try {
+      db::TDatabase database(params);
+      const auto start = std::chrono::steady_clock::now();
+      reports::RefreshReportData(database);
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      applicationLog_.Write("Report statistics updated in " + std::to_string(ms.count()) + " ms.");
+    } catch (const std::exception& error) {
+      messages_.LiveLog(std::string("Report statistics: ") + error.what());
+    }
+  });
 }
 
 void TApplication::CreateModules() {
@@ -349,6 +372,7 @@ void TApplication::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   TModules& m = *modules_;
+  if (m.reportData.joinable()) m.reportData.join();
   if (m.gdm) {
     runtime::TBusySection busy;
     applicationLog_.Write("Application shutting down... ", false);

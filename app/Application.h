@@ -91,6 +91,7 @@ class TApplication {
   void StopWatchdog();
   void CountDown(int seconds);
   void CreateModules();
+  void StartReportDataRefresh();
 
   TAppPaths paths_;
   TCommandLine commandLine_;

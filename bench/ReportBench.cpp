@@ -2,11 +2,16 @@
 // totals by extension and a day's overlapping calls, each to the first page
 // of rows and to the last row, on 1 M and 10 M calls over one year.
 //
+// Month totals come from the daily totals (schema 008) when the database has
+// them, and once more from CALL for comparison; CallWrites measures what the
+// daily totals' trigger costs inserts and deletes of calls.
+//
 // The databases are made through the database by this program the first
 // time and kept in $DIALTROVE_BENCH_DATA (default: <temp>/dialtrove-bench-data),
 // outside the source tree. Making 10 M calls takes a while.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -101,7 +106,7 @@ db::TConnectParams Database(long calls) {
   return found->second;
 }
 
-enum TWhat { kDayDetails, kMonthTotals, kDayOverlaps };
+enum TWhat { kDayDetails, kMonthTotals, kMonthTotalsFromCalls, kDayOverlaps };
 
 void Run(benchmark::State& state, TWhat what) {
   const long calls = state.range(0);
@@ -127,6 +132,7 @@ void Run(benchmark::State& state, TWhat what) {
       details.AddSort("DATETIME");
       break;
     case kMonthTotals:
+    case kMonthTotalsFromCalls:
       type = reports::TReportType::kTotals;
       filters.FrameDateTime.SetInterval(day, day + 30);
       totals.SetSumBy(1, true);
@@ -139,10 +145,14 @@ void Run(benchmark::State& state, TWhat what) {
   }
   filters.SetReportType(type);
   reports::TDbTempTables tables(database);
-  const std::vector<std::string> lines = reports::BuildReportQuery(filters, &tables, type, details, totals);
   std::string plan;
   std::size_t rows = 0;
+  bool dayTotals = false;
   for (auto _ : state) {
+    // As the report runs it: the daily totals of the interval are compacted first.
+    dayTotals = what == kMonthTotals && reports::PrepareDayTotals(database, filters, totals);
+    const std::vector<std::string> lines =
+        reports::BuildReportQuery(filters, &tables, type, details, totals, dayTotals);
     db::TTransaction tr(database, db::kReadCommitted);
     reports::TReportQuery query(tr, lines);
     reports::TReportTable table{query.Columns(), {}};
@@ -155,17 +165,91 @@ void Run(benchmark::State& state, TWhat what) {
     benchmark::DoNotOptimize(table);
   }
   state.counters["rows"] = static_cast<double>(rows);
+  state.counters["day_totals"] = dayTotals ? 1 : 0;
   state.SetLabel(plan);
+}
+
+// What the daily totals' trigger costs the writers of CALL: inserting calls
+// (20000 per transaction) and deleting them all in one transaction, on a new
+// database of this program's schema, with the trigger active (1) or not (0).
+void BM_CallWrites(benchmark::State& state) {
+  const bool trigger = state.range(0) != 0;
+  const long calls = state.range(1);
+  const std::filesystem::path path = DataFolder() / "call-writes.fdb";
+  for (auto _ : state) {
+    std::filesystem::create_directories(DataFolder());
+    std::filesystem::remove(path);
+    db::TConnectParams params{path.string(), "DIALTROVE", "bench"};
+    db::CreateSchemaDatabase(params).Close();
+    db::SetForcedWrites(params, false);
+    db::TDatabase database(params);
+    {
+      db::TTransaction tr(database, db::kSnapshot);
+      db::TStatement(tr, "insert into GROUPS (NAME) values ('G')").Execute();
+      for (int i = 0; i < kExtensions; ++i) {
+        db::TStatement(tr,
+                       "insert into EXTENSION (CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, "
+                       "LAST_RESET) values (:C, 'E', 'G', 0, 0, 7, 0)")
+            .Set("C", ExtCode(i)).Execute();
+      }
+      if (!trigger) db::ExecuteImmediate(tr, "alter trigger CALL_DAY_TOTALS_DELTA inactive");
+      tr.Commit();
+    }
+    std::mt19937 random(7);
+    const auto insertStart = std::chrono::steady_clock::now();
+    {
+      db::TTransaction tr(database, db::kReadCommitted);
+      db::TStatement insert(tr,
+                            "insert into CALL (DATETIME, DURATION, TEL_NUMBER, RAW_CHARGE, VAT, EXT_CODE, PULSES) "
+                            "values (:D, :DURATION, '0123', :RAW, :VAT, :EXT, 1)");
+      for (long n = 0; n < calls; ++n) {
+        if (n > 0 && n % 20000 == 0) {
+          tr.Commit();
+          tr.Start();
+        }
+        const int duration = static_cast<int>(random() % 900) + 5;
+        insert.Set("D", kFirstDay + n * 30.0 / static_cast<double>(calls)).Set("DURATION", duration);
+        insert.Set("RAW", duration * 0.002).Set("VAT", duration * 0.0004);
+        insert.Set("EXT", ExtCode(static_cast<int>(random() % kExtensions))).Execute();
+      }
+      tr.Commit();
+    }
+    const auto deleteStart = std::chrono::steady_clock::now();
+    {
+      db::TTransaction tr(database, db::kReadCommitted);
+      db::ExecuteImmediate(tr, "delete from CALL");
+      tr.Commit();
+    }
+    const auto end = std::chrono::steady_clock::now();
+    const auto micros = [](auto d) { return std::chrono::duration<double, std::micro>(d).count(); };
+    state.counters["insert_us_per_call"] = micros(deleteStart - insertStart) / static_cast<double>(calls);
+    state.counters["delete_us_per_call"] = micros(end - deleteStart) / static_cast<double>(calls);
+    state.SetIterationTime(std::chrono::duration<double>(end - insertStart).count());
+    database.Close();
+    std::filesystem::remove(path);
+  }
 }
 
 void BM_DayDetailsOneExtension(benchmark::State& state) { Run(state, kDayDetails); }
 void BM_MonthTotalsByExtension(benchmark::State& state) { Run(state, kMonthTotals); }
+// What start-up and an import run beside the program: compaction of the
+// daily totals and the index statistics of CALL.
+void BM_RefreshReportData(benchmark::State& state) {
+  db::TDatabase database(Database(state.range(0)));
+  for (auto _ : state) reports::RefreshReportData(database);
+}
+
+void BM_MonthTotalsByExtensionFromCalls(benchmark::State& state) { Run(state, kMonthTotalsFromCalls); }
 void BM_DayOverlaps(benchmark::State& state) { Run(state, kDayOverlaps); }
 
 // {calls, all rows}
 #define DT_REPORT_ARGS ->ArgsProduct({{1000000, 10000000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_DayDetailsOneExtension) DT_REPORT_ARGS;
 BENCHMARK(BM_MonthTotalsByExtension)->ArgsProduct({{1000000, 10000000}, {1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MonthTotalsByExtensionFromCalls)->ArgsProduct({{1000000, 10000000}, {1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DayOverlaps) DT_REPORT_ARGS;
+BENCHMARK(BM_RefreshReportData)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// {trigger, calls}
+BENCHMARK(BM_CallWrites)->ArgsProduct({{0, 1}, {100000}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -356,7 +356,8 @@ std::vector<std::string> BuildDetailsQuery(const TCallsReportFilters& filters, I
 }
 
 std::vector<std::string> BuildTotalsQuery(const TCallsReportFilters& filters, ITempTables* tables,
-                                          const TSortGroupSetup& totals) {
+                                          const TSortGroupSetup& totals, bool dayTotals) {
+  if (dayTotals && DayTotalsServe(filters, totals)) return BuildDayTotalsQuery(filters, tables, totals);
   std::vector<std::string> lines = TotalsTemplate();
   const std::string summedBy = totals.SummedBy();
   lines[7] = summedBy.empty() ? std::string() : "," + summedBy;
@@ -383,12 +384,178 @@ std::vector<std::string> BuildInconsistencyQuery(const TCallsReportFilters& filt
 
 std::vector<std::string> BuildReportQuery(const TCallsReportFilters& filters, ITempTables* tables,
                                           TReportType type, const TSortGroupSetup& details,
-                                          const TSortGroupSetup& totals) {
+                                          const TSortGroupSetup& totals, bool dayTotals) {
   switch (type) {
-    case TReportType::kTotals: return BuildTotalsQuery(filters, tables, totals);
+    case TReportType::kTotals: return BuildTotalsQuery(filters, tables, totals, dayTotals);
     case TReportType::kInconsistencies: return BuildInconsistencyQuery(filters, tables);
     default: return BuildDetailsQuery(filters, tables, details.OrderBy());
   }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The day numbers of an interval of the end date/time from one midnight to
+// another, or nothing.
+std::optional<std::pair<int, int>> WholeDays(const TDateTimeSelect& interval) {
+  if (interval.ApplyTo() != TDateTimeSelect::kEnd) return std::nullopt;
+  const double lower = interval.Lower(), upper = interval.Upper();
+  if (!(lower < upper) || std::floor(lower) != lower || std::floor(upper) != upper) return std::nullopt;
+  if (lower < -1e6 || upper > 1e7) return std::nullopt;
+  return std::pair<int, int>(static_cast<int>(lower), static_cast<int>(upper));
+}
+
+// The sum of a quantity over daily rows: null when no call had it, as sum()
+// over the calls gives.
+std::string DayAggregate(std::string_view column) {
+  const std::string c(column);
+  return "iif(sum(" + c + "_CALLS) > 0, sum(" + c + "), null)";
+}
+
+constexpr std::string_view kDayCount = "coalesce(sum(CALL_COUNT), 0)";
+
+}  // namespace
+
+bool DayTotalsServe(const TCallsReportFilters& filters, const TSortGroupSetup& totals) {
+  if (!totals.IsTotals() || !WholeDays(filters.FrameDateTime)) return false;
+  for (const std::string& column : totals.SummedByColumns()) {
+    if (column != "EXT_CODE" && column != "EXT_NAME" && column != "EXT_GROUP") return false;
+  }
+  // The extension selection reads EXT_CODE and EXT_GROUP, which the daily
+  // rows have; every other single-call filter must be off (a quantity filter
+  // that is on always limits single calls, so only the call count's totals
+  // limit remains).
+  const std::vector<std::string> conditions = filters.WrappedConditions(nullptr);
+  for (std::size_t i = 1; i < conditions.size(); ++i) {
+    if (!conditions[i].empty()) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> BuildDayTotalsQuery(const TCallsReportFilters& filters, ITempTables* tables,
+                                             const TSortGroupSetup& totals) {
+  const auto days = WholeDays(filters.FrameDateTime);
+  const std::string lower = std::to_string(days ? days->first : 0);
+  const std::string upper = std::to_string(days ? days->second : 0);
+  const std::string summedBy = totals.SummedBy();
+  std::vector<std::string> lines = {
+      "select",
+      std::string(kDayCount) + " TOTAL_COUNT,",
+      "cast(" + DayAggregate("DURATION") + " as bigint) TOTAL_DURATION,",
+      DayAggregate("RAW_CHARGE") + " TOTAL_RAW_CHARGE,",
+      DayAggregate("VAT") + " TOTAL_VAT,",
+      DayAggregate("CHARGE") + " TOTAL_CHARGE,",
+      "cast(" + DayAggregate("PULSES") + " as bigint) TOTAL_PULSES",
+      summedBy.empty() ? std::string() : "," + summedBy,
+      "from (select T.CALL_COUNT, T.DURATION, T.DURATION_CALLS, T.RAW_CHARGE, T.RAW_CHARGE_CALLS,",
+      "T.VAT, T.VAT_CALLS, T.CHARGE, T.CHARGE_CALLS, T.PULSES, T.PULSES_CALLS,",
+      "T.EXT_CODE, E.NAME EXT_NAME, E.GROUP_NAME EXT_GROUP",
+      "from CALL_DAY_TOTALS T left join EXTENSION E on E.CODE = T.EXT_CODE",
+      "where T.CALL_DAY >= " + lower + " and T.CALL_DAY < " + upper,
+      "union all",
+      "select D.CALL_COUNT, D.DURATION, D.DURATION_CALLS, D.RAW_CHARGE, D.RAW_CHARGE_CALLS,",
+      "D.VAT, D.VAT_CALLS, D.CHARGE, D.CHARGE_CALLS, D.PULSES, D.PULSES_CALLS,",
+      "D.EXT_CODE, E.NAME, E.GROUP_NAME",
+      "from CALL_DAY_DELTA D left join EXTENSION E on E.CODE = D.EXT_CODE",
+      "where D.CALL_DAY >= " + lower + " and D.CALL_DAY < " + upper,
+      "union all",
+      "select 1, cast(DURATION as bigint), iif(DURATION is null, 0, 1), RAW_CHARGE, iif(RAW_CHARGE is null, 0, 1),",
+      "VAT, iif(VAT is null, 0, 1), RAW_CHARGE + VAT, iif(RAW_CHARGE is null or VAT is null, 0, 1),",
+      "cast(PULSES as bigint), iif(PULSES is null, 0, 1), EXT_CODE, EXT_NAME, EXT_GROUP",
+      "from CALL where DATETIME = " + upper + ") DAY_TOTALS",
+      "where 1 = 1",
+      AndClause(filters.FrameExtensions.GetCondition(tables)),
+      totals.GroupByClause(),
+      "having",
+  };
+  const TCountLimit& count = filters.FrameCallCount;
+  lines.push_back(count.On() && count.Totals() ? count.FrameTotals().Condition(kDayCount)
+                                               : std::string(kDayCount) + " >= 0");
+  // Rows of a day and extension whose calls were all deleted add up to none.
+  if (!summedBy.empty()) lines.push_back("and sum(CALL_COUNT) <> 0");
+  lines.push_back(totals.OrderBy());
+  return lines;
+}
+
+bool HasDayTotals(db::TDatabase& database) {
+  db::TTransaction transaction(database, db::kReadCommitted);
+  db::TStatement statement(transaction,
+                           "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'CALL_DAY_TOTALS'");
+  statement.Execute();
+  const bool found = statement.Fetch() && db::AsInteger(statement.Field(0)).value_or(0) > 0;
+  statement.Close();
+  transaction.Commit();
+  return found;
+}
+
+void CompactDayTotals(db::TDatabase& database, std::optional<int> fromDay, std::optional<int> toDay) {
+  std::string range = "1 = 1";
+  if (fromDay) range += " and CALL_DAY >= " + std::to_string(*fromDay);
+  if (toDay) range += " and CALL_DAY <= " + std::to_string(*toDay);
+  // One snapshot: exactly the changes added are deleted; changes a writer
+  // appends meanwhile are not seen and stay. Another compaction that updated
+  // the same totals fails this one at once (no wait), and nothing changes.
+  const db::TTransactionParams params{db::TTransactionParams::TIsolation::kSnapshot, false, false, false};
+  db::TTransaction transaction(database, params);
+  // The sum of a quantity with its count of calls: null when no call has it.
+  auto add = [](const char* column, const char* value, const char* count) {
+    return std::string(column) + " = iif(" + column + "_CALLS + :" + count + " = 0, null, coalesce(" + column +
+           ", 0) + coalesce(:" + value + ", 0)), " + column + "_CALLS = " + column + "_CALLS + :" + count;
+  };
+  db::ExecuteImmediate(
+      transaction,
+      "execute block as\n"
+      "declare d integer; declare e varchar(12); declare n bigint;\n"
+      "declare du bigint; declare dun bigint; declare rc double precision; declare rcn bigint;\n"
+      "declare v double precision; declare vn bigint; declare c double precision; declare cn bigint;\n"
+      "declare p bigint; declare pn bigint;\n"
+      "begin\n"
+      "  for select CALL_DAY, EXT_CODE, sum(CALL_COUNT), sum(DURATION), sum(DURATION_CALLS),\n"
+      "      sum(RAW_CHARGE), sum(RAW_CHARGE_CALLS), sum(VAT), sum(VAT_CALLS), sum(CHARGE),\n"
+      "      sum(CHARGE_CALLS), sum(PULSES), sum(PULSES_CALLS)\n"
+      "    from CALL_DAY_DELTA where " + range + "\n"
+      "    group by CALL_DAY, EXT_CODE\n"
+      "    into :d, :e, :n, :du, :dun, :rc, :rcn, :v, :vn, :c, :cn, :p, :pn\n"
+      "  do begin\n"
+      "    update CALL_DAY_TOTALS set CALL_COUNT = CALL_COUNT + :n, " + add("DURATION", "du", "dun") + ",\n"
+      "        " + add("RAW_CHARGE", "rc", "rcn") + ", " + add("VAT", "v", "vn") + ",\n"
+      "        " + add("CHARGE", "c", "cn") + ", " + add("PULSES", "p", "pn") + "\n"
+      "      where CALL_DAY = :d and EXT_CODE is not distinct from :e;\n"
+      "    if (row_count = 0) then\n"
+      "      insert into CALL_DAY_TOTALS (CALL_DAY, EXT_CODE, CALL_COUNT, DURATION, DURATION_CALLS,\n"
+      "          RAW_CHARGE, RAW_CHARGE_CALLS, VAT, VAT_CALLS, CHARGE, CHARGE_CALLS, PULSES, PULSES_CALLS)\n"
+      "        values (:d, :e, :n, iif(:dun = 0, null, :du), :dun, iif(:rcn = 0, null, :rc), :rcn,\n"
+      "          iif(:vn = 0, null, :v), :vn, iif(:cn = 0, null, :c), :cn, iif(:pn = 0, null, :p), :pn);\n"
+      "  end\n"
+      "  delete from CALL_DAY_DELTA where " + range + ";\n"
+      "  delete from CALL_DAY_TOTALS where CALL_COUNT = 0 and " + range + ";\n"
+      "end");
+  transaction.Commit();
+}
+
+bool PrepareDayTotals(db::TDatabase& database, const TCallsReportFilters& filters,
+                      const TSortGroupSetup& totals) {
+  if (!DayTotalsServe(filters, totals) || !HasDayTotals(database)) return false;
+  const auto days = WholeDays(filters.FrameDateTime);
+  try {
+    CompactDayTotals(database, days->first, days->second - 1);
+  } catch (const db::TDbError&) {
+    // A writer holds some rows: the report sums them as they are.
+  }
+  return true;
+}
+
+void RefreshReportData(db::TDatabase& database) {
+  if (HasDayTotals(database)) {
+    try {
+      CompactDayTotals(database);
+    } catch (const db::TDbError&) {
+      // A writer or a report holds some rows: they stay as they are, correct
+      // though not compacted, and the next refresh or report compacts them.
+    }
+  }
+  UpdateCallIndexStatistics(database);
 }
 
 void DefaultSortGroup(TSortGroupSetup& setup) {
@@ -403,7 +570,8 @@ TReportTable RunReport(db::TDatabase& database, const TCallsReportFilters& filte
                        const TSortGroupSetup& details, const TSortGroupSetup& totals, TQueryLog* log,
                        const std::atomic<bool>* cancel, TUnexpected unexpected) {
   TDbTempTables tables(database);
-  const std::vector<std::string> lines = BuildReportQuery(filters, &tables, type, details, totals);
+  const bool dayTotals = type == TReportType::kTotals && PrepareDayTotals(database, filters, totals);
+  const std::vector<std::string> lines = BuildReportQuery(filters, &tables, type, details, totals, dayTotals);
   db::TTransaction transaction(database, db::kReadCommitted);
   TReportTable table;
   try {

@@ -126,8 +126,10 @@ std::vector<std::string> DetailsTemplate();
 std::vector<std::string> TotalsTemplate();
 std::vector<std::string> BuildDetailsQuery(const TCallsReportFilters& filters, ITempTables* tables,
                                            const std::string& orderBy);
+// With dayTotals, totals the daily totals can serve are read from them
+// (BuildDayTotalsQuery); others still sum CALL.
 std::vector<std::string> BuildTotalsQuery(const TCallsReportFilters& filters, ITempTables* tables,
-                                          const TSortGroupSetup& totals);
+                                          const TSortGroupSetup& totals, bool dayTotals = false);
 std::vector<std::string> BuildInconsistencyQuery(const TCallsReportFilters& filters,
                                                  ITempTables* tables);
 // The query of a report type: details ordered by the details setup,
@@ -135,7 +137,31 @@ std::vector<std::string> BuildInconsistencyQuery(const TCallsReportFilters& filt
 // in the order the overlapping-calls search needs.
 std::vector<std::string> BuildReportQuery(const TCallsReportFilters& filters, ITempTables* tables,
                                           TReportType type, const TSortGroupSetup& details,
-                                          const TSortGroupSetup& totals);
+                                          const TSortGroupSetup& totals, bool dayTotals = false);
+
+// ---------------------------------------------------------------------------
+// Daily totals by extension (table CALL_DAY_TOTALS, with the changes the
+// trigger on CALL appends to CALL_DAY_DELTA):
+// a month's totals read a few thousand rows instead of every call of the month.
+// They serve totals summed by nothing, "Extension" or "Ext. Group", over an
+// interval of the end date/time from one midnight to another, filtered at most
+// by extensions; the result is the same as from CALL (the calls ending exactly
+// at the upper midnight are read from CALL).
+bool DayTotalsServe(const TCallsReportFilters& filters, const TSortGroupSetup& totals);
+std::vector<std::string> BuildDayTotalsQuery(const TCallsReportFilters& filters, ITempTables* tables,
+                                             const TSortGroupSetup& totals);
+// Whether the database has the daily totals (schema 008 and later).
+bool HasDayTotals(db::TDatabase& database);
+// Adds the changes the trigger appended into the daily totals (days
+// fromDay..toDay, all when not given). Another compaction at the same time
+// makes it fail at once with a database error; nothing is lost then.
+void CompactDayTotals(db::TDatabase& database, std::optional<int> fromDay = {},
+                      std::optional<int> toDay = {});
+// For a report about to run: true when its totals (the totals report, or the
+// totals line of details) can come from the daily totals; their rows of the
+// interval are compacted first, as far as no writer holds them.
+bool PrepareDayTotals(db::TDatabase& database, const TCallsReportFilters& filters,
+                      const TSortGroupSetup& totals);
 // The setups a new report starts with: details by end date/time, totals by
 // the summed-by columns.
 void DefaultSortGroup(TSortGroupSetup& setup);
@@ -158,6 +184,12 @@ class TDbTempTables final : public ITempTables {
 // figures of an empty table and the optimizer picks poor plans. Takes a few
 // seconds on millions of calls; run it after large imports.
 void UpdateCallIndexStatistics(db::TDatabase& database);
+
+// After a bulk change of CALL (an archive import or creation, a large
+// repricing): compacts the daily totals (as far as no writer holds them) and
+// recomputes the index statistics. Takes seconds on millions of calls; run it
+// off the main thread on a connection of its own. Throws db::TDbError.
+void RefreshReportData(db::TDatabase& database);
 
 // The groups and the codes of the directory for the selection filters.
 void LoadDirectory(db::TTransaction& transaction, bool pinCodes, TExtsCodesSelect& select);

@@ -19,6 +19,7 @@ if(NOT DIALTROVE_LOGIC_ONLY)
     ${CMAKE_CURRENT_LIST_DIR}/ui/LUDEdit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/ReportGrid.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/ReportPrintLayout.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/ReportTexts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/ReportWorker.cpp)
   target_link_libraries(dt_ui PUBLIC Qt6::PrintSupport)
   set_target_properties(dt_ui PROPERTIES AUTOMOC ON)

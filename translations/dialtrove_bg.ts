@@ -252,6 +252,145 @@
     </message>
 </context>
 <context>
+    <name>ReportTexts</name>
+    <message>
+        <source>End date/time</source>
+        <translation>Край</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Продължителност</translation>
+    </message>
+    <message>
+        <source>Start date/time</source>
+        <translation>Начало</translation>
+    </message>
+    <message>
+        <source>Phone number</source>
+        <translation>Телефонен номер</translation>
+    </message>
+    <message>
+        <source>Raw charge</source>
+        <translation>Основна цена</translation>
+    </message>
+    <message>
+        <source>VAT</source>
+        <translation>ДДС</translation>
+    </message>
+    <message>
+        <source>Charge</source>
+        <translation>Цена</translation>
+    </message>
+    <message>
+        <source>Ext.</source>
+        <translation>Вътр.</translation>
+    </message>
+    <message>
+        <source>Ext. name</source>
+        <translation>Име на вътр.</translation>
+    </message>
+    <message>
+        <source>Ext. group</source>
+        <translation>Група на вътр.</translation>
+    </message>
+    <message>
+        <source>Pin</source>
+        <translation>ПИН</translation>
+    </message>
+    <message>
+        <source>Pin owner</source>
+        <translation>Притежател на ПИН</translation>
+    </message>
+    <message>
+        <source>Pin group</source>
+        <translation>Група на ПИН</translation>
+    </message>
+    <message>
+        <source>Pulses</source>
+        <translation>Импулси</translation>
+    </message>
+    <message>
+        <source>Crt.</source>
+        <translation>Вер.</translation>
+    </message>
+    <message>
+        <source>Trk.</source>
+        <translation>Лин.</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Вид</translation>
+    </message>
+    <message>
+        <source>Count</source>
+        <translation>Брой</translation>
+    </message>
+    <message>
+        <source>Total duration</source>
+        <translation>Обща продължителност</translation>
+    </message>
+    <message>
+        <source>Total raw charge</source>
+        <translation>Обща цена без ДДС</translation>
+    </message>
+    <message>
+        <source>Total VAT</source>
+        <translation>Общо ДДС</translation>
+    </message>
+    <message>
+        <source>Total charge</source>
+        <translation>Обща цена</translation>
+    </message>
+    <message>
+        <source>Total pulses</source>
+        <translation>Общо импулси</translation>
+    </message>
+    <message>
+        <source>Phone Number</source>
+        <translation>Телефонен номер</translation>
+    </message>
+    <message>
+        <source>Extension</source>
+        <translation>Вътрешен номер</translation>
+    </message>
+    <message>
+        <source>Ext. Group</source>
+        <translation>Група на вътрешния</translation>
+    </message>
+    <message>
+        <source>Pin Code</source>
+        <translation>ПИН код</translation>
+    </message>
+    <message>
+        <source>Pin Group</source>
+        <translation>Група на ПИН кода</translation>
+    </message>
+    <message>
+        <source>Circuit</source>
+        <translation>Верига</translation>
+    </message>
+    <message>
+        <source>Trunk</source>
+        <translation>Линия</translation>
+    </message>
+    <message>
+        <source>Call Type</source>
+        <translation>Вид разговор</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>Totals:</source>
+        <translation>Общо:</translation>
+    </message>
+    <message>
+        <source>pls.</source>
+        <translation>имп.</translation>
+    </message>
+</context>
+<context>
     <name>TModuleWindows</name>
     <message>
         <source>Resume</source>

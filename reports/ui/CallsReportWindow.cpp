@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -34,6 +35,7 @@
 #include "reports/ui/FrameSimpleModeCalls.h"
 #include "reports/ui/LUDEdit.h"
 #include "reports/ui/ReportGrid.h"
+#include "reports/ui/ReportTexts.h"
 #include "runtime/BusySections.h"
 #include "runtime/IniFile.h"
 #include "runtime/OperatorMessages.h"
@@ -194,7 +196,14 @@ void TChildFormCallsInfo::Build() {
                                 {tr("PIN code"), tr("Owner"), tr("Group")}),
                  tr("PIN codes"));
   pages_->addTab(BuildListsPage(), tr("Lists"));
-  pages_->addTab(BuildQuantitiesPage(), tr("Quantities"));
+  {
+    // Four limits with two lines each are taller than the window may be.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(BuildQuantitiesPage());
+    pages_->addTab(scroll, tr("Quantities"));
+  }
   pages_->addTab(BuildInconsistencyPage(), tr("Overlaps"));
   pages_->addTab(BuildPrintingPage(), tr("&Printing"));
   pages_->setMinimumWidth(300);
@@ -295,7 +304,7 @@ QWidget* TChildFormCallsInfo::BuildReportPage() {
   sumBy_ = new QListWidget(setup);
   sumBy_->setObjectName("clbSumBy");
   for (std::string_view name : TSortGroupSetup::SumByNames()) {
-    auto* item = new QListWidgetItem(QString::fromUtf8(name.data(), static_cast<int>(name.size())), sumBy_);
+    auto* item = new QListWidgetItem(ui::ReportText(name), sumBy_);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
   }
@@ -537,7 +546,7 @@ void TChildFormCallsInfo::FillSetupLists() {
     list->clear();
     for (const std::string& name : columns) {
       const TColumnInfo* column = FindColumn(name);
-      auto* item = new QListWidgetItem(QString::fromStdString(column ? column->caption : name), list);
+      auto* item = new QListWidgetItem(column ? ui::ReportText(column->caption) : QString::fromStdString(name), list);
       item->setData(Qt::UserRole, QString::fromStdString(name));
     }
   };
@@ -695,30 +704,47 @@ QWidget* TChildFormCallsInfo::BuildQuantitiesPage() {
   for (const auto& entry : entries) {
     auto* box = new QGroupBox(page);
     auto* grid = new QGridLayout(box);
+    // Stepped editors: one click is a small step for small values and a
+    // large one for large values; a display text or a position may be typed.
+    const TScaleKind scale = entry.filter->Single().Kind();
+    auto stepped = [&](const char* name) {
+      auto* edit = new ui::TLUDEdit(box);
+      edit->setObjectName(QString(name) + entry.filter->Column().c_str());
+      edit->SetScale(scale);
+      edit->SetRange(-TQuantityLimit::kMaxPosition, TQuantityLimit::kMaxPosition);
+      edit->OnConversionError = [this](const QString&) { conversionError_ = true; };
+      edit->setMinimumWidth(75);
+      return edit;
+    };
     TLimitControls c{entry.filter, new QCheckBox(entry.single.isEmpty() ? entry.totals.trimmed() : entry.single.trimmed(), box),
-                     ModeCombo(box), ModeCombo(box), new QLineEdit(box), new QLineEdit(box), new QLineEdit(box),
-                     new QLineEdit(box), new QCheckBox(tr("Include null."), box), new QCheckBox(tr("Include null."), box)};
-    grid->addWidget(c.on, 0, 0, 1, 4);
+                     ModeCombo(box), ModeCombo(box), stepped("ludValue1_"), stepped("ludValue2_"),
+                     stepped("ludTotals1_"), stepped("ludTotals2_"), new QCheckBox(tr("Include null."), box),
+                     new QCheckBox(tr("Include null."), box)};
+    // Mode and the two values on one line, "Include null." below them: the
+    // page is narrow and the values need room for texts such as 1h,30m.
+    grid->addWidget(c.on, 0, 0, 1, 3);
     if (!entry.single.isEmpty()) {
       grid->addWidget(c.mode, 1, 0);
       grid->addWidget(c.value1, 1, 1);
       grid->addWidget(c.value2, 1, 2);
-      grid->addWidget(c.includeNull, 1, 3);
-      grid->addWidget(new QLabel(entry.totals.trimmed(), box), 2, 0, 1, 4);
+      grid->addWidget(c.includeNull, 2, 0, 1, 3);
+      grid->addWidget(new QLabel(entry.totals.trimmed(), box), 3, 0, 1, 3);
     } else {
       for (QWidget* w : std::initializer_list<QWidget*>{c.mode, c.value1, c.value2, c.includeNull}) w->hide();
     }
-    grid->addWidget(c.totalsMode, 3, 0);
-    grid->addWidget(c.totals1, 3, 1);
-    grid->addWidget(c.totals2, 3, 2);
-    grid->addWidget(c.totalsNull, 3, 3);
+    grid->addWidget(c.totalsMode, 4, 0);
+    grid->addWidget(c.totals1, 4, 1);
+    grid->addWidget(c.totals2, 4, 2);
+    grid->addWidget(c.totalsNull, 5, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
     if (entry.filter == &filters_.FrameCallCount) c.totalsNull->hide();
     if (entry.filter == &filters_.FrameCharge) {
       chargeField_ = new QComboBox(box);
       chargeField_->setObjectName("rgChargeField");
       chargeField_->addItems({tr("Raw charge"), tr("VAT"), tr("Charge")});
-      grid->addWidget(new QLabel(tr("Apply filter to:"), box), 4, 0);
-      grid->addWidget(chargeField_, 4, 1, 1, 2);
+      grid->addWidget(new QLabel(tr("Apply filter to:"), box), 6, 0);
+      grid->addWidget(chargeField_, 6, 1, 1, 2);
     }
     layout->addWidget(box);
     limits_.push_back(c);
@@ -730,11 +756,12 @@ QWidget* TChildFormCallsInfo::BuildQuantitiesPage() {
 QWidget* TChildFormCallsInfo::BuildInconsistencyPage() {
   auto* page = new QWidget(this);
   auto* form = new QFormLayout(page);
+  form->setRowWrapPolicy(QFormLayout::WrapLongRows);
   equal_ = new QComboBox(page);
   different_ = new QComboBox(page);
   for (int i = 0; i < 4; ++i) {
-    if (i < 3) equal_->addItem(TInconsistencyOptions::NameOf(i));
-    different_->addItem(TInconsistencyOptions::NameOf(i));
+    if (i < 3) equal_->addItem(ui::ReportText(TInconsistencyOptions::NameOf(i)));
+    different_->addItem(ui::ReportText(TInconsistencyOptions::NameOf(i)));
   }
   inconsistencyNull_ = new QCheckBox(tr("that have no value in\nthe equality column."), page);
   overlap_ = new QSpinBox(page);
@@ -803,12 +830,12 @@ void TChildFormCallsInfo::WriteControls() {
   for (TLimitControls& c : limits_) {
     c.on->setChecked(c.filter->On());
     c.mode->setCurrentIndex(c.filter->Single().Mode());
-    c.value1->setText(QString::fromStdString(c.filter->Single().ValueText(c.filter->Single().Value1())));
-    c.value2->setText(QString::fromStdString(c.filter->Single().ValueText(c.filter->Single().Value2())));
+    c.value1->SetValue(c.filter->Single().Value1());
+    c.value2->SetValue(c.filter->Single().Value2());
     c.includeNull->setChecked(c.filter->Single().IncludeNull());
     c.totalsMode->setCurrentIndex(c.filter->FrameTotals().Mode());
-    c.totals1->setText(QString::fromStdString(c.filter->FrameTotals().ValueText(c.filter->FrameTotals().Value1())));
-    c.totals2->setText(QString::fromStdString(c.filter->FrameTotals().ValueText(c.filter->FrameTotals().Value2())));
+    c.totals1->SetValue(c.filter->FrameTotals().Value1());
+    c.totals2->SetValue(c.filter->FrameTotals().Value2());
     c.totalsNull->setChecked(c.filter->FrameTotals().IncludeNull());
   }
   chargeField_->setCurrentIndex(filters_.FrameCharge.ChargeField());
@@ -851,14 +878,15 @@ bool TChildFormCallsInfo::ReadControls() {
   }
   for (TLimitControls& c : limits_) {
     c.filter->SetOn(c.on->isChecked());
-    auto read = [&](TQuantityLimit& limit, QComboBox* mode, QLineEdit* v1, QLineEdit* v2, QCheckBox* includeNull) {
+    auto read = [&](TQuantityLimit& limit, QComboBox* mode, ui::TLUDEdit* v1, ui::TLUDEdit* v2,
+                    QCheckBox* includeNull) {
       limit.SetMode(mode->currentIndex());
-      bool error = false;
-      limit.SetValue1(limit.ValueFromText(v1->text().toStdString(), limit.Value1(), &error));
-      if (error) return false;
-      limit.SetValue2(limit.ValueFromText(v2->text().toStdString(), limit.Value2(), &error));
+      conversionError_ = false;
+      limit.SetValue1(v1->Value());
+      if (conversionError_) return false;
+      limit.SetValue2(v2->Value());
       limit.SetIncludeNull(includeNull->isChecked());
-      return !error;
+      return !conversionError_;
     };
     if (!read(c.filter->Single(), c.mode, c.value1, c.value2, c.includeNull) ||
         !read(c.filter->FrameTotals(), c.totalsMode, c.totals1, c.totals2, c.totalsNull)) {
@@ -1002,7 +1030,7 @@ void TChildFormCallsInfo::UpdateTotals() {
     const TReportTable& table = grid_->Model().Table();
     for (const TRow& row : table.rows) totals.Add(RowTotals(table, row, shownType_));
   }
-  totalsLabel_->setText(QString::fromStdString(TotalsText(totals)) +
+  totalsLabel_->setText(ui::TotalsLine(TotalsText(totals)) +
                         (grid_->Model().AtEnd() ? QString() : tr("  (more rows as you scroll)")));
 }
 

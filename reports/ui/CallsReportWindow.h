@@ -35,6 +35,9 @@ class QComboBox;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
+namespace reports::ui {
+class TLUDEdit;
+}
 class QListWidget;
 class QMenu;
 class QProgressBar;
@@ -229,10 +232,11 @@ class TChildFormCallsInfo : public QWidget {
     TQuantityDoubleLimit* filter;
     QCheckBox* on;
     QComboBox *mode, *totalsMode;
-    QLineEdit *value1, *value2, *totals1, *totals2;
+    ui::TLUDEdit *value1, *value2, *totals1, *totals2;
     QCheckBox *includeNull, *totalsNull;
   };
   std::vector<TLimitControls> limits_;
+  bool conversionError_ = false;  // set by a stepped editor that could not read its text
   QComboBox* chargeField_;
   QComboBox *equal_, *different_;
   QCheckBox* inconsistencyNull_;

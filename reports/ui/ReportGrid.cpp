@@ -1,6 +1,7 @@
 #include "reports/ui/ReportGrid.h"
 
 #include "reports/ReportPreset.h"
+#include "reports/ui/ReportTexts.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -58,7 +59,7 @@ QVariant TReportModel::data(const QModelIndex& index, int role) const {
 QVariant TReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
   if (section < 0 || section >= columnCount()) return {};
-  return QString::fromStdString(table_.columns[static_cast<std::size_t>(section)].caption);
+  return ui::ReportText(table_.columns[static_cast<std::size_t>(section)].caption);
 }
 
 bool TReportModel::canFetchMore(const QModelIndex& parent) const {
@@ -108,7 +109,7 @@ void TFrameReportGrid::ShowResult(std::vector<TColumnInfo> columns, std::vector<
     header->moveSection(header->visualIndex(i), v);
     grid_->setColumnHidden(i, !column.visible);
     int width = std::max(column.width * charWidth + 16,
-                         grid_->fontMetrics().horizontalAdvance(QString::fromStdString(column.caption)) + 14);
+                         grid_->fontMetrics().horizontalAdvance(ui::ReportText(column.caption)) + 14);
     // Date-times are as wide as their format makes them.
     if (column.kind == TColumnKind::kDateTime) {
       width = std::max(width, grid_->fontMetrics().horizontalAdvance(QString::fromStdString(
@@ -149,7 +150,7 @@ void TFrameReportGrid::ColumnMenu(const QPoint&) {
   for (int i = 0; i < model_->columnCount(); ++i) {
     const std::string& name = model_->Table().columns[static_cast<std::size_t>(i)].name;
     if (std::find(fixedColumns_.begin(), fixedColumns_.end(), name) != fixedColumns_.end()) continue;
-    QAction* action = menu.addAction(QString::fromStdString(model_->Table().columns[static_cast<std::size_t>(i)].caption));
+    QAction* action = menu.addAction(ui::ReportText(model_->Table().columns[static_cast<std::size_t>(i)].caption));
     action->setCheckable(true);
     action->setChecked(!grid_->isColumnHidden(i));
     connect(action, &QAction::toggled, this, [this, i](bool on) { grid_->setColumnHidden(i, !on); });

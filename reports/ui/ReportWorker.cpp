@@ -30,8 +30,10 @@ void TReportWorker::Open(std::shared_ptr<TReportRequest> request, int generation
     Connect();
     TDbTempTables tables(*database_);
     request->filters.SetReportType(request->type);
-    const std::vector<std::string> lines =
-        BuildReportQuery(request->filters, &tables, request->type, request->details, request->totals);
+    const bool dayTotals = request->type == TReportType::kTotals &&
+                           PrepareDayTotals(*database_, request->filters, request->totals);
+    const std::vector<std::string> lines = BuildReportQuery(request->filters, &tables, request->type,
+                                                            request->details, request->totals, dayTotals);
     transaction_ = std::make_unique<db::TTransaction>(*database_, db::kReadCommitted);
     query_ = std::make_unique<TReportQuery>(*transaction_, lines, &log_);
     batch->columns = query_->Columns();
@@ -79,8 +81,9 @@ void TReportWorker::SendTotals(const TReportRequest& request, int generation) {
   TSortGroupSetup none(true);
   TCallsReportFilters filters = request.filters;
   filters.SetReportType(TReportType::kDetails);
+  const bool dayTotals = PrepareDayTotals(*database_, filters, none);
   db::TTransaction transaction(*database_, db::kReadCommitted);
-  db::TStatement sums(transaction, QueryText(BuildTotalsQuery(filters, &tables, none)));
+  db::TStatement sums(transaction, QueryText(BuildTotalsQuery(filters, &tables, none, dayTotals)));
   sums.Execute();
   if (sums.Fetch()) {
     TTotals totals;

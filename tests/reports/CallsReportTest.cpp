@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "reports/CallsReport.h"
@@ -255,6 +256,166 @@ TEST_F(CallsReportTest, TotalsSumDurationAndPulsesIn64Bits) {
   EXPECT_EQ(db::AsInteger(table.rows[0][5]), 6000000000LL);
   const TTotals sums = RowTotals(table, table.rows[0], TReportType::kTotals);
   EXPECT_EQ(sums.pulses, 6000000000LL);
+}
+
+// The daily totals must give the totals of CALL whatever happened to the
+// calls: inserts (one exactly at midnight), repricing, a move to another day
+// or extension, directory renames and regrouping, deletes as archiving does
+// them, before and after compaction.
+TEST_F(CallsReportTest, DayTotalsAgreeWithCalls) {
+  const double day = reportstest::Day();
+  struct TSetup {
+    double from, to;
+    int sumBy;  // -1 none, 1 Extension, 2 Ext. Group
+    int filter;  // 0 off, 1 some extensions, 2 some and null, 3 a group, 4 at least 2 calls
+  };
+  const TSetup setups[] = {
+      {day, day + 1, -1, 0}, {day, day + 1, 1, 0}, {day - 1, day + 2, 1, 0}, {day, day + 2, 2, 0},
+      {day, day + 2, 1, 1},  {day, day + 2, 1, 2}, {day, day + 2, 2, 3},     {day - 1, day + 2, 1, 4},
+      {day, day + 2, -1, 4},
+  };
+  auto totalsOf = [this](const std::vector<std::string>& lines) {
+    db::TTransaction tr(database_, db::kReadCommitted);
+    TReportQuery query(tr, lines);
+    TReportTable table{query.Columns(), {}};
+    query.Fetch(table.rows, 0);
+    tr.Commit();
+    return table;
+  };
+  const TDisplayFormats formats;
+  auto check = [&](const std::string& step) {
+    for (const TSetup& setup : setups) {
+      TCallsReportFilters filters;
+      {
+        db::TTransaction tr(database_, db::kReadCommitted);
+        LoadDirectory(tr, false, filters.FrameExtensions);
+        tr.Commit();
+      }
+      filters.FrameDateTime.SetInterval(setup.from, setup.to);
+      TSortGroupSetup totals(true);
+      if (setup.sumBy >= 0) totals.SetSumBy(setup.sumBy, true);
+      DefaultSortGroup(totals);
+      TExtsCodesSelect& ext = filters.FrameExtensions;
+      if (setup.filter >= 1 && setup.filter <= 3) {
+        ext.SetOn(true);
+        ext.SetIncludeNull(setup.filter == 2);
+        ext.SelectAll(false);
+        if (setup.filter == 3) {
+          ext.SetGroupChecked(0, true);
+        } else {
+          ext.CheckCode("100", true);
+          ext.CheckCode("105", true);
+          ext.CheckCode("106", true);
+        }
+      }
+      if (setup.filter == 4) {
+        filters.FrameCallCount.SetOn(true);
+        filters.FrameCallCount.FrameTotals().SetValue1(2);
+      }
+      filters.SetReportType(TReportType::kTotals);
+      ASSERT_TRUE(DayTotalsServe(filters, totals));
+      TDbTempTables tables(database_);
+      const std::vector<std::string> fast = BuildTotalsQuery(filters, &tables, totals, true);
+      ASSERT_NE(QueryText(fast).find("CALL_DAY_TOTALS"), std::string::npos);
+      const TReportTable want = totalsOf(BuildTotalsQuery(filters, &tables, totals, false));
+      const TReportTable got = totalsOf(fast);
+      const std::string where = step + ", setup " + std::to_string(&setup - setups);
+      ASSERT_EQ(got.rows.size(), want.rows.size()) << where;
+      ASSERT_EQ(got.columns.size(), want.columns.size()) << where;
+      for (std::size_t r = 0; r < want.rows.size(); ++r) {
+        for (std::size_t c = 0; c < want.columns.size(); ++c) {
+          const db::TValue& w = want.rows[r][c];
+          const db::TValue& g = got.rows[r][c];
+          EXPECT_EQ(CellText(want.columns[c], g, formats), CellText(want.columns[c], w, formats))
+              << where << " row " << r << " " << want.columns[c].name;
+          if (std::holds_alternative<double>(w)) {
+            EXPECT_NEAR(db::AsDouble(g).value_or(-1e9), std::get<double>(w), 1e-9) << where;
+          } else {
+            EXPECT_EQ(g, w) << where << " row " << r << " " << want.columns[c].name;
+          }
+        }
+      }
+    }
+  };
+  auto execute = [this](const std::string& sql, std::function<void(db::TStatement&)> bind = {}) {
+    db::TTransaction tr(database_, db::kReadCommitted);
+    db::TStatement statement(tr, sql);
+    if (bind) bind(statement);
+    statement.Execute();
+    tr.Commit();
+  };
+  check("fixture");
+  // Inserts: exactly at the upper midnight, without quantities, the day before.
+  for (double at : {day + 1, day + 1, day - 0.5, day + 1.5}) {
+    execute("insert into CALL (DATETIME, DURATION, RAW_CHARGE, VAT, EXT_CODE, PULSES) values (:D, 30, 0.75, 0.25, "
+            "'105', 3)",
+            [&](db::TStatement& s) { s.Set("D", at); });
+  }
+  execute("insert into CALL (DATETIME, EXT_CODE) values (:D, '102')", [&](db::TStatement& s) { s.Set("D", day + 0.5); });
+  check("inserted");
+  // Part of the days compacted: later changes are added into existing totals.
+  CompactDayTotals(database_, static_cast<int>(day) - 1, static_cast<int>(day));
+  check("partly compacted");
+  // Repricing, a call moved to another day and extension, a quantity removed.
+  execute("update CALL set RAW_CHARGE = RAW_CHARGE * 2, VAT = VAT * 2 where EXT_CODE = '100'");
+  execute("update CALL set DATETIME = DATETIME + 1, EXT_CODE = '101' where TEL_NUMBER = '0200'");
+  execute("update CALL set DURATION = null where TEL_NUMBER = '0125'");
+  // Renames and a new group reach CALL through the directory triggers.
+  execute("update EXTENSION set NAME = 'Annabel', GROUP_NAME = 'B' where CODE = '100'");
+  execute("update EXTENSION set GROUP_NAME = 'Grp''Q' where CODE = '106'");
+  check("updated");
+  // Deletes: every call of one extension in the interval, then the oldest calls.
+  execute("delete from CALL where EXT_CODE = '103'");
+  execute("delete from CALL where DATETIME < :D", [&](db::TStatement& s) { s.Set("D", day + 0.45); });
+  check("deleted");
+  CompactDayTotals(database_);
+  {
+    db::TTransaction tr(database_, db::kReadCommitted);
+    db::TStatement rows(tr, "select count(*) from CALL_DAY_TOTALS group by CALL_DAY, EXT_CODE having count(*) > 1");
+    rows.Execute();
+    EXPECT_FALSE(rows.Fetch()) << "compaction leaves one row per day and extension";
+    rows.Close();
+    db::TStatement changes(tr, "select count(*) from CALL_DAY_DELTA");
+    changes.Execute();
+    ASSERT_TRUE(changes.Fetch());
+    EXPECT_EQ(db::AsInteger(changes.Field(0)), 0);
+    changes.Close();
+    tr.Commit();
+  }
+  check("compacted");
+  RefreshReportData(database_);
+  check("refreshed");
+}
+
+TEST_F(CallsReportTest, DayTotalsServeOnlyWhatTheyKeep) {
+  const double day = reportstest::Day();
+  auto serves = [this] { return DayTotalsServe(filters_, totals_); };
+  totals_.SetSumBy(1, true);
+  filters_.SetReportType(TReportType::kTotals);
+  EXPECT_TRUE(serves());
+  filters_.FrameDateTime.SetInterval(day + 0.25, day + 1);  // not from midnight
+  EXPECT_FALSE(serves());
+  filters_.FrameDateTime.SetInterval(day, day + 1);
+  filters_.FrameDateTime.SetApplyTo(TDateTimeSelect::kStart);
+  EXPECT_FALSE(serves());
+  filters_.FrameDateTime.SetApplyTo(TDateTimeSelect::kEnd);
+  totals_.SetSumBy(3, true);  // Pin Code
+  EXPECT_FALSE(serves());
+  totals_.SetSumBy(3, false);
+  totals_.SetSumBy(4, false);
+  EXPECT_TRUE(serves());
+  filters_.FrameDuration.SetOn(true);  // a limit on single calls
+  EXPECT_FALSE(serves());
+  filters_.FrameDuration.SetOn(false);
+  filters_.FramePinCodes.SetOn(true);
+  filters_.FramePinCodes.SetIncludeNull(true);
+  filters_.FramePinCodes.SelectAll(false);
+  EXPECT_FALSE(serves());
+  filters_.FramePinCodes.SetOn(false);
+  EXPECT_TRUE(serves());
+  // The report itself goes through them when it can.
+  EXPECT_TRUE(HasDayTotals(database_));
+  EXPECT_TRUE(PrepareDayTotals(database_, filters_, totals_));
 }
 
 TEST_F(CallsReportTest, OverlappingCalls) {

@@ -22,11 +22,13 @@
 #include "reports/ui/FrameSimpleModeCalls.h"
 #include "reports/Formats.h"
 #include <QComboBox>
+#include <QTabWidget>
+#include <QTranslator>
+#include "reports/ui/ReportTexts.h"
 #include <QSpinBox>
 #include <QAbstractButton>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QTabWidget>
 #include "runtime/IniFile.h"
 #include "runtime/OperatorMessages.h"
 #include "runtime/OperatorQuestions.h"
@@ -229,6 +231,73 @@ TEST_F(CallsReportWindowTest, IntervalPageComputesTheMarkedField) {
   auto* pages = window->findChild<QTabWidget*>("pages");
   pages->setCurrentWidget(from->parentWidget());
   Shot(*window, "interval");
+}
+
+// The quantity limits are stepped editors: a typed display text or a click
+// reaches the filter in the scale's units.
+TEST_F(CallsReportWindowTest, QuantityLimitsUseSteppedEditors) {
+  auto window = Open();
+  auto* duration = window->findChild<ui::TLUDEdit*>("ludValue1_DURATION");
+  auto* charge = window->findChild<ui::TLUDEdit*>("ludTotals1_RAW_CHARGE");
+  auto* pulses = window->findChild<ui::TLUDEdit*>("ludValue2_PULSES");
+  ASSERT_TRUE(duration && charge && pulses);
+  duration->findChild<QLineEdit*>()->setText("1h,30m");
+  pulses->findChild<QLineEdit*>()->setText("250");
+  charge->SetPosition(100);  // 1.00 on the money scale
+  charge->stepBy(1);         // 1.05: five hundredths a step above 1
+  ASSERT_TRUE(window->ReadControls());
+  EXPECT_DOUBLE_EQ(window->Filters().FrameDuration.Single().Value1(), 5400);
+  EXPECT_DOUBLE_EQ(window->Filters().FramePulses.Single().Value2(), 250);
+  EXPECT_NEAR(window->Filters().FrameCharge.FrameTotals().Value1(), 1.05, 1e-9);
+  // Written back as display texts.
+  window->WriteControls();
+  EXPECT_EQ(duration->text(), "1h,30m");
+}
+
+// In Bulgarian the texts the logic hands over (column headings, "Sum by"
+// items, the totals line) are translated too.
+TEST_F(CallsReportWindowTest, BulgarianTextsFromTheLogic) {
+  QTranslator translator;
+  ASSERT_TRUE(translator.load("dialtrove_bg", DT_BUILD_DIR "/translations"));
+  QCoreApplication::installTranslator(&translator);
+  // Every text the logic hands over has its Bulgarian (a new column needs one).
+  std::vector<std::string> texts;
+  for (const TColumnInfo& column : DetailsColumns()) texts.push_back(column.caption);
+  for (const TColumnInfo& column : TotalsColumns()) texts.push_back(column.caption);
+  for (std::string_view name : TSortGroupSetup::SumByNames()) texts.emplace_back(name);
+  for (int i = 0; i < 3; ++i) texts.emplace_back(TInconsistencyOptions::NameOf(i));
+  for (const std::string& text : texts) {
+    EXPECT_NE(ui::ReportText(text), QString::fromStdString(text)) << text;
+  }
+  {
+    auto window = Open();
+    Refresh(*window);
+    QTableView* grid = window->findChild<QTableView*>("grid");
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("Край"));
+    QLabel* totals = window->findChild<QLabel*>("lblTotals");
+    for (int i = 0; i < 500 && totals->text().indexOf(QString::fromUtf8("Общо: 11;")) < 0; ++i) QTest::qWait(10);
+    EXPECT_EQ(totals->text(), QString::fromUtf8("Общо: 11;  1h,23m,35s;  16.5 + 3.3 = 19.8;  41 имп."));
+    Shot(*window, "bg-details");
+    window->SetReportType(TReportType::kTotals);
+    Wait(*window);
+    auto* sumBy = window->findChild<QListWidget*>("clbSumBy");
+    ASSERT_TRUE(sumBy);
+    EXPECT_EQ(sumBy->item(1)->text(), QString::fromUtf8("Вътрешен номер"));
+    sumBy->item(1)->setCheckState(Qt::Checked);
+    Refresh(*window);
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("Брой"));
+    Shot(*window, "bg-totals");
+    // Every filter page, for looking at.
+    auto* pages = window->findChild<QTabWidget*>();
+    ASSERT_TRUE(pages);
+    for (int i = 0; i < pages->count(); ++i) {
+      pages->setCurrentIndex(i);
+      QTest::qWait(10);
+      Shot(*window, QString("bg-page-%1").arg(i).toUtf8().constData());
+    }
+  }
+  QCoreApplication::removeTranslator(&translator);
 }
 
 TEST_F(CallsReportWindowTest, PagesThroughManyRows) {
