@@ -1665,7 +1665,7 @@ achieved through assigning codes to PBX slots.</source>
     </message>
     <message>
         <source>Duration:</source>
-        <translation>Продължителност:</translation>
+        <translation>Период:</translation>
     </message>
     <message>
         <source>Pulses:</source>
@@ -2157,6 +2157,14 @@ to use the standard archiver instead (menu Database-&gt;Archives)</source>
     <message>
         <source>Calls</source>
         <translation>Разговори</translation>
+    </message>
+    <message>
+        <source>Span:</source>
+        <translation>Период:</translation>
+    </message>
+    <message>
+        <source>Computed from the other two.</source>
+        <translation>Изчислява се от другите две.</translation>
     </message>
 </context>
 <context>
