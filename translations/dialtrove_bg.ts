@@ -1665,7 +1665,7 @@ achieved through assigning codes to PBX slots.</source>
     </message>
     <message>
         <source>Duration:</source>
-        <translation>Период:</translation>
+        <translation>Продължителност:</translation>
     </message>
     <message>
         <source>Pulses:</source>
@@ -2160,7 +2160,7 @@ to use the standard archiver instead (menu Database-&gt;Archives)</source>
     </message>
     <message>
         <source>Span:</source>
-        <translation>Период:</translation>
+        <translation>Продължителност на периода:</translation>
     </message>
     <message>
         <source>Computed from the other two.</source>
