@@ -2160,7 +2160,7 @@ to use the standard archiver instead (menu Database-&gt;Archives)</source>
     </message>
     <message>
         <source>Span:</source>
-        <translation>Продължителност на периода:</translation>
+        <translation>Дължина:</translation>
     </message>
     <message>
         <source>Computed from the other two.</source>
