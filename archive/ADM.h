@@ -39,6 +39,8 @@ class TSchedulerThread;
 
 namespace archive {
 
+class TCallSweeper;
+
 inline constexpr std::string_view kAutoArchiveEvent = "auto_archive";
 inline constexpr std::string_view kSettingsSection = "Archive";
 
@@ -205,8 +207,15 @@ class TADM {
     links_.listChanged = std::move(listChanged);
   }
 
+  // After a build, the deleted calls' old versions are removed on a thread of
+  // their own; this waits for that (benchmarks, tests). Returns the number of
+  // sweeps that ran to their end.
+  int WaitForSweeps();
+
   // Tests: called after the calls are deleted, just before the commit; a throw fails the build.
   void SetBeforeCommitHook(std::function<void()> hook) { beforeCommit_ = std::move(hook); }
+  // Tests: called as each step of an operation begins, with its text.
+  void SetStepHook(std::function<void(std::string_view step)> hook) { stepHook_ = std::move(hook); }
 
  private:
   struct TOperation;
@@ -233,6 +242,8 @@ class TADM {
   std::optional<std::string> selected_;
   TResult result_;
   std::function<void()> beforeCommit_;
+  std::function<void(std::string_view)> stepHook_;
+  std::unique_ptr<TCallSweeper> sweeper_;
   int stepToken_ = 0;
   int percentToken_ = 0;
   int lastPercent_ = -1;

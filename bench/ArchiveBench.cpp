@@ -11,6 +11,8 @@
 // before it; the peak is reset first) and the file size.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,13 +34,19 @@ namespace {
 
 int gCalls = 1000000;
 
-long StatusKb(const char* key) {
-  std::ifstream status("/proc/self/status");
+long StatusKb(const char* key, const char* file = "/proc/self/status") {
+  std::ifstream status(file);
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
   }
   return 0;
+}
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
@@ -91,8 +99,9 @@ class TStepSink final : public runtime::IOperatorSink {
     while (!step.empty() && step.back() == ' ') step.pop_back();
     if (step == last) return;
     last = step;
-    std::fprintf(stderr, "%7.2f s  %s\n",
-                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), step.c_str());
+    std::fprintf(stderr, "%7.2f s  cpu %6.2f s  writes %7ld  %s\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                 ProcessCpuSeconds(), StatusKb("syscw:", "/proc/self/io"), step.c_str());
   }
   void LineStatus(std::string_view) override {}
   void AccessLevelText(std::string_view) override {}
@@ -134,14 +143,20 @@ archive::TADMLinks Links(db::TDatabase& database, runtime::TOperatorMessages& me
 
 void BM_Create(benchmark::State& state) {
   TBench& bench = Bench();
-  db::TDatabase database = bench.source.Connect();
   if (!bench.filled) {
     const auto start = std::chrono::steady_clock::now();
-    Fill(database, gCalls);
+    // Filled without forced writes (quicker), archived with them as in use.
+    db::SetForcedWrites(bench.source.Params(), false);
+    {
+      db::TDatabase filling = bench.source.Connect();
+      Fill(filling, gCalls);
+    }
+    if (!std::getenv("DT_EXP_FWOFF")) db::SetForcedWrites(bench.source.Params(), true);
     bench.filled = true;
     std::fprintf(stderr, "filled %d calls in %.1f s\n", gCalls,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
+  db::TDatabase database = bench.source.Connect();
   runtime::TOperatorMessages messages;
   TStepSink steps;
   messages.AddSink(&steps);
@@ -161,8 +176,37 @@ void BM_Create(benchmark::State& state) {
     state.counters["calls_per_s"] = adm.LastResult().calls / seconds;
     state.counters["peak_rss_growth_MB"] = (StatusKb("VmHWM:") - before) / 1024.0;
     state.counters["file_MB"] = std::filesystem::file_size(bench.file) / 1048576.0;
+    // The deleted calls' old versions, removed on the sweeper's thread.
+    const auto sweepStart = std::chrono::steady_clock::now();
+    state.counters["sweeps"] = adm.WaitForSweeps();
+    state.counters["sweep_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - sweepStart).count();
+    state.counters["writes_after_sweep"] = StatusKb("syscw:", "/proc/self/io");
   }
   messages.RemoveSink(&steps);
+}
+
+// The first reader of the archived interval after the delete: it meets the
+// deleted records (and, with cooperative garbage collection, removes them).
+void BM_FirstRead(benchmark::State& state) {
+  TBench& bench = Bench();
+  if (!bench.filled) {
+    state.SkipWithError("no archive: run create first");
+    return;
+  }
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    db::TDatabase database = bench.source.Connect();
+    db::TTransaction transaction(database, db::kReadCommitted);
+    db::TStatement count(transaction, "select count(*) from CALL where DATETIME between 0 and 99999");
+    count.Execute();
+    const std::int64_t left = count.Fetch() ? db::AsInteger(count.Field(0)).value_or(-1) : -1;
+    count.Close();
+    transaction.Commit();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (left != 0) state.SkipWithError("calls left after the archive");
+    state.counters["seconds"] = seconds;
+  }
 }
 
 void BM_Import(benchmark::State& state) {
@@ -195,6 +239,7 @@ void BM_Import(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Create)->Name("create")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FirstRead)->Name("first_read_after_create")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Import)->Name("import")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

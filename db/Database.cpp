@@ -97,6 +97,7 @@ std::vector<unsigned char> ConnectionBlock(const TConnectParams& params, bool cr
         dpb->insertString(status, isc_dpb_set_db_charset, "UTF8");
       }
       if (forcedWrites) dpb->insertInt(status, isc_dpb_force_write, *forcedWrites ? 1 : 0);
+      if (params.pageBuffers > 0) dpb->insertInt(status, isc_dpb_num_buffers, params.pageBuffers);
       const unsigned char* buffer = dpb->getBuffer(status);
       std::vector<unsigned char> block(buffer, buffer + dpb->getBufferLength(status));
       dpb->dispose();
@@ -351,6 +352,15 @@ void TDatabase::Close() {
   attachment_ = nullptr;
 }
 
+void TDatabase::CancelOperation() noexcept {
+  if (!attachment_) return;
+  try {
+    Call([&](fb::ThrowStatusWrapper* status) { attachment_->cancelOperation(status, fb_cancel_raise); });
+  } catch (...) {
+    // Nothing running, or the attachment is going: nothing to stop.
+  }
+}
+
 // ---------------------------------------------------------------- transactions
 
 TTransaction::TTransaction(TDatabase& database, const TTransactionParams& params, bool start)
@@ -401,6 +411,7 @@ void TTransaction::Start() {
       }
       tpb->insertTag(status, params_.wait ? isc_tpb_wait : isc_tpb_nowait);
       tpb->insertTag(status, params_.readOnly ? isc_tpb_read : isc_tpb_write);
+      if (params_.noAutoUndo) tpb->insertTag(status, isc_tpb_no_auto_undo);
       ++generation_;
       fb::ITransaction* started = database_->Handle()->startTransaction(
           status, tpb->getBufferLength(status), tpb->getBuffer(status));
@@ -444,6 +455,13 @@ void ExecuteImmediate(TTransaction& transaction, std::string_view sql) {
 TStatement::TStatement(TTransaction& transaction, std::string_view sql)
     : transaction_(&transaction), named_(TranslateNamedParams(sql)) {
   params_.resize(named_.names.size());
+}
+
+TStatement::TStatement(TTransaction& transaction, std::string_view sql, std::size_t positional)
+    : transaction_(&transaction) {
+  named_.text = std::string(sql);
+  for (std::size_t i = 0; i < positional; ++i) named_.names.push_back(std::to_string(i + 1));
+  params_.resize(positional);
 }
 
 TStatement::~TStatement() { Release(); }
@@ -533,6 +551,11 @@ TStatement& TStatement::Set(std::string_view name, TValue value) {
     }
   }
   if (!found) throw std::invalid_argument("The statement has no parameter " + key + ".");
+  return *this;
+}
+
+TStatement& TStatement::SetAt(std::size_t index, TValue value) {
+  params_.at(index) = std::move(value);
   return *this;
 }
 
