@@ -1,14 +1,26 @@
 // Archiving and importing a large number of calls on the embedded engine:
 //
-//   create   TADM builds the archive of every call (count, read, write the
-//            file, read it back, record, delete, commit), receiver role
-//   import   TADM imports that file into an empty database, reporter role
+//   create                   TADM builds the archive of every call (count,
+//                            read, write the file, read it back, record,
+//                            delete, commit), receiver role; then waits for
+//                            the sweep of the deleted calls (sweep_s)
+//   first_read_after_create  a new connection counts the archived interval
+//                            (what the first report after an archive pays)
+//   import                   TADM imports that file into an empty database,
+//                            reporter role
 //
 //   ArchiveBench [--calls=N] [benchmark flags]     (N defaults to 1000000)
 //
 // Each run reports its seconds, calls per second, the resident memory growth
 // at the peak of the run (peak_rss_growth_MB: VmHWM after the run less VmRSS
 // before it; the peak is reset first) and the file size.
+//
+// With ARCHIVE_BENCH_STEPS set, each step is printed with the seconds since
+// the run began, the process's CPU seconds and its count of write calls
+// (/proc/self/io syscw). With forced writes every database page write is
+// synchronous, so that count, not the CPU, mostly decides the time on a slow
+// disk. ARCHIVE_BENCH_NO_FORCED_WRITES leaves the archived database without
+// them, to see the engine's own share.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -83,7 +95,7 @@ void Fill(db::TDatabase& database, int count) {
 }
 
 // With ARCHIVE_BENCH_STEPS set, prints each step ("Counting calls...",
-// "Verifying...", ...) with the seconds since the run began.
+// "Verifying...", ...) with seconds, CPU seconds and write calls so far.
 class TStepSink final : public runtime::IOperatorSink {
  public:
   void LiveLogMessage(common::TDateTime, std::string_view) override {}
@@ -151,7 +163,7 @@ void BM_Create(benchmark::State& state) {
       db::TDatabase filling = bench.source.Connect();
       Fill(filling, gCalls);
     }
-    if (!std::getenv("DT_EXP_FWOFF")) db::SetForcedWrites(bench.source.Params(), true);
+    if (!std::getenv("ARCHIVE_BENCH_NO_FORCED_WRITES")) db::SetForcedWrites(bench.source.Params(), true);
     bench.filled = true;
     std::fprintf(stderr, "filled %d calls in %.1f s\n", gCalls,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
