@@ -19,8 +19,8 @@
 // the run began, the process's CPU seconds and its count of write calls
 // (/proc/self/io syscw). With forced writes every database page write is
 // synchronous, so that count, not the CPU, mostly decides the time on a slow
-// disk. ARCHIVE_BENCH_NO_FORCED_WRITES leaves the archived database without
-// them, to see the engine's own share.
+// disk. ARCHIVE_BENCH_NO_FORCED_WRITES runs both databases without them, to
+// see the engine's own share (what a disk with quick flushes would give).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -227,6 +227,7 @@ void BM_Import(benchmark::State& state) {
     state.SkipWithError("no archive: run create first");
     return;
   }
+  if (std::getenv("ARCHIVE_BENCH_NO_FORCED_WRITES")) db::SetForcedWrites(bench.target.Params(), false);
   db::TDatabase database = bench.target.Connect();
   runtime::TOperatorMessages messages;
   TStepSink steps;
