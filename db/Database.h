@@ -247,6 +247,17 @@ class TStatement {
   unsigned statementType_ = 0;
   std::vector<unsigned char> outBuffer_;
   std::vector<std::string> fieldNames_;
+  // Where and how each column lies in the output message, read once at
+  // prepare time instead of asking the metadata for every row.
+  struct TColumn {
+    unsigned nullOffset = 0;
+    unsigned offset = 0;
+    unsigned type = 0;
+    int scale = 0;
+    unsigned length = 0;
+    bool octets = false;
+  };
+  std::vector<TColumn> columns_;
   std::vector<TValue> row_;
 };
 
