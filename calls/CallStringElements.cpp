@@ -5,6 +5,7 @@
 
 #include "calls/CallStringScan.h"
 #include "common/Clock.h"
+#include "common/CommaText.h"
 
 namespace calls {
 
@@ -658,68 +659,10 @@ std::unique_ptr<TCallStringCommand> CreateCallStringCommand(std::string_view nam
   return nullptr;
 }
 
-std::vector<std::string> SplitCommandParameters(std::string_view text) {
-  std::vector<std::string> items;
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  auto skipBlanks = [&] {
-    while (i < n && IsBlankOrControl(text[i])) ++i;
-  };
-  skipBlanks();
-  while (i < n) {
-    std::string item;
-    if (text[i] == '"') {
-      ++i;
-      while (i < n) {
-        if (text[i] == '"') {
-          if (i + 1 < n && text[i + 1] == '"') {
-            item += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        item += text[i++];
-      }
-    } else {
-      const std::size_t start = i;
-      while (i < n && !IsBlankOrControl(text[i]) && text[i] != ',') ++i;
-      item.assign(text.substr(start, i - start));
-    }
-    items.push_back(std::move(item));
-    skipBlanks();
-    if (i < n && text[i] == ',') {
-      if (i + 1 == n) items.emplace_back();
-      ++i;
-      skipBlanks();
-    }
-  }
-  return items;
-}
+std::vector<std::string> SplitCommandParameters(std::string_view text) { return common::SplitCommaText(text); }
 
 std::string JoinCommandParameters(const std::vector<std::string>& parameters) {
-  if (parameters.size() == 1 && parameters.front().empty()) return "\"\"";
-  std::string out;
-  for (std::size_t k = 0; k < parameters.size(); ++k) {
-    if (k > 0) out += ',';
-    const std::string& item = parameters[k];
-    bool quote = false;
-    for (char c : item) {
-      if (IsBlankOrControl(c) || c == ',' || c == '"') quote = true;
-    }
-    if (!quote) {
-      out += item;
-      continue;
-    }
-    out += '"';
-    for (char c : item) {
-      if (c == '"') out += '"';
-      out += c;
-    }
-    out += '"';
-  }
-  return out;
+  return common::JoinCommaText(parameters);
 }
 
 }  // namespace calls

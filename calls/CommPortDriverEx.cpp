@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "common/CommaText.h"
 #include "runtime/IniFile.h"
 
 namespace calls {
@@ -14,71 +15,6 @@ namespace {
 
 constexpr unsigned kStandardRates[] = {0,     110,   300,   600,    1200,   2400,  4800,  9600,
                                        14400, 19200, 38400, 56000,  57600,  115200, 128000, 256000};
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-// Comma text: items split at commas and at unquoted blanks; a quoted item runs
-// to its closing quote with "" standing for one quote; a comma at the very end
-// adds an empty item.
-std::vector<std::string> SplitCommaText(std::string_view text) {
-  std::vector<std::string> items;
-  size_t p = 0;
-  const size_t n = text.size();
-  auto skipBlanks = [&] {
-    while (p < n && IsBlank(text[p])) ++p;
-  };
-  skipBlanks();
-  while (p < n) {
-    std::string item;
-    if (text[p] == '"') {
-      ++p;
-      while (p < n) {
-        if (text[p] == '"') {
-          if (p + 1 < n && text[p + 1] == '"') {
-            item += '"';
-            p += 2;
-            continue;
-          }
-          ++p;
-          break;
-        }
-        item += text[p++];
-      }
-    } else {
-      const size_t start = p;
-      while (p < n && !IsBlank(text[p]) && text[p] != ',') ++p;
-      item.assign(text.substr(start, p - start));
-    }
-    items.push_back(std::move(item));
-    skipBlanks();
-    if (p < n && text[p] == ',') {
-      if (p + 1 == n) items.emplace_back();
-      ++p;
-      skipBlanks();
-    }
-  }
-  return items;
-}
-
-std::string JoinCommaText(const std::vector<std::string>& items) {
-  if (items.size() == 1 && items[0].empty()) return "\"\"";
-  std::string text;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i) text += ',';
-    const std::string& item = items[i];
-    if (std::any_of(item.begin(), item.end(), [](char c) { return IsBlank(c) || c == ',' || c == '"'; })) {
-      text += '"';
-      for (char c : item) {
-        if (c == '"') text += '"';
-        text += c;
-      }
-      text += '"';
-    } else {
-      text += item;
-    }
-  }
-  return text;
-}
 
 std::optional<long long> ParseInteger(std::string_view text) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
@@ -213,7 +149,7 @@ bool TCommPortDriverEx::SendString(std::string_view text) {
 }
 
 std::string TCommPortDriverEx::SettingsText() const {
-  return JoinCommaText({
+  return common::JoinCommaText({
       portName_,
       std::to_string(baudRateValue_),
       std::to_string(dataBits_),
@@ -227,7 +163,7 @@ std::string TCommPortDriverEx::SettingsText() const {
 }
 
 void TCommPortDriverEx::LoadSettingsText(std::string_view text) {
-  const std::vector<std::string> items = SplitCommaText(text);
+  const std::vector<std::string> items = common::SplitCommaText(text);
   if (items.size() < 9) {
     SetAll("\\\\.\\COM1", 9600, 3, 0, 0, 0, 0, true, false);
     return;

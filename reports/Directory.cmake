@@ -17,6 +17,8 @@ if(TARGET dt_ui)
     ${CMAKE_CURRENT_LIST_DIR}/ui/ChildFormDirectory.h
     ${CMAKE_CURRENT_LIST_DIR}/ui/DataSetTableModel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/DataSetTableModel.h
+    ${CMAKE_CURRENT_LIST_DIR}/ui/DirectoryQuestions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/DirectoryQuestions.h
     ${CMAKE_CURRENT_LIST_DIR}/ui/ExtPinDragObject.h
     ${CMAKE_CURRENT_LIST_DIR}/ui/FrameDataSetModifier.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/FrameDataSetModifier.h

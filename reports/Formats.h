@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/CommaText.h"
 #include "common/DateTime.h"
 
 namespace reports {
@@ -20,8 +21,8 @@ namespace reports {
 // Comma text: items joined by ","; an item holding a blank, a comma, a double
 // quote or a control character is quoted with inner quotes doubled; a list of
 // one empty item is "". Reading splits at commas and unquoted white space.
-std::string JoinCommaText(const std::vector<std::string>& items);
-std::vector<std::string> SplitCommaText(std::string_view text);
+using common::JoinCommaText;
+using common::SplitCommaText;
 
 // Shortest general form with at most 15 significant digits and "." whatever
 // the locale: 420, 0.1, 1.5e+20.

@@ -25,6 +25,8 @@ void SetCodes(TExtsCodesSelect& select, const std::string& code, const char* wha
     return;
   }
   select.SetOn(true);
+  // One chosen code means that code's calls only, not also the calls without one.
+  select.SetIncludeNull(false);
   select.SelectAll(false);
   if (!select.CheckCode(code, true)) throw std::runtime_error(std::string("unknown ") + what + " " + code);
 }

@@ -7,13 +7,16 @@ if(NOT DIALTROVE_LOGIC_ONLY)
     ${CMAKE_CURRENT_LIST_DIR}/CallsReport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ReportLayout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ReportPreset.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CallsWindowState.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SimpleMode.cpp)
 endif()
 if(NOT DIALTROVE_LOGIC_ONLY)
   find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
   target_sources(dt_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ui/CallsReportWindow.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/CallsReportModes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/FrameSimpleModeCalls.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/LUDEdit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/ReportGrid.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/ReportPrintLayout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/ReportWorker.cpp)

@@ -167,6 +167,42 @@
         <source>After you press &quot;Yes&quot; all data will be deleted from the database.</source>
         <translation>След като натиснете „Да“, всички данни ще бъдат изтрити от базата данни.</translation>
     </message>
+    <message>
+        <source>Applying and saving settings...</source>
+        <translation>Прилагане и запис на настройките...</translation>
+    </message>
+    <message>
+        <source>Please, enter a valid port name</source>
+        <translation>Моля, въведете валидно име на порт</translation>
+    </message>
+    <message>
+        <source>Please, enter a valid baud rate.</source>
+        <translation>Моля, въведете валидна скорост (baud).</translation>
+    </message>
+    <message>
+        <source>Please, enter a valid port name for modem.</source>
+        <translation>Моля, въведете валидно име на порт за модема.</translation>
+    </message>
+    <message>
+        <source>Please, enter a valid port name for terminal.</source>
+        <translation>Моля, въведете валидно име на порт за терминала.</translation>
+    </message>
+    <message>
+        <source>Please, enter a valid port name for receiver.</source>
+        <translation>Моля, въведете валидно име на порт за приемника.</translation>
+    </message>
+    <message>
+        <source>Please, enter a valid baud rate. for modem.</source>
+        <translation>Моля, въведете валидна скорост (baud) за модема.</translation>
+    </message>
+    <message>
+        <source>Please, enter a valid baud rate. for terminal.</source>
+        <translation>Моля, въведете валидна скорост (baud) за терминала.</translation>
+    </message>
+    <message>
+        <source>Please, enter a valid baud rate. for receiver.</source>
+        <translation>Моля, въведете валидна скорост (baud) за приемника.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -535,7 +571,7 @@ COR (кодове за ограничение)</translation>
     </message>
     <message>
         <source>Use modem commands.</source>
-        <translation>Команди на модема.</translation>
+        <translation>Чрез команди на модема.</translation>
     </message>
     <message>
         <source> Commands: </source>
@@ -543,7 +579,7 @@ COR (кодове за ограничение)</translation>
     </message>
     <message>
         <source>* Use the &apos;n&apos; letter to denote the place where the extension or PIN code number should appear e.g.: 12,3n,4</source>
-        <translation>* Буквата 'n' отбелязва мястото на вътрешния номер или ПИН кода, напр.: 12,3n,4</translation>
+        <translation>* Буквата &apos;n&apos; отбелязва мястото на вътрешния номер или ПИН кода, напр.: 12,3n,4</translation>
     </message>
     <message>
         <source> PIN code (un)blocking approach: </source>
@@ -751,6 +787,34 @@ The reporter role cannot receive data directly but only through importing archiv
         <source>Pause receiver while creating/importing archives.</source>
         <translation>Пауза на приемника при създаване/внасяне на архиви.</translation>
     </message>
+    <message>
+        <source>Please, correct the allowed hosts for receiver: %1 is neither an address nor a network.</source>
+        <translation>Моля, поправете разрешените адреси за приемника: %1 не е нито адрес, нито мрежа.</translation>
+    </message>
+    <message>
+        <source>anyone</source>
+        <translation>всеки</translation>
+    </message>
+    <message>
+        <source>Addresses and networks separated by commas, e.g. 192.168.1.20, 10.1.0.0/16, fd00::/8. Empty: anyone may connect.</source>
+        <translation>Адреси и мрежи, разделени със запетаи, напр. 192.168.1.20, 10.1.0.0/16, fd00::/8. Празно: всеки може да се свърже.</translation>
+    </message>
+    <message>
+        <source>Allowed hosts:</source>
+        <translation>Разрешени адреси:</translation>
+    </message>
+    <message>
+        <source>Neither an address nor a network: %1</source>
+        <translation>Нито адрес, нито мрежа: %1</translation>
+    </message>
+    <message>
+        <source>Anyone may connect.</source>
+        <translation>Всеки може да се свърже.</translation>
+    </message>
+    <message>
+        <source>Only these hosts may connect.</source>
+        <translation>Само тези адреси могат да се свържат.</translation>
+    </message>
 </context>
 <context>
     <name>app::TReportsPage</name>
@@ -855,11 +919,11 @@ Examples:
     </message>
     <message>
         <source>Mark</source>
-        <translation>Mark</translation>
+        <translation>Маркер</translation>
     </message>
     <message>
         <source>Space</source>
-        <translation>Space</translation>
+        <translation>Интервал</translation>
     </message>
     <message>
         <source>None but RTS on</source>
@@ -895,7 +959,7 @@ Examples:
     </message>
     <message>
         <source>Port name:</source>
-        <translation>Порт:</translation>
+        <translation>Име на порта:</translation>
     </message>
     <message>
         <source>Baud rate:</source>
@@ -948,6 +1012,17 @@ Examples:
     <message>
         <source> No device answers on the status lines.</source>
         <translation> Никое устройство не отговаря по линиите за състояние.</translation>
+    </message>
+</context>
+<context>
+    <name>app::TSettingsPage</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отказ</translation>
     </message>
 </context>
 <context>
@@ -1334,6 +1409,193 @@ achieved through assigning codes to PBX slots.</source>
         <source>Delete entry for imported archive &quot;%1&quot;?</source>
         <translation>Да се изтрие ли записът за внесения архив &quot;%1&quot;?</translation>
     </message>
+    <message>
+        <source>Created on</source>
+        <translation>Създаден на</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Коментар</translation>
+    </message>
+    <message>
+        <source>Imported on</source>
+        <translation>Внесен на</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>От</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>До</translation>
+    </message>
+    <message>
+        <source>Call count</source>
+        <translation>Брой разговори</translation>
+    </message>
+    <message>
+        <source>Total duration</source>
+        <translation>Обща продължителност</translation>
+    </message>
+    <message>
+        <source>Total raw charge</source>
+        <translation>Обща цена без ДДС</translation>
+    </message>
+    <message>
+        <source>Total VAT</source>
+        <translation>Общо ДДС</translation>
+    </message>
+    <message>
+        <source>Total charge</source>
+        <translation>Обща цена</translation>
+    </message>
+    <message>
+        <source>Total pulses</source>
+        <translation>Общо импулси</translation>
+    </message>
+    <message>
+        <source>Extensions</source>
+        <translation>Вътрешни номера</translation>
+    </message>
+    <message>
+        <source>Pin codes</source>
+        <translation>ПИН кодове</translation>
+    </message>
+    <message>
+        <source>Phone prefix</source>
+        <translation>Телефонен префикс</translation>
+    </message>
+    <message>
+        <source>Call type</source>
+        <translation>Вид разговор</translation>
+    </message>
+    <message>
+        <source>Circuit</source>
+        <translation>Верига</translation>
+    </message>
+    <message>
+        <source>Trunk</source>
+        <translation>Линия</translation>
+    </message>
+    <message>
+        <source>Charge filter</source>
+        <translation>Филтър по цена</translation>
+    </message>
+    <message>
+        <source>Duration filter</source>
+        <translation>Филтър по продължителност</translation>
+    </message>
+    <message>
+        <source>Pulses filter</source>
+        <translation>Филтър по импулси</translation>
+    </message>
+</context>
+<context>
+    <name>archive::TFrameArchiverSetup</name>
+    <message>
+        <source>Interval:</source>
+        <translation>Период:</translation>
+    </message>
+    <message>
+        <source>Extensions:</source>
+        <translation>Вътрешни номера:</translation>
+    </message>
+    <message>
+        <source>Codes:</source>
+        <translation>ПИН кодове:</translation>
+    </message>
+    <message>
+        <source>Phone prefix:</source>
+        <translation>Телефонен префикс:</translation>
+    </message>
+    <message>
+        <source>Call type:</source>
+        <translation>Вид разговор:</translation>
+    </message>
+    <message>
+        <source>Circuit:</source>
+        <translation>Верига:</translation>
+    </message>
+    <message>
+        <source>Trunk:</source>
+        <translation>Линия:</translation>
+    </message>
+    <message>
+        <source>Charge:</source>
+        <translation>Цена:</translation>
+    </message>
+    <message>
+        <source>Duration:</source>
+        <translation>Продължителност:</translation>
+    </message>
+    <message>
+        <source>Pulses:</source>
+        <translation>Импулси:</translation>
+    </message>
+    <message>
+        <source>extensions</source>
+        <translation>вътрешните номера</translation>
+    </message>
+    <message>
+        <source>PIN codes</source>
+        <translation>ПИН кодовете</translation>
+    </message>
+    <message>
+        <source>phone prefix</source>
+        <translation>телефонния префикс</translation>
+    </message>
+    <message>
+        <source>call type</source>
+        <translation>вида разговор</translation>
+    </message>
+    <message>
+        <source>circuit</source>
+        <translation>веригата</translation>
+    </message>
+    <message>
+        <source>trunk</source>
+        <translation>линията</translation>
+    </message>
+    <message>
+        <source>charge</source>
+        <translation>цената</translation>
+    </message>
+    <message>
+        <source>duration</source>
+        <translation>продължителността</translation>
+    </message>
+    <message>
+        <source>pulses</source>
+        <translation>импулсите</translation>
+    </message>
+    <message>
+        <source>WARNING: Archived data will be deleted from the database!</source>
+        <translation>ВНИМАНИЕ: Архивираните данни ще бъдат изтрити от базата данни!</translation>
+    </message>
+    <message>
+        <source>Create archive...</source>
+        <translation>Създай архив...</translation>
+    </message>
+    <message>
+        <source>Archive exactly the calls of the report.</source>
+        <translation>Архивиране точно на разговорите от справката.</translation>
+    </message>
+    <message>
+        <source>Archive comment</source>
+        <translation>Коментар на архива</translation>
+    </message>
+    <message>
+        <source>The archiver selects calls by their end date/time.
+Set &quot;Apply interval to&quot; to &quot;End date/time.&quot; and refresh the report first.</source>
+        <translation>Архиваторът избира разговорите по дата/час на края им.
+Настройте „Периодът се отнася за“ на „Крайна дата/час.“ и първо обновете справката.</translation>
+    </message>
+    <message>
+        <source>The %1 filter is too long to be kept in the archives history.
+Choose fewer values or archive in several steps.</source>
+        <translation>Филтърът по %1 е твърде дълъг, за да се запази в историята на архивите.
+Изберете по-малко стойности или архивирайте на няколко стъпки.</translation>
+    </message>
 </context>
 <context>
     <name>calls::TChildFormCallStringSchema</name>
@@ -1701,6 +1963,62 @@ the equality column.</source>
         <source>Cannot write %1</source>
         <translation>Не може да се запише %1</translation>
     </message>
+    <message>
+        <source>Load Configuration...</source>
+        <translation>Зареждане на конфигурация...</translation>
+    </message>
+    <message>
+        <source>Save Configuration...</source>
+        <translation>Запис на конфигурация...</translation>
+    </message>
+    <message>
+        <source>Advanced archiver</source>
+        <translation>Разширен архиватор</translation>
+    </message>
+    <message>
+        <source>Select a report type:</source>
+        <translation>Изберете вид справка:</translation>
+    </message>
+    <message>
+        <source>From here you can archive precisely the data in the report.<byte value="xd"/>
+This should rarely be necessary. You are encouraged<byte value="xd"/>
+to use the standard archiver instead (menu Database-&gt;Archives)</source>
+        <translation>Оттук можете да архивирате точно данните от справката.<byte value="xd"/>
+Това рядко е необходимо. Препоръчваме ви<byte value="xd"/>
+да използвате обикновения архиватор (меню База данни-&gt;Архиви)</translation>
+    </message>
+    <message>
+        <source>Archiver</source>
+        <translation>Архиватор</translation>
+    </message>
+    <message>
+        <source>Calls Report Archiver</source>
+        <translation>Архиватор на справката за разговори</translation>
+    </message>
+    <message>
+        <source>Simple mode</source>
+        <translation>Опростен режим</translation>
+    </message>
+    <message>
+        <source>Advanced mode</source>
+        <translation>Разширен режим</translation>
+    </message>
+    <message>
+        <source>Generator</source>
+        <translation>Генератор</translation>
+    </message>
+    <message>
+        <source>Calls Report (Simple Mode)</source>
+        <translation>Справка за разговорите (опростен режим)</translation>
+    </message>
+    <message>
+        <source>Calls Report Generator</source>
+        <translation>Генератор на справки за разговорите</translation>
+    </message>
+    <message>
+        <source>Calls</source>
+        <translation>Разговори</translation>
+    </message>
 </context>
 <context>
     <name>reports::TChildFormDirectory</name>
@@ -1730,6 +2048,71 @@ the equality column.</source>
     <message>
         <source>Click column headers to sort.</source>
         <translation>Щракнете върху заглавие на колона за сортиране.</translation>
+    </message>
+</context>
+<context>
+    <name>reports::TDirectoryQuestions</name>
+    <message>
+        <source>Extension number already registered.</source>
+        <translation>Вътрешният номер вече е регистриран.</translation>
+    </message>
+    <message>
+        <source>Code is in use!</source>
+        <translation>Кодът вече се използва!</translation>
+    </message>
+    <message>
+        <source>Group already exists!</source>
+        <translation>Групата вече съществува!</translation>
+    </message>
+    <message>
+        <source>Delete extension &quot;%s&quot;?</source>
+        <translation>Да се изтрие ли вътрешен номер „%s“?</translation>
+    </message>
+    <message>
+        <source>Delete code record for %s?</source>
+        <translation>Да се изтрие ли кодът на %s?</translation>
+    </message>
+    <message>
+        <source>Cannot delete extension &quot;%s&quot;
+because calls have been made from it.</source>
+        <translation>Вътрешен номер „%s“ не може да се изтрие,
+защото от него има проведени разговори.</translation>
+    </message>
+    <message>
+        <source>Cannot delete the code for &quot;%s&quot;
+because calls have been made with it.</source>
+        <translation>Кодът на „%s“ не може да се изтрие,
+защото с него има проведени разговори.</translation>
+    </message>
+    <message>
+        <source>Delete group &quot;%s&quot;
+AND ALL ITS EXTENSIONS AND CODE RECORDS?</source>
+        <translation>Да се изтрие ли група „%s“
+ЗАЕДНО С ВСИЧКИТЕ Ѝ ВЪТРЕШНИ НОМЕРА И КОДОВЕ?</translation>
+    </message>
+    <message>
+        <source>Cannot delete group because calls have been made
+from extensions or with codes belonging to it.</source>
+        <translation>Групата не може да се изтрие, защото има разговори
+от нейни вътрешни номера или с нейни кодове.</translation>
+    </message>
+    <message>
+        <source>More money left than its limit.
+Value will be decreased to money limit!</source>
+        <translation>Оставащата сума е по-голяма от лимита.
+Тя ще бъде намалена до лимита!</translation>
+    </message>
+    <message>
+        <source>Inconsistent value for &quot;last reset&quot;.
+It will be corrected to closest valid.</source>
+        <translation>Несъвместима стойност на „последно нулиране“.
+Тя ще бъде поправена до най-близката допустима.</translation>
+    </message>
+    <message>
+        <source>The record has been changed or deleted by another user meanwhile.
+Cancel to see the stored values, then edit them again.</source>
+        <translation>Междувременно записът е променен или изтрит от друг потребител.
+Натиснете „Отказ“, за да видите записаните стойности, и го редактирайте отново.</translation>
     </message>
 </context>
 <context>
@@ -1885,6 +2268,46 @@ the equality column.</source>
         <source>COR/List</source>
         <translation>COR/Списък</translation>
     </message>
+    <message>
+        <source>Extensions</source>
+        <translation>Вътрешни номера</translation>
+    </message>
+    <message>
+        <source>PIN codes</source>
+        <translation>ПИН кодове</translation>
+    </message>
+    <message>
+        <source>in group</source>
+        <translation>в група</translation>
+    </message>
+    <message>
+        <source>New extension</source>
+        <translation>Нов вътрешен номер</translation>
+    </message>
+    <message>
+        <source>New personal code</source>
+        <translation>Нов личен код</translation>
+    </message>
+    <message>
+        <source>Edit extension</source>
+        <translation>Редактиране на вътрешен номер</translation>
+    </message>
+    <message>
+        <source>Edit code for</source>
+        <translation>Редактиране на кода на</translation>
+    </message>
+    <message>
+        <source>&lt;New extension&gt;</source>
+        <translation>&lt;Нов вътрешен номер&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;John Smith&gt;</source>
+        <translation>&lt;Иван Иванов&gt;</translation>
+    </message>
+    <message>
+        <source>Unmanaged</source>
+        <translation>Без лимит</translation>
+    </message>
 </context>
 <context>
     <name>reports::TFrameGroupsModifier</name>
@@ -1924,12 +2347,83 @@ the equality column.</source>
         <source>Group Name</source>
         <translation>Име на група</translation>
     </message>
+    <message>
+        <source>Groups</source>
+        <translation>Групи</translation>
+    </message>
+    <message>
+        <source>&lt;New group&gt;</source>
+        <translation>&lt;Нова група&gt;</translation>
+    </message>
+    <message>
+        <source>New group</source>
+        <translation>Нова група</translation>
+    </message>
+    <message>
+        <source>Edit group</source>
+        <translation>Редактиране на група</translation>
+    </message>
 </context>
 <context>
     <name>reports::TFrameReportGrid</name>
     <message>
         <source>Tip: try right-clicking, resizing or moving columns.</source>
         <translation>Съвет: опитайте десен бутон, промяна на ширината или местене на колоните.</translation>
+    </message>
+</context>
+<context>
+    <name>reports::TFrameSimpleModeCalls</name>
+    <message>
+        <source>Select a report type:</source>
+        <translation>Изберете вид справка:</translation>
+    </message>
+    <message>
+        <source>From:</source>
+        <translation>От:</translation>
+    </message>
+    <message>
+        <source>To:</source>
+        <translation>До:</translation>
+    </message>
+    <message>
+        <source>Extension</source>
+        <translation>Вътрешен номер</translation>
+    </message>
+    <message>
+        <source>Pin code</source>
+        <translation>ПИН код</translation>
+    </message>
+    <message>
+        <source>Phone prefix:</source>
+        <translation>Телефонен префикс:</translation>
+    </message>
+    <message>
+        <source>Call type:</source>
+        <translation>Вид разговор:</translation>
+    </message>
+    <message>
+        <source>Charge</source>
+        <translation>Цена</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Продължителност</translation>
+    </message>
+    <message>
+        <source>Pulses</source>
+        <translation>Импулси</translation>
+    </message>
+    <message>
+        <source>at least</source>
+        <translation>поне</translation>
+    </message>
+    <message>
+        <source>Raw charge</source>
+        <translation>Основна цена</translation>
+    </message>
+    <message>
+        <source>VAT</source>
+        <translation>ДДС</translation>
     </message>
 </context>
 <context>

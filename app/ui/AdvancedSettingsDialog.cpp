@@ -1,6 +1,7 @@
 #include "app/ui/AdvancedSettingsDialog.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -15,6 +16,7 @@
 
 #include "app/SettingsPages.h"
 #include "archive/ADM.h"
+#include "calls/AllowedHosts.h"
 #include "calls/CallStreamProcessor.h"
 #include "calls/InputBufferMonitor.h"
 #include "calls/Inserter.h"
@@ -27,7 +29,8 @@
 #include "pbx/SiemensTcpTerminalDM.h"
 #include "calls/TcpChannel.h"
 #include "reports/Directory.h"
-#include "reports/ui/FrameExtsCodesModifier.h"
+#include "reports/Directory.h"
+#include "reports/ui/LUDEdit.h"
 #include "runtime/IniFile.h"
 
 namespace app {
@@ -75,6 +78,9 @@ class TSecondsSpinBox final : public QSpinBox {
 // ---- "Receiver" ----
 
 class TReceiverPage final : public TSettingsPage {
+  // Translated under its own name, not the base class's.
+  Q_DECLARE_TR_FUNCTIONS(app::TReceiverPage)
+
  public:
   TReceiverPage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
     setObjectName("tsReceiver");
@@ -93,7 +99,19 @@ class TReceiverPage final : public TSettingsPage {
   }
   QString Title() const override { return tr("Receiver"); }
   int Rank() const override { return 20; }
-  QString Validate() override { return serial_ ? serial_->Check(kForReceiver) : QString(); }
+  QString Validate() override {
+    if (serial_) {
+      if (const QString error = serial_->Check(kForReceiver); !error.isEmpty()) return error;
+    }
+    // Only a listening receiver lets peers in; a bad list would shut them all out.
+    if (server_ && server_->isChecked()) {
+      const QString bad = BadAllowedHosts();
+      if (!bad.isEmpty()) {
+        return tr("Please, correct the allowed hosts for receiver: %1 is neither an address nor a network.").arg(bad);
+      }
+    }
+    return {};
+  }
 
   void TakeOver() override {
     if (monitor_) {
@@ -104,8 +122,7 @@ class TReceiverPage final : public TSettingsPage {
       owners_.inserter->SetInterval(maxDelay_->value());
     }
     if (restart_) {
-      restart_->interpretText();
-      owners_.processor->SetRestartInterval(static_cast<int>(std::lround(restart_->Days() * 86400)));
+      owners_.processor->SetRestartInterval(static_cast<int>(std::lround(restart_->Value())));
       owners_.processor->SetSyncSystemTime(syncTime_->isChecked());
     }
     if (pauseForArchives_) owners_.archive->SetPauseReceiver(pauseForArchives_->isChecked());
@@ -122,6 +139,8 @@ class TReceiverPage final : public TSettingsPage {
         receiver.SetHostAndPort(server ? receiver.Host() : address_->text().trimmed().toStdString(), port_->value());
         receiver.SetMaxConnections(connections_->value());
       });
+      // Hidden in client mode: a list that is not good there keeps the old one.
+      if (BadAllowedHosts().isEmpty()) receiver.SetAllowedHosts(allowedHosts_->text().toStdString());
     }
   }
 
@@ -156,6 +175,16 @@ class TReceiverPage final : public TSettingsPage {
     port_ = Spin(page, "sePort", kMinTcpPort, kMaxTcpPort);
     port_->setValue(std::clamp(receiver.Port(), kMinTcpPort, kMaxTcpPort));
 
+    allowedHosts_ = Edit(page, "edAllowedHosts");
+    allowedHosts_->setText(QString::fromStdString(receiver.AllowedHosts().Text()));
+    allowedHosts_->setPlaceholderText(tr("anyone"));
+    allowedHosts_->setToolTip(tr("Addresses and networks separated by commas, e.g. 192.168.1.20, 10.1.0.0/16, "
+                                 "fd00::/8. Empty: anyone may connect."));
+    allowedHostsLabel_ = new QLabel(tr("Allowed hosts:"), page);
+    allowedHostsCheck_ = new QLabel(page);
+    allowedHostsCheck_->setObjectName("lbAllowedHostsCheck");
+    allowedHostsCheck_->setWordWrap(true);
+
     auto* grid = new QGridLayout;
     grid->addWidget(connectionsLabel_, 0, 0);
     grid->addWidget(connections_, 0, 1);
@@ -164,6 +193,9 @@ class TReceiverPage final : public TSettingsPage {
     grid->addWidget(address_, 1, 1, 1, 2);
     grid->addWidget(new QLabel(tr("Port:"), page), 2, 0);
     grid->addWidget(port_, 2, 1);
+    grid->addWidget(allowedHostsLabel_, 3, 0);
+    grid->addWidget(allowedHosts_, 3, 1, 1, 2);
+    grid->addWidget(allowedHostsCheck_, 4, 1, 1, 2);
     grid->setColumnStretch(1, 1);
 
     server_ = new QRadioButton(tr("Server (The PBX connects to it)"), page);
@@ -194,7 +226,30 @@ class TReceiverPage final : public TSettingsPage {
     layout->addStretch(1);
     FollowMode();
     connect(server_, &QRadioButton::toggled, page, [this] { FollowMode(); });
+    connect(allowedHosts_, &QLineEdit::textChanged, page, [this] { ShowAllowedHostsCheck(); });
     return page;
+  }
+
+  // The items of the allowed hosts the receiver would leave out, quoted and
+  // comma separated; empty when every item is good.
+  QString BadAllowedHosts() const {
+    QStringList bad;
+    const calls::TAllowedHosts hosts(allowedHosts_->text().toStdString());
+    for (const std::string& item : hosts.Ignored()) {
+      bad << "\"" + QString::fromStdString(item) + "\"";
+    }
+    return bad.join(", ");
+  }
+
+  void ShowAllowedHostsCheck() {
+    const QString bad = BadAllowedHosts();
+    if (!bad.isEmpty()) {
+      allowedHostsCheck_->setText(tr("Neither an address nor a network: %1").arg(bad));
+    } else if (allowedHosts_->text().trimmed().isEmpty()) {
+      allowedHostsCheck_->setText(tr("Anyone may connect."));
+    } else {
+      allowedHostsCheck_->setText(tr("Only these hosts may connect."));
+    }
   }
 
   void FollowMode() {
@@ -204,6 +259,10 @@ class TReceiverPage final : public TSettingsPage {
     maxLabel_->setVisible(server);
     addressLabel_->setVisible(!server);
     address_->setVisible(!server);
+    allowedHostsLabel_->setVisible(server);
+    allowedHosts_->setVisible(server);
+    allowedHostsCheck_->setVisible(server);
+    ShowAllowedHostsCheck();
   }
 
   QWidget* MakeBufferPage(QWidget* parent) {
@@ -238,10 +297,11 @@ class TReceiverPage final : public TSettingsPage {
     page->setObjectName("tsStability");
     auto* layout = new QVBoxLayout(page);
     if (owners_.processor) {
-      restart_ = new reports::TResetIntervalEdit(page);
+      restart_ = new reports::ui::TLUDEdit(page);
       restart_->setObjectName("seRestartReceiver");
-      restart_->setRange(10, reports::kResetIntervalMaxPosition);
-      restart_->SetDays(owners_.processor->RestartInterval() / 86400.0);
+      restart_->SetScale(reports::TScaleKind::kTimeSpan);
+      restart_->SetRange(10, reports::kResetIntervalMaxPosition);
+      restart_->SetValue(owners_.processor->RestartInterval());
       restart_->setMinimumWidth(110);
       syncTime_ = new QCheckBox(tr("Adjust system time when PBX sends its own time."), page);
       syncTime_->setObjectName("cbSyncSystemTime");
@@ -273,12 +333,15 @@ class TReceiverPage final : public TSettingsPage {
   QLineEdit* address_ = nullptr;
   QLabel* addressLabel_ = nullptr;
   QSpinBox* port_ = nullptr;
+  QLineEdit* allowedHosts_ = nullptr;
+  QLabel* allowedHostsLabel_ = nullptr;
+  QLabel* allowedHostsCheck_ = nullptr;
   calls::TInputBufferMonitor* monitor_ = nullptr;
   QSpinBox* pauseKB_ = nullptr;
   QSpinBox* resumeKB_ = nullptr;
   QSpinBox* maxRecords_ = nullptr;
   TSecondsSpinBox* maxDelay_ = nullptr;
-  reports::TResetIntervalEdit* restart_ = nullptr;
+  reports::ui::TLUDEdit* restart_ = nullptr;
   QCheckBox* syncTime_ = nullptr;
   QCheckBox* pauseForArchives_ = nullptr;
 };
@@ -286,6 +349,9 @@ class TReceiverPage final : public TSettingsPage {
 // ---- "Modem" ----
 
 class TModemPage final : public TSettingsPage {
+  // Translated under its own name, not the base class's.
+  Q_DECLARE_TR_FUNCTIONS(app::TModemPage)
+
  public:
   TModemPage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
     setObjectName("tsModem");
@@ -444,6 +510,9 @@ QFormLayout* DelayForm(QWidget* parent, std::initializer_list<std::tuple<QSpinBo
 // ---- "Definity Terminal" ----
 
 class TDefinityPage final : public TSettingsPage {
+  // Translated under its own name, not the base class's.
+  Q_DECLARE_TR_FUNCTIONS(app::TDefinityPage)
+
  public:
   TDefinityPage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
     setObjectName("tsDefinity");
@@ -512,6 +581,9 @@ class TDefinityPage final : public TSettingsPage {
 // ---- "Siemens Terminal" ----
 
 class TSiemensPage final : public TSettingsPage {
+  // Translated under its own name, not the base class's.
+  Q_DECLARE_TR_FUNCTIONS(app::TSiemensPage)
+
  public:
   TSiemensPage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
     setObjectName("tsSiemens");
@@ -592,6 +664,9 @@ class TSiemensPage final : public TSettingsPage {
 // ---- "Reports" ----
 
 class TReportsPage final : public TSettingsPage {
+  // Translated under its own name, not the base class's.
+  Q_DECLARE_TR_FUNCTIONS(app::TReportsPage)
+
  public:
   TReportsPage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
     setObjectName("tsReports");
@@ -693,24 +768,7 @@ TDlgFormAdvancedSettings::TDlgFormAdvancedSettings(const TSettingsOwners& owners
     : QDialog(parent), owners_(owners) {
   setObjectName("TDlgFormAdvancedSettings");
   setWindowTitle(tr("Advanced Settings"));
-  tabs_ = new QTabWidget(this);
-  tabs_->setObjectName("pcAdvancedSettings");
-  tabs_->setUsesScrollButtons(false);  // every page caption in sight
-  for (const TPageFactory& make : AdvancedSettingsDialogPages()) {
-    if (TSettingsPage* page = make(owners_, tabs_)) {
-      pages_.push_back(page);
-      tabs_->addTab(page, page->Title());
-    }
-  }
-  tabs_->setCurrentIndex(0);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName("btnOK");
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName("btnCancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(tabs_);
-  layout->addWidget(buttons);
+  tabs_ = BuildPageFrame(*this, "pcAdvancedSettings", AdvancedSettingsDialogPages(), owners_, pages_);
 }
 
 void TDlgFormAdvancedSettings::accept() {

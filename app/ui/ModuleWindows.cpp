@@ -40,10 +40,16 @@ TModuleWindows::TModuleWindows(TMainForm& form, TModuleWindowLinks links)
 
   if (links_.database && links_.settings && links_.messages && links_.questions) {
     form.AddChildWindowAction("aCalls", tr("Calls..."), tr("Call reports - view, print, export..."),
-                              Qt::Key_F2, [this](QWidget* parent) -> QWidget* {
-                                return new reports::TChildFormCallsInfo(
+                              Qt::Key_F2, [this, level](QWidget* parent) -> QWidget* {
+                                auto* window = new reports::TChildFormCallsInfo(
                                     *links_.database, *links_.settings, *links_.messages,
                                     *links_.questions, links_.logFolder, parent);
+                                // The "Advanced archiver" mode and saving presets: administrators only.
+                                window->SetAdministrator(level() >= 2);
+                                window->SetArchives(links_.adm, links_.isReporter);
+                                window->SetPresetFolder(links_.reportsFolder);
+                                TMainForm::SetChildMenu(window, window->Menu());
+                                return window;
                               });
   }
 

@@ -59,6 +59,7 @@ struct TModuleWindowLinks {
   runtime::TLog* applicationLog = nullptr;
   runtime::TDBIniFile* settings = nullptr;  // the settings store
   std::filesystem::path logFolder;
+  std::filesystem::path reportsFolder;  // the report presets
   std::function<bool()> isReporter;
   reports::TScheduleLimitCheck scheduleLimitCheck;
   archive::TADM* adm = nullptr;

@@ -61,6 +61,16 @@ const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPref
     QT_TRANSLATE_NOOP("Operator", "You have requested TOTAL DATA DESTRUCTION!"),
     QT_TRANSLATE_NOOP("Operator", "Perhaps you would like to create an archive first?"),
     QT_TRANSLATE_NOOP("Operator", "After you press \"Yes\" all data will be deleted from the database."),
+    // The settings dialogs.
+    QT_TRANSLATE_NOOP("Operator", "Applying and saving settings..."),
+    QT_TRANSLATE_NOOP("Operator", "Please, enter a valid port name"),
+    QT_TRANSLATE_NOOP("Operator", "Please, enter a valid baud rate."),
+    QT_TRANSLATE_NOOP("Operator", "Please, enter a valid port name for modem."),
+    QT_TRANSLATE_NOOP("Operator", "Please, enter a valid port name for terminal."),
+    QT_TRANSLATE_NOOP("Operator", "Please, enter a valid port name for receiver."),
+    QT_TRANSLATE_NOOP("Operator", "Please, enter a valid baud rate. for modem."),
+    QT_TRANSLATE_NOOP("Operator", "Please, enter a valid baud rate. for terminal."),
+    QT_TRANSLATE_NOOP("Operator", "Please, enter a valid baud rate. for receiver."),
 };
 
 }  // namespace app::ui

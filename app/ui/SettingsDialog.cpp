@@ -23,7 +23,8 @@
 #include "common/Clock.h"
 #include "common/DateTime.h"
 #include "pbx/CommandDrivers.h"
-#include "reports/ui/FrameExtsCodesModifier.h"
+#include "reports/Directory.h"
+#include "reports/ui/LUDEdit.h"
 #include "app/SettingsPages.h"
 #include "calls/BUDM.h"
 #include "calls/Inserter.h"
@@ -61,6 +62,9 @@ void Choose(QButtonGroup* group, int id) {
 // ---- "Program Role" ----
 
 class TProgramRolePage final : public TSettingsPage {
+  // Translated under its own name, not the base class's.
+  Q_DECLARE_TR_FUNCTIONS(app::TProgramRolePage)
+
  public:
   TProgramRolePage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
     setObjectName("tsProgramRole");
@@ -99,6 +103,9 @@ class TProgramRolePage final : public TSettingsPage {
 // ---- "Charge & Block" ----
 
 class TChargeAndBlockPage final : public TSettingsPage {
+  // Translated under its own name, not the base class's.
+  Q_DECLARE_TR_FUNCTIONS(app::TChargeAndBlockPage)
+
  public:
   TChargeAndBlockPage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
     setObjectName("tsChargeAndBlock");
@@ -186,6 +193,9 @@ class TChargeAndBlockPage final : public TSettingsPage {
 // ---- "Shutdown" ----
 
 class TShutdownPage final : public TSettingsPage {
+  // Translated under its own name, not the base class's.
+  Q_DECLARE_TR_FUNCTIONS(app::TShutdownPage)
+
  public:
   TShutdownPage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
     setObjectName("tsShutdown");
@@ -228,6 +238,9 @@ common::TDateTime FromQDateTime(const QDate& date, const QTime& time) {
 }
 
 class TArchivesPage final : public TSettingsPage {
+  // Translated under its own name, not the base class's.
+  Q_DECLARE_TR_FUNCTIONS(app::TArchivesPage)
+
  public:
   TArchivesPage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
     setObjectName("tsArchives");
@@ -235,15 +248,8 @@ class TArchivesPage final : public TSettingsPage {
     auto_ = new QCheckBox(tr("Enable automatic archiving."), this);
     auto_->setObjectName("cbAutoArchive");
     auto_->setChecked(s.autoArchive);
-    period_ = new reports::TResetIntervalEdit(this);
-    period_->setObjectName("seArchivePeriod");
-    period_->setRange(10, reports::kResetIntervalMaxPosition);
-    period_->SetDays(s.archivePeriod);
-    keepLast_ = new reports::TResetIntervalEdit(this);
-    keepLast_->setObjectName("seKeepLast");
-    keepLast_->setRange(0, reports::kResetIntervalMaxPosition);
-    keepLast_->SetDays(s.keepLast);
-    if (s.keepLast <= 0) keepLast_->setValue(0);
+    period_ = TimeSpanEdit("seArchivePeriod", 10, s.archivePeriod * 86400);
+    keepLast_ = TimeSpanEdit("seKeepLast", 0, std::max(0.0, s.keepLast) * 86400);
     const common::TDateTime next = s.nextArchive > 0 ? s.nextArchive : archive::DefaultNextArchive(common::Now());
     const QDateTime shown = ToQDateTime(next);
     nextDate_ = new QDateEdit(shown.date(), this);
@@ -280,8 +286,8 @@ class TArchivesPage final : public TSettingsPage {
     for (QAbstractSpinBox* edit : std::initializer_list<QAbstractSpinBox*>{period_, keepLast_, nextDate_, nextTime_}) {
       connect(edit, &QAbstractSpinBox::editingFinished, this, [this] { ShowPreview(); });
     }
-    connect(period_, &QSpinBox::valueChanged, this, [this] { ShowPreview(); });
-    connect(keepLast_, &QSpinBox::valueChanged, this, [this] { ShowPreview(); });
+    connect(period_, &reports::ui::TLUDEdit::positionChanged, this, [this] { ShowPreview(); });
+    connect(keepLast_, &reports::ui::TLUDEdit::positionChanged, this, [this] { ShowPreview(); });
     connect(nextDate_, &QDateEdit::dateChanged, this, [this] { ShowPreview(); });
     connect(nextTime_, &QTimeEdit::timeChanged, this, [this] { ShowPreview(); });
     ShowPreview();
@@ -291,8 +297,8 @@ class TArchivesPage final : public TSettingsPage {
   void TakeOver() override {
     archive::TADM& adm = *owners_.archive;
     adm.SetAutoArchive(false);
-    adm.SetArchivePeriod(period_->Days());
-    adm.SetKeepLast(keepLast_->Days());
+    adm.SetArchivePeriod(period_->Value() / 86400);
+    adm.SetKeepLast(keepLast_->Value() / 86400);
     adm.SetNextArchive(FromQDateTime(nextDate_->date(), nextTime_->time()));
     adm.SetAutoArchive(auto_->isChecked());
   }
@@ -301,15 +307,25 @@ class TArchivesPage final : public TSettingsPage {
  private:
   void ShowPreview() {
     const TArchiveSpan span =
-        NextArchiveSpan(FromQDateTime(nextDate_->date(), nextTime_->time()), period_->Days(), keepLast_->Days());
+        NextArchiveSpan(FromQDateTime(nextDate_->date(), nextTime_->time()), period_->Value() / 86400, keepLast_->Value() / 86400);
     const QLocale locale = QLocale::system();
     preview_->setText(locale.toString(ToQDateTime(span.from), QLocale::ShortFormat) + "  --  " +
                       locale.toString(ToQDateTime(span.to), QLocale::ShortFormat));
   }
   QCheckBox* auto_;
   QGroupBox* controls_;
-  reports::TResetIntervalEdit* period_;
-  reports::TResetIntervalEdit* keepLast_;
+  // A stepped editor on the time-span scale (up to 365 days) holding seconds.
+  reports::ui::TLUDEdit* TimeSpanEdit(const char* name, int minPosition, double seconds) {
+    auto* edit = new reports::ui::TLUDEdit(this);
+    edit->setObjectName(name);
+    edit->SetScale(reports::TScaleKind::kTimeSpan);
+    edit->SetRange(minPosition, reports::kResetIntervalMaxPosition);
+    edit->SetValue(seconds);
+    return edit;
+  }
+
+  reports::ui::TLUDEdit* period_;
+  reports::ui::TLUDEdit* keepLast_;
   QDateEdit* nextDate_;
   QTimeEdit* nextTime_;
   QLabel* preview_;
@@ -318,6 +334,9 @@ class TArchivesPage final : public TSettingsPage {
 // ---- "Language (Език)" ----
 
 class TLanguagePage final : public TSettingsPage {
+  // Translated under its own name, not the base class's.
+  Q_DECLARE_TR_FUNCTIONS(app::TLanguagePage)
+
  public:
   TLanguagePage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
     setObjectName("tsLanguage");
@@ -373,24 +392,7 @@ TDlgFormSettings::TDlgFormSettings(const TSettingsOwners& owners, QWidget* paren
     : QDialog(parent), owners_(owners) {
   setObjectName("TDlgFormSettings");
   setWindowTitle(tr("Settings"));
-  tabs_ = new QTabWidget(this);
-  tabs_->setObjectName("pcSettings");
-  tabs_->setUsesScrollButtons(false);  // every page caption in sight
-  for (const TPageFactory& make : SettingsDialogPages()) {
-    if (TSettingsPage* page = make(owners_, tabs_)) {
-      pages_.push_back(page);
-      tabs_->addTab(page, page->Title());
-    }
-  }
-  tabs_->setCurrentIndex(0);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName("btnOK");
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName("btnCancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(tabs_);
-  layout->addWidget(buttons);
+  tabs_ = BuildPageFrame(*this, "pcSettings", SettingsDialogPages(), owners_, pages_);
 }
 
 void TDlgFormSettings::accept() {

@@ -1,5 +1,6 @@
 #include "app/ui/SettingsWidgets.h"
 
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -11,6 +12,7 @@
 #include <exception>
 
 #include "app/SettingsPages.h"
+#include "app/ui/OperatorText.h"
 #include "calls/CommPortDriverEx.h"
 #include "calls/SerialPort.h"
 #include "runtime/IniFile.h"
@@ -20,6 +22,32 @@
 namespace app {
 
 TSettingsPage::TSettingsPage(const TSettingsOwners& owners, QWidget* parent) : QWidget(parent), owners_(owners) {}
+
+QTabWidget* BuildPageFrame(QDialog& dialog, const char* tabsName, const std::vector<TPageFactory>& factories,
+                           const TSettingsOwners& owners, std::vector<TSettingsPage*>& pages) {
+  auto* tabs = new QTabWidget(&dialog);
+  tabs->setObjectName(tabsName);
+  tabs->setUsesScrollButtons(false);  // every page caption in sight
+  for (const TPageFactory& make : factories) {
+    if (TSettingsPage* page = make(owners, tabs)) {
+      pages.push_back(page);
+      tabs->addTab(page, page->Title());
+    }
+  }
+  tabs->setCurrentIndex(0);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  buttons->button(QDialogButtonBox::Ok)->setObjectName("btnOK");
+  buttons->button(QDialogButtonBox::Cancel)->setObjectName("btnCancel");
+  // Qt's own button texts stay English without its translations installed.
+  buttons->button(QDialogButtonBox::Ok)->setText(TSettingsPage::tr("OK"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(TSettingsPage::tr("Cancel"));
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(tabs);
+  layout->addWidget(buttons);
+  return tabs;
+}
 
 QTabWidget* MakeSubPages(QWidget* parent, const char* objectName) {
   auto* tabs = new QTabWidget(parent);
@@ -121,7 +149,7 @@ void TSerialPortFields::TakeOver(calls::TCommPortDriverEx& port) const {
 
 QString TSerialPortFields::TestConnection() const {
   const QString error = Check("");
-  if (!error.isEmpty()) return error;
+  if (!error.isEmpty()) return ui::OperatorText(error.toStdString());
   const QString name = portName->currentText().trimmed();
   const std::string path = calls::SerialDevicePath(name.toStdString());
   calls::TSerialPort port;

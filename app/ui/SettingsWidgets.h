@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -94,6 +95,13 @@ class TSettingsPage : public QWidget {
 
 // Makes a page, or nothing when its owner is missing.
 using TPageFactory = std::function<TSettingsPage*(const TSettingsOwners&, QWidget* parent)>;
+
+// The frame both dialogs are: the pages the factories make (those whose
+// owners exist) as tabs named tabsName, the first one shown, above OK and
+// Cancel (btnOK, btnCancel). owners must be the dialog's own copy, since the
+// pages keep a reference to it.
+QTabWidget* BuildPageFrame(QDialog& dialog, const char* tabsName, const std::vector<TPageFactory>& factories,
+                           const TSettingsOwners& owners, std::vector<TSettingsPage*>& pages);
 
 // A tab widget of sub-pages, for pages that have them.
 QTabWidget* MakeSubPages(QWidget* parent, const char* objectName);

@@ -159,6 +159,7 @@ int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,
       windows.applicationLog = &applicationLog;
       windows.settings = &gdm.Settings();
       windows.logFolder = paths.Logs();
+      windows.reportsFolder = paths.Reports();
       windows.isReporter = [role] { return role && role->IsReporter(); };
       if (calls::TBUDM* limits = application.Limits()) {
         windows.scheduleLimitCheck = [limits](common::TDateTime due) { limits->ScheduleLimitCheck(due); };

@@ -1,8 +1,11 @@
 #include "archive/ui/ArchivesWindow.h"
 
+#include "archive/ui/FrameArchiverSetup.h"
+
 #include <cmath>
 
 #include <QAbstractTableModel>
+#include <QCoreApplication>
 #include <QAction>
 #include <QDate>
 #include <QDateEdit>
@@ -20,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include "common/Clock.h"
+#include "reports/Filters.h"
+#include "reports/Formats.h"
 #include "runtime/OperatorQuestions.h"
 
 namespace archive {
@@ -35,9 +40,7 @@ QString Qs(const std::string& text) { return QString::fromStdString(text); }
 
 // "dd/mm/yy hh:nn:ss".
 QString IntervalEnd(common::TDateTime value) {
-  const common::TDateTimeParts p = common::DecodeDateTime(value);
-  return QString::asprintf("%02d/%02d/%02d %02d:%02d:%02d", p.day, p.month, p.year % 100, p.hour, p.minute,
-                           p.second);
+  return Qs(reports::FormatDateTimePattern(reports::kDefaultDateTimeFormat, value));
 }
 
 QString ShortDateTime(common::TDateTime value) {
@@ -46,30 +49,31 @@ QString ShortDateTime(common::TDateTime value) {
   return QLocale().toString(when, QLocale::ShortFormat);
 }
 
-// Whole units, largest first: 3725 seconds are 1h,2m,5s; 0 is 0s.
-QString TimeSpanText(std::int64_t seconds) {
-  if (seconds <= 0) return QStringLiteral("0s");
-  const std::pair<std::int64_t, const char*> units[] = {{86400, "d"}, {3600, "h"}, {60, "m"}, {1, "s"}};
-  QStringList parts;
-  for (const auto& [length, letter] : units) {
-    if (seconds >= length) {
-      parts << QString::number(seconds / length) + letter;
-      seconds %= length;
-    }
-  }
-  return parts.join(',');
-}
+QString MoneyText(const std::optional<double>& value) { return value ? Qs(reports::MoneyText(*value)) : QString(); }
 
-// The amount in its shortest form, at most four decimals, with the currency symbol.
-QString MoneyText(const std::optional<double>& value) {
-  if (!value) return {};
-  int decimals = 0;
-  while (decimals < 4 && std::abs(std::round(*value * std::pow(10.0, decimals)) - *value * std::pow(10.0, decimals)) > 1e-6) {
-    ++decimals;
-  }
-  const QLocale locale;
-  return locale.toCurrencyString(*value, locale.currencySymbol(), decimals);
-}
+const char* const kCaptions[] = {
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "Created on"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "Comment"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "Imported on"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "From"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "To"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "Call count"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "Total duration"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "Total raw charge"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "Total VAT"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "Total charge"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "Total pulses"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "Extensions"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "Pin codes"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "Phone prefix"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "Call type"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "Circuit"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "Trunk"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "Charge filter"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "Duration filter"),
+    QT_TRANSLATE_NOOP("archive::TChildFormArchives", "Pulses filter")};
+constexpr int kColumnCount = static_cast<int>(sizeof kCaptions / sizeof kCaptions[0]);
+constexpr int kFirstFilterColumn = 11;
 
 }  // namespace
 
@@ -80,22 +84,21 @@ class TArchivesModel final : public QAbstractTableModel {
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : static_cast<int>(rows.size());
   }
-  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 20; }
+  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kColumnCount; }
 
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    static const char* const kCaptions[20] = {
-        "Created on",  "Comment",       "Imported on",  "From",          "To",
-        "Call count",  "Total duration", "Total raw charge", "Total VAT", "Total charge",
-        "Total pulses", "Extensions",    "Pin codes",    "Phone prefix",  "Call type",
-        "Circuit",     "Trunk",         "Charge filter", "Duration filter", "Pulses filter"};
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 20) {
-      return QObject::tr(kCaptions[section]);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumnCount) {
+      return QCoreApplication::translate("archive::TChildFormArchives", kCaptions[section]);
     }
     return QAbstractTableModel::headerData(section, orientation, role);
   }
 
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || role != Qt::DisplayRole) return {};
+    if (!index.isValid()) return {};
+    if (role == Qt::TextAlignmentRole && index.column() >= 5 && index.column() < kFirstFilterColumn) {
+      return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    }
+    if (role != Qt::DisplayRole) return {};
     const TArchiveRow& row = rows.at(static_cast<std::size_t>(index.row()));
     switch (index.column()) {
       case 0: return ShortDateTime(row.created);
@@ -104,14 +107,15 @@ class TArchivesModel final : public QAbstractTableModel {
       case 3: return IntervalEnd(row.fromDate);
       case 4: return IntervalEnd(row.toDate);
       case 5: return QString::number(row.callCount);
-      case 6: return TimeSpanText(row.duration);
+      case 6: return Qs(reports::TimeSpanText(row.duration));
       case 7: return MoneyText(row.rawCharge);
       case 8: return MoneyText(row.vat);
       case 9: return MoneyText(row.charge);
       case 10: return row.pulses ? QString::number(*row.pulses) : QString();
       default: {
-        const auto& filter = row.filters.at(static_cast<std::size_t>(index.column() - 11));
-        return filter ? Qs(*filter) : QString();
+        const int filter = index.column() - kFirstFilterColumn;
+        const auto& state = row.filters.at(static_cast<std::size_t>(filter));
+        return state ? Qs(DescribeFilterState(filter, *state)) : QString();
       }
     }
   }
@@ -159,6 +163,7 @@ TChildFormArchives::TChildFormArchives(TArchivesWindowLinks links, QWidget* pare
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->verticalHeader()->hide();
+  grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 8);
   grid_->horizontalHeader()->setStretchLastSection(true);
 
   editPanel_ = new QWidget(frame_);

@@ -24,10 +24,13 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QToolBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <fstream>
 
+#include "archive/ui/FrameArchiverSetup.h"
 #include "common/Clock.h"
+#include "reports/ui/FrameSimpleModeCalls.h"
 #include "reports/ui/ReportGrid.h"
 #include "runtime/BusySections.h"
 #include "runtime/IniFile.h"
@@ -75,7 +78,6 @@ TChildFormCallsInfo::TChildFormCallsInfo(db::TDatabase& database, runtime::TDBIn
   qRegisterMetaType<TReportBatchPtr>();
   qRegisterMetaType<std::shared_ptr<TReportRequest>>();
 
-  const int starting = messages_.AddProgress("Starting report interface...");
   autoRefresh_ = settings_.ReadInteger("Report", "auto_refresh", 15);
   formats_.dateTime = settings_.ReadString("Report", "date_time_format", "");
   if (formats_.dateTime.empty()) formats_.dateTime = kDefaultDateTimeFormat;
@@ -107,10 +109,22 @@ TChildFormCallsInfo::TChildFormCallsInfo(db::TDatabase& database, runtime::TDBIn
   thread_->start();
 
   Build();
+  connect(this, &TChildFormCallsInfo::Finished, this, [this] {
+    if (!archiveAfterRefresh_) return;
+    archiveAfterRefresh_ = false;
+    // Outside the refresh's own handlers: creating asks questions and queues work.
+    QTimer::singleShot(0, this, [this] {
+      if (!archiver_ || busy_ || grid_->Model().columnCount() == 0) return;
+      if (archiver_->CreateArchive()) QTimer::singleShot(0, this, &TChildFormCallsInfo::Refresh);
+    });
+  });
+  // The caller sets the access level and the presets folder first; the saved
+  // state (mode, filters, layout) comes back once the event loop turns.
+  findChild<QToolBar*>("ToolBar")->setEnabled(false);
+  SetBusy(true, "Starting report interface...");
   WriteControls();
   SetReportType(TReportType::kDetails);
-  messages_.RemoveProgress(starting);
-  if ((autoRefresh_ & 1) && !(autoRefresh_ & 4)) Refresh();
+  QMetaObject::invokeMethod(this, &TChildFormCallsInfo::FinishOpening, Qt::QueuedConnection);
 }
 
 void TChildFormCallsInfo::closeEvent(QCloseEvent* event) {
@@ -119,6 +133,7 @@ void TChildFormCallsInfo::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  if (!opening_) SaveState();
   QWidget::closeEvent(event);
 }
 
@@ -155,6 +170,12 @@ void TChildFormCallsInfo::Build() {
   connect(aSaveConfiguration_, &QAction::triggered, this, &TChildFormCallsInfo::SaveConfiguration);
   aLoadConfiguration_->setVisible(false);
   aSaveConfiguration_->setVisible(false);
+  aArchiver_ = toolbar->addAction(tr("Advanced archiver"));
+  aArchiver_->setObjectName("aArchiver");
+  aArchiver_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  aArchiver_->setCheckable(true);
+  aArchiver_->setVisible(false);
+  connect(aArchiver_, &QAction::triggered, this, [this](bool on) { SetArchiverMode(on); });
   toolbar->addSeparator();
   aCancel_ = toolbar->addAction(tr("Cancel"));
   aCancel_->setObjectName("aCancel");
@@ -228,6 +249,7 @@ void TChildFormCallsInfo::Build() {
   connect(aPrintPreview_, &QAction::triggered, this, &TChildFormCallsInfo::PrintPreview);
   connect(aExportTXT_, &QAction::triggered, this, &TChildFormCallsInfo::ExportText);
   connect(aExportPDF_, &QAction::triggered, this, &TChildFormCallsInfo::ExportPdf);
+  BuildModes();
   UpdateActions();
 }
 
@@ -340,11 +362,92 @@ void TChildFormCallsInfo::SetPresetFolder(std::filesystem::path folder) {
 void TChildFormCallsInfo::SetAdministrator(bool administrator) {
   administrator_ = administrator;
   UpdateConfigurationActions();
+  if (!administrator_) SetArchiverMode(false);
+  UpdateArchiverAction();
+}
+
+void TChildFormCallsInfo::SetArchives(archive::TADM* adm, std::function<bool()> isReporter) {
+  SetArchiverMode(false);
+  adm_ = adm;
+  isReporter_ = std::move(isReporter);
+  UpdateArchiverAction();
+}
+
+void TChildFormCallsInfo::UpdateArchiverAction() {
+  if (!aArchiver_) return;
+  // Archiving exactly the report's calls: administrators, separate calls, a report that can refresh.
+  aArchiver_->setVisible(adm_ && administrator_);
+  aArchiver_->setEnabled(archiver_ || (!busy_ && ControlsCanRefresh() && type_ == TReportType::kDetails));
+  aArchiver_->setChecked(archiver_ != nullptr);
+  if (archiver_) archiver_->SetCanCreate(!busy_ && ControlsCanRefresh());
+}
+
+bool TChildFormCallsInfo::SetArchiverMode(bool on, bool ask) {
+  if (on == (archiver_ != nullptr)) return on;
+  if (!on) {
+    if (QToolBar* toolbar = findChild<QToolBar*>("ToolBar")) toolbar->removeAction(archiver_->CreateAction());
+    pages_->removeTab(pages_->indexOf(archiver_));
+    archiver_->deleteLater();
+    archiver_ = nullptr;
+    archiveAfterRefresh_ = false;
+    setWindowTitle(captionBeforeArchiver_);
+    for (QAbstractButton* button : rgReportType_->buttons()) button->setEnabled(true);
+    UpdateArchiverAction();
+    if (mode_ == TReportMode::kArchiver) {
+      mode_ = TReportMode::kAdvanced;
+      ShowFace();
+    }
+    return false;
+  }
+  // While opening, the saved mode comes back without the question.
+  if (opening_) ask = false;
+  if (!adm_ || !administrator_ || type_ != TReportType::kDetails || (busy_ && !opening_)) {
+    UpdateArchiverAction();
+    return false;
+  }
+  if (ask && !questions_.OkCancel(tr("From here you can archive precisely the data in the report.\r\n"
+                                     "This should rarely be necessary. You are encouraged\r\n"
+                                     "to use the standard archiver instead (menu Database->Archives)")
+                                      .toStdString(),
+                                  true)) {
+    UpdateArchiverAction();
+    return false;
+  }
+  // The panel is bound to the advanced filters: simple choices go there first.
+  if (mode_ == TReportMode::kSimple) SimpleToAdvanced();
+  else if (!opening_) ReadControls();
+  archiver_ = new archive::TFrameArchiverSetup(
+      archive::TArchiverLinks{*adm_, filters_, database_, questions_, isReporter_}, pages_);
+  archiver_->SetCreateRequest([this] { ArchiveAfterRefresh(); });
+  pages_->insertTab(0, archiver_, tr("Archiver"));
+  pages_->setCurrentIndex(0);
+  if (QToolBar* toolbar = findChild<QToolBar*>("ToolBar")) toolbar->addAction(archiver_->CreateAction());
+  captionBeforeArchiver_ = windowTitle();
+  setWindowTitle(tr("Calls Report Archiver"));
+  // The archiver works on separate calls only.
+  for (QAbstractButton* button : rgReportType_->buttons()) button->setEnabled(false);
+  mode_ = TReportMode::kArchiver;
+  advancedShown_ = true;  // the filter pages are on show with the panel
+  ShowFace();
+  UpdateArchiverAction();
+  return true;
+}
+
+void TChildFormCallsInfo::ArchiveAfterRefresh() {
+  // The report is refreshed first, so the archive holds the calls the grid shows.
+  if (!archiver_ || busy_ || runtime::BusyDepth() > 0) return;
+  archiveAfterRefresh_ = true;
+  Refresh();
+  if (!busy_) archiveAfterRefresh_ = false;
 }
 
 void TChildFormCallsInfo::UpdateConfigurationActions() {
-  aLoadConfiguration_->setVisible(administrator_ && type_ != TReportType::kInconsistencies);
-  aSaveConfiguration_->setVisible(administrator_ && type_ != TReportType::kInconsistencies);
+  const bool presets = mode_ == TReportMode::kGenerator && type_ != TReportType::kInconsistencies;
+  aLoadConfiguration_->setVisible(administrator_ && presets);
+  aSaveConfiguration_->setVisible(administrator_ && presets);
+  if (presetSeparator_) presetSeparator_->setVisible(administrator_ && presets);
+  if (setupBox_) setupBox_->setVisible(type_ != TReportType::kInconsistencies);
+  if (inconsistencyBox_) inconsistencyBox_->setVisible(type_ == TReportType::kInconsistencies);
 }
 
 namespace {
@@ -372,7 +475,7 @@ void TChildFormCallsInfo::LoadConfiguration() {
 }
 
 void TChildFormCallsInfo::SaveConfiguration() {
-  if (!administrator_ || type_ == TReportType::kInconsistencies) return;
+  if (!administrator_ || mode_ != TReportMode::kGenerator || type_ == TReportType::kInconsistencies) return;
   const auto chosen = questions_.SaveFile(ConfigurationQuestion("Save report configuration", presetFolder_), std::nullopt);
   if (!chosen || chosen->empty()) return;
   std::filesystem::path file(*chosen);
@@ -388,8 +491,9 @@ void TChildFormCallsInfo::SaveConfiguration() {
 
 void TChildFormCallsInfo::FillPresetList() {
   reports_->clear();
-  if (presetFolder_.empty()) return;
-  for (const std::string& name : PresetNames(presetFolder_)) reports_->addItem(QString::fromStdString(name));
+  const std::vector<std::string> names = presetFolder_.empty() ? std::vector<std::string>() : PresetNames(presetFolder_);
+  for (const std::string& name : names) reports_->addItem(QString::fromStdString(name));
+  if (simple_) simple_->SetReports(names);
 }
 
 TReportLayoutSetup TChildFormCallsInfo::CurrentLayout() const {
@@ -716,6 +820,7 @@ bool TChildFormCallsInfo::ReadControls() {
 }
 
 void TChildFormCallsInfo::SetReportType(TReportType type) {
+  if (archiver_ && type != TReportType::kDetails) type = TReportType::kDetails;
   type_ = type;
   filters_.SetReportType(type);
   UpdateConfigurationActions();
@@ -744,6 +849,8 @@ void TChildFormCallsInfo::SetBusy(bool busy, const QString& text) {
 }
 
 bool TChildFormCallsInfo::ControlsCanRefresh() const {
+  // Simple choices always make filters that can match (a refresh maps them first).
+  if (mode_ == TReportMode::kSimple) return true;
   // A selection that is on with nothing in it and without null matches nothing.
   auto blocked = [](QCheckBox* on, QCheckBox* includeNull, QListWidget* list) {
     if (!on->isChecked() || includeNull->isChecked()) return false;
@@ -766,11 +873,14 @@ void TChildFormCallsInfo::UpdateActions() {
   aExportTXT_->setEnabled(!busy_ && rows);
   aExportPDF_->setEnabled(!busy_ && rows);
   aCancel_->setEnabled(busy_);
+  UpdateArchiverAction();
 }
 
 void TChildFormCallsInfo::Refresh() {
   if (busy_ || runtime::BusyDepth() > 0) return;
+  if (mode_ == TReportMode::kSimple) SimpleToAdvanced();
   if (!ControlsCanRefresh() || !ReadControls()) return;
+  if (archiver_) archiver_->UpdateDescriptions();
   FillSetupLists();
   if (!filters_.CanRefresh()) {
     UpdateActions();
@@ -896,14 +1006,7 @@ bool TChildFormCallsInfo::WritePdf(const std::string& path) {
 void TChildFormCallsInfo::PrintPreview() {
   WithAllRows([this] {
     try {
-      auto layout = std::make_shared<TReportPrintLayout>(Layout(false), printOptions_);
-      QPrinter printer(QPrinter::HighResolution);
-      printer.setPageOrientation(QPageLayout::Landscape);
-      QPrintPreviewDialog dialog(&printer, this);
-      dialog.setWindowTitle(QString::fromStdString("Dialtrove: " + (Layout(false).headerLines.empty() ? std::string()
-                                                                   : Layout(false).headerLines.front())));
-      connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [layout](QPrinter* p) { layout->Print(*p); });
-      dialog.exec();
+      ShowPrintPreview(this, Layout(false), printOptions_, QPageLayout::Landscape);
     } catch (const std::exception& error) {
       messages_.UnexpectedCondition(std::string("Error building preview.\n") + error.what());
     }

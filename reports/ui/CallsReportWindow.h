@@ -6,7 +6,13 @@
 // Services come through the constructor: the database (its parameters open
 // the worker's connection; the directory is read through it), the settings
 // store, operator messages and questions. The main window shows it as an
-// MDI child.
+// MDI child; it sets the access level and the presets folder right after
+// construction, and the window finishes opening (saved state, mode, first
+// refresh) when the event loop next turns.
+//
+// Faces: simple mode (the default; a few everyday choices mapped to the
+// filters before every refresh), advanced mode (every filter page) and the
+// generator (sort, group and "Sum by", inconsistency options, presets).
 #pragma once
 
 #include <QWidget>
@@ -16,6 +22,7 @@
 
 #include "db/Database.h"
 #include "reports/CallsReport.h"
+#include "reports/CallsWindowState.h"
 #include "reports/ReportLayout.h"
 #include "reports/ReportPreset.h"
 #include "reports/ui/ReportPrintLayout.h"
@@ -29,12 +36,18 @@ class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QStackedWidget;
 class QTabWidget;
 class QThread;
 
+namespace archive {
+class TADM;
+class TFrameArchiverSetup;
+}  // namespace archive
 namespace runtime {
 class TDBIniFile;
 class TOperatorMessages;
@@ -44,6 +57,7 @@ class IOperatorQuestions;
 namespace reports {
 
 class TFrameReportGrid;
+class TFrameSimpleModeCalls;
 
 class TChildFormCallsInfo : public QWidget {
   Q_OBJECT
@@ -73,6 +87,13 @@ class TChildFormCallsInfo : public QWidget {
   TReportLayoutSetup CurrentLayout() const;
   // Administrators may load a preset from any file and save the layout as one.
   void SetAdministrator(bool administrator);
+  // The archives module of the "Advanced archiver" mode (administrators
+  // only); none: the mode is not offered.
+  void SetArchives(archive::TADM* adm, std::function<bool()> isReporter);
+  // Enters (asking first when ask) or leaves the "Advanced archiver" mode;
+  // returns whether the window is in it.
+  bool SetArchiverMode(bool on, bool ask = true);
+  archive::TFrameArchiverSetup* Archiver() const { return archiver_; }
   // Copies the filter controls into the filters; false with the reason shown.
   bool ReadControls();
   void WriteControls();
@@ -92,6 +113,17 @@ class TChildFormCallsInfo : public QWidget {
   void ExportPdf();
   void LoadConfiguration();
   void SaveConfiguration();
+
+  // Faces of the window (CallsReportModes.cpp). Leaving advanced mode for
+  // simple mode asks first; false when the user kept the mode.
+ public:
+  TReportMode Mode() const { return mode_; }
+  bool SetMode(TReportMode mode);
+  TFrameSimpleModeCalls& SimplePanel() { return *simple_; }
+  // The window's "Calls" menu (merged into the main window's menu bar).
+  QMenu* Menu() const { return menu_; }
+  // The state kept between openings: written when the window closes.
+  void SaveState();
 
  signals:
   void Finished();
@@ -122,6 +154,17 @@ class TChildFormCallsInfo : public QWidget {
   void UpdateActions();
   bool ControlsCanRefresh() const;
   void UpdateTotals();
+  void BuildModes();
+  void FinishOpening();
+  TCallsMainState RestoreState();
+  void SimpleToAdvanced();
+  bool AdvancedToSimple();
+  void ShowFace();
+  TCallsMainState PageState() const;
+  void SelectPages(const TCallsMainState& state);
+  void FillMenu();
+  void UpdateArchiverAction();
+  void ArchiveAfterRefresh();
 
   db::TDatabase& database_;
   runtime::TDBIniFile& settings_;
@@ -150,6 +193,12 @@ class TChildFormCallsInfo : public QWidget {
   QAction *aApply_, *aPrintPreview_, *aExportTXT_, *aExportPDF_, *aCancel_;
   QAction *aLoadConfiguration_, *aSaveConfiguration_;
   bool administrator_ = false;
+  archive::TADM* adm_ = nullptr;
+  std::function<bool()> isReporter_;
+  QAction* aArchiver_ = nullptr;
+  archive::TFrameArchiverSetup* archiver_ = nullptr;
+  bool archiveAfterRefresh_ = false;
+  QString captionBeforeArchiver_;
   TFrameReportGrid* grid_;
   QLabel* totalsLabel_;
   QLabel* statusLabel_;
@@ -180,6 +229,21 @@ class TChildFormCallsInfo : public QWidget {
   QComboBox *equal_, *different_;
   QCheckBox* inconsistencyNull_;
   QSpinBox* overlap_;
+
+  TReportMode mode_ = TReportMode::kNone;
+  // The advanced filters were on show since simple mode was left: going back
+  // may lose some of them.
+  bool advancedShown_ = false;
+  bool opening_ = true;
+  TCallsMainState pageState_;  // sub-pages this window has no place for are kept as read
+  QStackedWidget* faces_ = nullptr;
+  TFrameSimpleModeCalls* simple_ = nullptr;
+  QWidget* generator_ = nullptr;
+  QWidget* setupBox_ = nullptr;
+  QWidget* inconsistencyBox_ = nullptr;
+  QAction *aSimpleMode_ = nullptr, *aAdvancedMode_ = nullptr, *aGenerator_ = nullptr;
+  QAction* presetSeparator_ = nullptr;  // shown with the preset actions
+  QMenu* menu_ = nullptr;
   QLineEdit* customTitle_;
   QCheckBox *firstPageTitle_, *pageNumbers_;
 };

@@ -5,13 +5,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
+#include <QStyle>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 #include "runtime/OperatorMessages.h"
+#include "reports/ui/DirectoryQuestions.h"
 #include "reports/ui/FrameExtsCodesModifier.h"
 #include "reports/ui/FrameGroupsModifier.h"
 
@@ -39,13 +43,14 @@ TChildFormDirectory::TChildFormDirectory(const TDirectoryServices& services, TDi
                                          QWidget* parent)
     : QWidget(parent), services_(services), kind_(kind), transaction_(services.database, db::kReadCommitted) {
   TProgress progress(services.messages, DirectoryTexts(kind).loading);
+  questions_ = std::make_unique<TDirectoryQuestions>(services.questions);
   groupsTable_ = MakeGroupsTable(transaction_);
   codesTable_ = MakeDirectoryTable(transaction_, kind, services.accessLevel);
   groupsTable_->Reopen();
   codesTable_->Reopen();
-  groups_ = std::make_unique<TGroupsEditor>(*groupsTable_, services.messages, services.questions);
+  groups_ = std::make_unique<TGroupsEditor>(*groupsTable_, services.messages, *questions_);
   codes_ = std::make_unique<TExtsCodesEditor>(*codesTable_, kind, services.accessLevel, services.messages,
-                                              services.questions, services.scheduleLimitCheck);
+                                              *questions_, services.scheduleLimitCheck);
 
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
@@ -62,9 +67,9 @@ TChildFormDirectory::TChildFormDirectory(const TDirectoryServices& services, TDi
   groupsTitle->setFont(bold);
   leftLayout->addWidget(groupsTitle);
   groupsFrame_ = new TFrameGroupsModifier(*groups_, QString::fromStdString(codesTable_->Table()),
-                                          services.accessLevel, services.questions, left);
+                                          services.accessLevel, *questions_, left);
   leftLayout->addWidget(groupsFrame_);
-  codesFrame_ = new TFrameExtsCodesModifier(*codes_, this, services.questions, splitter_);
+  codesFrame_ = new TFrameExtsCodesModifier(*codes_, this, *questions_, splitter_);
   splitter_->addWidget(left);
   splitter_->addWidget(codesFrame_);
   splitter_->setStretchFactor(0, 0);
@@ -111,8 +116,18 @@ TChildFormDirectory::TChildFormDirectory(const TDirectoryServices& services, TDi
     if (moveMenu_) moveMenu_->menuAction()->setEnabled(!codes_->IsEditing());
   });
   FollowGroup();
-  setWindowTitle(QString::fromStdString(codes_->Status()));
-  resize(fontMetrics().averageCharWidth() * 160, fontMetrics().height() * 30);
+  setWindowTitle(codesFrame_->BrowseText());
+  // Wide enough for the groups and every column of the list, as the screen allows.
+  int columns = 0;
+  for (int c = 0; c < codesFrame_->Grid()->model()->columnCount(); ++c) {
+    if (!codesFrame_->Grid()->isColumnHidden(c)) columns += codesFrame_->Grid()->columnWidth(c);
+  }
+  const int groupsWidth = left->sizeHint().width();
+  const int wanted = groupsWidth + columns + 4 * style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const QScreen* shown = screen();
+  const int room = shown ? shown->availableGeometry().width() * 9 / 10 : wanted;
+  resize(std::max(fontMetrics().averageCharWidth() * 160, std::min(wanted, room)), fontMetrics().height() * 30);
+  splitter_->setSizes({groupsWidth, std::max(width() - groupsWidth, 1)});
 }
 
 TChildFormDirectory::~TChildFormDirectory() {

@@ -22,6 +22,7 @@ class IOperatorQuestions;
 
 namespace reports {
 
+class TDirectoryQuestions;
 class TFrameExtsCodesModifier;
 class TFrameGroupsModifier;
 
@@ -59,6 +60,7 @@ class TChildFormDirectory : public QWidget {
   TDirectoryServices services_;
   TDirectoryKind kind_;
   db::TTransaction transaction_;
+  std::unique_ptr<TDirectoryQuestions> questions_;  // the editors' questions, translated
   std::unique_ptr<TDataSetTable> groupsTable_;
   std::unique_ptr<TDataSetTable> codesTable_;
   std::unique_ptr<TGroupsEditor> groups_;

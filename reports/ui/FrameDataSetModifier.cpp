@@ -5,29 +5,26 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeEdit>
-#include <QFont>
-#include <QTextCharFormat>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextTable>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
+#include "common/Clock.h"
 #include "common/DateTime.h"
 #include "reports/Directory.h"
+#include "reports/Formats.h"
+#include "reports/ui/LUDEdit.h"
+#include "reports/ui/ReportPrintLayout.h"
 #include "runtime/OperatorQuestions.h"
 
 namespace reports {
@@ -90,7 +87,9 @@ TFrameDataSetModifier::TFrameDataSetModifier(runtime::IOperatorQuestions& questi
   toolBar_->addAction(aPreviewPrint);
   layout->addWidget(toolBar_);
 
-  grid_ = new QTableView(this);
+  // The calls report's grid: its formats, column widths and column menu.
+  reportGrid_ = new TFrameReportGrid(this);
+  grid_ = reportGrid_->Grid();
   grid_->setObjectName("Grid");
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -99,8 +98,7 @@ TFrameDataSetModifier::TFrameDataSetModifier(runtime::IOperatorQuestions& questi
   grid_->horizontalHeader()->setSortIndicatorShown(true);
   grid_->horizontalHeader()->setToolTip(tr("Click column headers to sort."));
   grid_->verticalHeader()->hide();
-  grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
-  layout->addWidget(grid_, 1);
+  layout->addWidget(reportGrid_, 1);
 
   editPanel_ = new QWidget(this);
   editPanel_->setObjectName("EditPanel");
@@ -161,17 +159,11 @@ void TFrameDataSetModifier::Setup(TDataSetEditor& editor, QWidget* statusTarget,
   model_ = new TDataSetTableModel(editor.Table(), std::move(columns), this);
   // The table's own order until a title is clicked.
   grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-  grid_->setModel(model_);
+  reportGrid_->UseModel(model_);
+  // Widths in characters, never narrower than the column's title.
+  reportGrid_->ShowResult(model_->ColumnInfos(), model_->Table().rows, true);
   // A lone column fills the grid; several keep their widths and scroll.
   grid_->horizontalHeader()->setStretchLastSection(model_->columnCount() == 1);
-  // Widths in characters, never narrower than the column's title.
-  const int charWidth = grid_->fontMetrics().averageCharWidth();
-  const QFontMetrics titleMetrics(grid_->horizontalHeader()->font());
-  for (int i = 0; i < model_->columnCount(); ++i) {
-    const int width = model_->Columns()[i].widthChars;
-    const int title = titleMetrics.horizontalAdvance(model_->Columns()[i].caption) + 3 * charWidth;
-    grid_->setColumnWidth(i, std::max(title, (width > 0 ? width : 10) * charWidth + 12));
-  }
   editor.Table().onReset = [this] {
     model_->Reset();
     SelectCurrent();
@@ -220,7 +212,9 @@ void TFrameDataSetModifier::ShowState() {
   const bool editing = editor_->IsEditing();
   toolBar_->setVisible(!editing);
   editPanel_->setVisible(editing);
-  if (statusTarget_) statusTarget_->setWindowTitle(QString::fromStdString(editor_->Status()));
+  if (statusTarget_) {
+    statusTarget_->setWindowTitle(!editing ? BrowseText() : editor_->IsNew() ? NewText() : EditText());
+  }
   UpdateActions();
   emit StateChanged();
 }
@@ -297,6 +291,7 @@ void TFrameDataSetModifier::Refresh() {
 }
 
 db::TValue TFrameDataSetModifier::ReadControl(int, QWidget* control) {
+  if (auto* stepped = qobject_cast<ui::TLUDEdit*>(control)) return db::TValue(std::int64_t{stepped->Position()});
   if (auto* spin = qobject_cast<QSpinBox*>(control)) return db::TValue(std::int64_t{spin->value()});
   if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text().toStdString();
   if (auto* picker = qobject_cast<QDateTimeEdit*>(control)) return FromQDateTime(picker->dateTime());
@@ -306,7 +301,9 @@ db::TValue TFrameDataSetModifier::ReadControl(int, QWidget* control) {
 
 void TFrameDataSetModifier::WriteControl(int, QWidget* control, const db::TValue& value) {
   if (db::IsNull(value)) return;
-  if (auto* spin = qobject_cast<QSpinBox*>(control)) {
+  if (auto* stepped = qobject_cast<ui::TLUDEdit*>(control)) {
+    stepped->SetPosition(static_cast<int>(db::AsInteger(value).value_or(0)));
+  } else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
     const int position = static_cast<int>(db::AsInteger(value).value_or(0));
     // First to another value, so that a change is always signalled.
     spin->setValue(position == spin->minimum() ? spin->maximum() : spin->minimum());
@@ -330,52 +327,32 @@ void TFrameDataSetModifier::WriteControl(int, QWidget* control, const db::TValue
   }
 }
 
-void TFrameDataSetModifier::BuildPrintDocument(QTextDocument& document) const {
-  document.clear();
-  QTextCursor cursor(&document);
-  const QString header = QString::fromStdString(editor_->BrowseCaption()) + " (" +
-                         QString::fromStdString(common::FormatDateTime(FromQDateTime(QDateTime::currentDateTime()))) +
-                         ")";
-  QTextCharFormat bold;
-  bold.setFontWeight(QFont::Bold);
-  cursor.insertText(header, bold);
-  cursor.insertBlock();
-  std::vector<int> shown;
-  for (int c = 0; c < model_->columnCount(); ++c) {
-    if (!grid_->isColumnHidden(c)) shown.push_back(c);
+QString TFrameDataSetModifier::BrowseText() const { return QString::fromStdString(editor_->BrowseCaption()); }
+QString TFrameDataSetModifier::NewText() const { return QString::fromStdString(editor_->NewCaption()); }
+QString TFrameDataSetModifier::EditText() const { return QString::fromStdString(editor_->EditCaption()); }
+QString TFrameDataSetModifier::CountText() const { return QString::fromStdString(editor_->CountCaption()); }
+
+TReportLayout TFrameDataSetModifier::PrintLayout() const {
+  TLayoutInput input;
+  input.formats = model_->Formats();
+  const double now = common::Now();
+  input.headerLines = {(BrowseText() + " (" +
+                        QString::fromStdString(FormatDateTimePattern(input.formats.dateTime, now)) + ")")
+                           .toStdString()};
+  input.displayColumns = reportGrid_->DisplayColumns();
+  TReportLayout layout = BuildLayout(model_->Table(), input);
+  // A list has no totals: its count stands in their place.
+  if (!layout.bands.empty() && layout.bands.back().kind == TBand::kSummary) {
+    layout.bands.back().cells = {CountText().toStdString()};
   }
-  if (!shown.empty()) {
-    QTextTableFormat format;
-    format.setHeaderRowCount(1);
-    format.setCellPadding(2);
-    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    format.setBorder(0.5);
-    QTextTable* table = cursor.insertTable(model_->rowCount() + 1, static_cast<int>(shown.size()), format);
-    for (std::size_t c = 0; c < shown.size(); ++c) {
-      table->cellAt(0, static_cast<int>(c)).firstCursorPosition().insertText(
-          model_->headerData(shown[c], Qt::Horizontal, Qt::DisplayRole).toString(), bold);
-      for (int r = 0; r < model_->rowCount(); ++r) {
-        table->cellAt(r + 1, static_cast<int>(c))
-            .firstCursorPosition()
-            .insertText(model_->data(model_->index(r, shown[c]), Qt::DisplayRole).toString());
-      }
-    }
-    cursor.movePosition(QTextCursor::End);
-  }
-  cursor.insertBlock();
-  cursor.insertText(QString::fromStdString(editor_->CountCaption()), bold);
+  return layout;
 }
 
 void TFrameDataSetModifier::PreviewPrint() {
   if (!editor_ || !aPreviewPrint->isEnabled()) return;
-  QPrinter printer;
-  QPrintPreviewDialog preview(&printer, this);
-  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
-    QTextDocument document;
-    BuildPrintDocument(document);
-    document.print(target);
-  });
-  preview.exec();
+  // The list's own font is none: the print options' default; page numbers on
+  // and the header on every page.
+  ShowPrintPreview(this, PrintLayout(), TPrintOptions{}, QPageLayout::Portrait);
 }
 
 }  // namespace reports

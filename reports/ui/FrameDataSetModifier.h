@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "reports/DataSetEditor.h"
+#include "reports/ReportLayout.h"
 #include "reports/ui/DataSetTableModel.h"
 
 class QAction;
@@ -20,7 +21,6 @@ class QFormLayout;
 class QLabel;
 class QPushButton;
 class QTableView;
-class QTextDocument;
 class QToolBar;
 
 namespace runtime {
@@ -44,6 +44,7 @@ class TFrameDataSetModifier : public QWidget {
   TDataSetEditor& Editor() const { return *editor_; }
   TDataSetTableModel* Model() const { return model_; }
   QTableView* Grid() const { return grid_; }
+  TFrameReportGrid* ReportGrid() const { return reportGrid_; }
   QToolBar* ToolBar() const { return toolBar_; }
   QWidget* EditPanel() const { return editPanel_; }
   QWidget* Control(int field) const;
@@ -56,9 +57,17 @@ class TFrameDataSetModifier : public QWidget {
   QAction* aCancel = nullptr;
   QAction* aPreviewPrint = nullptr;
 
-  // The list as printed: a header line (status + date and time), the grid's
-  // columns and rows, and the count caption.
-  void BuildPrintDocument(QTextDocument& document) const;
+  // The list as printed: a header line (the browse caption + date and
+  // time), the grid's visible columns in their order and widths, the rows
+  // as the grid shows them, and the count caption in place of the totals.
+  TReportLayout PrintLayout() const;
+
+  // The status texts as shown; descendants give them in the interface's
+  // language (the editor's own are English).
+  virtual QString BrowseText() const;
+  virtual QString NewText() const;
+  virtual QString EditText() const;
+  virtual QString CountText() const;
 
  public slots:
   void New();
@@ -98,6 +107,7 @@ class TFrameDataSetModifier : public QWidget {
   bool administrator_ = true;
   std::vector<QWidget*> controls_;
   TDataSetTableModel* model_ = nullptr;
+  TFrameReportGrid* reportGrid_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   QAction* editSeparator_ = nullptr;
   QTableView* grid_ = nullptr;

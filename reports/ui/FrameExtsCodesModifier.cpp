@@ -16,50 +16,6 @@
 
 namespace reports {
 
-// ---- TResetIntervalEdit ----
-
-TResetIntervalEdit::TResetIntervalEdit(QWidget* parent) : QSpinBox(parent) {
-  setRange(kResetIntervalMinPosition, kResetIntervalMaxPosition);
-  setValue(TimeSpanPosition(7 * 86400.0));
-}
-
-void TResetIntervalEdit::SetDays(double days) {
-  const int position =
-      std::clamp(TimeSpanPosition(days * 86400), kResetIntervalMinPosition, kResetIntervalMaxPosition);
-  // First to another value, so that a change is always signalled.
-  setValue(position == minimum() ? maximum() : minimum());
-  setValue(position);
-  exactDays_ = days;
-  exactPosition_ = position;
-}
-
-double TResetIntervalEdit::Days() const {
-  if (value() == exactPosition_) return exactDays_;
-  return TimeSpanSeconds(value()) / 86400.0;
-}
-
-QString TResetIntervalEdit::textFromValue(int value) const {
-  return QString::fromStdString(TimeSpanText(std::llround(TimeSpanSeconds(value))));
-}
-
-int TResetIntervalEdit::valueFromText(const QString& text) const {
-  bool number = false;
-  const int raw = text.trimmed().toInt(&number);
-  if (number) return std::clamp(raw, minimum(), maximum());
-  const std::optional<long long> seconds = ReadTimeSpanText(text.toStdString());
-  if (!seconds) return value();
-  return std::clamp(TimeSpanPosition(static_cast<double>(*seconds)), minimum(), maximum());
-}
-
-QValidator::State TResetIntervalEdit::validate(QString& text, int&) const {
-  for (const QChar c : text) {
-    if (!c.isDigit() && c != 'd' && c != 'h' && c != 'm' && c != 's' && c != ',' && c != ' ') {
-      return QValidator::Invalid;
-    }
-  }
-  return QValidator::Acceptable;
-}
-
 // ---- TFrameExtsCodesModifier ----
 
 namespace {
@@ -103,8 +59,10 @@ TFrameExtsCodesModifier::TFrameExtsCodesModifier(TExtsCodesEditor& editor, QWidg
     edMoneyLeft_->setObjectName("edMoneyLeft");
     edMoneyLimit_ = new QLineEdit(EditPanel());
     edMoneyLimit_->setObjectName("edMoneyLimit");
-    ludedtResetInterval_ = new TResetIntervalEdit(EditPanel());
+    ludedtResetInterval_ = new ui::TLUDEdit(EditPanel());
     ludedtResetInterval_->setObjectName("ludedtResetInterval");
+    ludedtResetInterval_->SetScale(TScaleKind::kTimeSpan);
+    ludedtResetInterval_->SetRange(kResetIntervalMinPosition, kResetIntervalMaxPosition);
     dtpLastReset_ = new QDateTimeEdit(EditPanel());
     dtpLastReset_->setObjectName("dtpLastReset");
     dtpLastReset_->setDisplayFormat("yyyy-MM-dd HH:mm:ss");
@@ -142,23 +100,15 @@ TFrameExtsCodesModifier::TFrameExtsCodesModifier(TExtsCodesEditor& editor, QWidg
   if (editor.IsAdministrator()) {
     const int left = table.ColumnIndex("MONEY_LEFT"), limit = table.ColumnIndex("MONEY_LIMIT");
     const int interval = table.ColumnIndex("RESET_INTERVAL"), last = table.ColumnIndex("LAST_RESET");
-    columns.push_back({"MONEY_LEFT", tr("Money left"), 10,
-                       [left](const TRow& row) {
-                         return QString::fromStdString(AmountText(db::AsDouble(row[left]).value_or(0)));
-                       },
-                       left});
+    columns.push_back({"MONEY_LEFT", tr("Money left"), 10, nullptr, left, TColumnKind::kMoney});
     columns.push_back({"LIMIT", tr("Limit"), 18,
                        [limit, interval](const TRow& row) {
-                         return QString::fromStdString(LimitText(db::AsDouble(row[limit]).value_or(0),
-                                                                 db::AsDouble(row[interval]).value_or(0)));
+                         const double money = db::AsDouble(row[limit]).value_or(0);
+                         if (money == 0) return tr("Unmanaged");
+                         return QString::fromStdString(LimitText(money, db::AsDouble(row[interval]).value_or(0)));
                        },
                        limit});
-    // Wide enough for the whole date and time.
-    columns.push_back({"LAST_RESET", tr("Last reset"), 21,
-                       [last](const TRow& row) {
-                         return QString::fromStdString(common::FormatDateTime(db::AsDouble(row[last]).value_or(0)));
-                       },
-                       last});
+    columns.push_back({"LAST_RESET", tr("Last reset"), 18, nullptr, last, TColumnKind::kDateTime});
     if (!extensions) {
       const int oldCor = table.ColumnIndex("OLDCOR"), cor = table.ColumnIndex("COR");
       columns.push_back({"OLDCOR", tr("Old COR"), 6,
@@ -170,6 +120,8 @@ TFrameExtsCodesModifier::TFrameExtsCodesModifier(TExtsCodesEditor& editor, QWidg
   }
   Setup(editor, statusTarget, editor.NameField(), controls, std::move(columns),
         editor.IsAdministrator() ? kAdministrator : 1);
+  // The group column follows "Show all"; the column menu leaves it alone.
+  ReportGrid()->SetFixedColumns({"GROUP_NAME"});
 
   if (editor.IsAdministrator()) {
     const QString tableName = QString::fromStdString(table.Table());
@@ -184,6 +136,29 @@ TFrameExtsCodesModifier::TFrameExtsCodesModifier(TExtsCodesEditor& editor, QWidg
   connect(cbShowAll, &QCheckBox::toggled, this, [this](bool on) { codes_.SetShowAll(on); });
   connect(this, &TFrameDataSetModifier::StateChanged, this, &TFrameExtsCodesModifier::ShowGroupColumn);
   ShowGroupColumn();
+}
+
+QString TFrameExtsCodesModifier::BrowseText() const {
+  QString text = codes_.Kind() == TDirectoryKind::kExtensions ? tr("Extensions") : tr("PIN codes");
+  if (codes_.Filtered()) {
+    text += " " + tr("in group") + " " + QString::fromStdString(codes_.SelectedGroup().value_or(std::string()));
+  }
+  return text;
+}
+
+QString TFrameExtsCodesModifier::NewText() const {
+  return codes_.Kind() == TDirectoryKind::kExtensions ? tr("New extension") : tr("New personal code");
+}
+
+QString TFrameExtsCodesModifier::EditText() const {
+  const int name = codes_.NameField();
+  return (codes_.Kind() == TDirectoryKind::kExtensions ? tr("Edit extension") : tr("Edit code for")) + " " +
+         QString::fromStdString(name >= 0 ? db::AsString(codes_.Fields()[name].value) : std::string());
+}
+
+QString TFrameExtsCodesModifier::CountText() const {
+  return QString::number(codes_.Table().RowCount()) + " " +
+         (codes_.Kind() == TDirectoryKind::kExtensions ? tr("Extensions") : tr("PIN codes"));
 }
 
 void TFrameExtsCodesModifier::ShowGroupColumn() {
@@ -204,7 +179,10 @@ db::TValue TFrameExtsCodesModifier::ReadControl(int field, QWidget* control) {
   if (control == edMoneyLeft_ || control == edMoneyLimit_) {
     return ReadAmount(static_cast<QLineEdit*>(control)->text().toStdString());
   }
-  if (control == ludedtResetInterval_) return ludedtResetInterval_->Days();
+  if (control == ludedtResetInterval_) {
+    const int position = ludedtResetInterval_->Position();
+    return position == resetPosition_ ? resetDays_ : TimeSpanSeconds(position) / 86400.0;
+  }
   if (control == edNumber_) return edNumber_->text().trimmed().toStdString();
   // The picker keeps milliseconds only: an untouched date reads back exactly as stored.
   if (control == dtpLastReset_ && dtpLastReset_->dateTime() == lastResetShown_) return lastResetStored_;
@@ -218,7 +196,15 @@ void TFrameExtsCodesModifier::WriteControl(int field, QWidget* control, const db
     return;
   }
   if (control == ludedtResetInterval_) {
-    ludedtResetInterval_->SetDays(db::AsDouble(value).value_or(7));
+    resetDays_ = db::AsDouble(value).value_or(7);
+    resetPosition_ = std::clamp(TimeSpanPosition(resetDays_ * 86400), kResetIntervalMinPosition,
+                                kResetIntervalMaxPosition);
+    ludedtResetInterval_->SetPosition(resetPosition_);
+    return;
+  }
+  // The default name of a new record in the interface's language.
+  if (control == edName_ && codes_.IsNew() && db::AsString(value) == DirectoryTexts(codes_.Kind()).defaultName) {
+    edName_->setText(codes_.Kind() == TDirectoryKind::kExtensions ? tr("<New extension>") : tr("<John Smith>"));
     return;
   }
   TFrameDataSetModifier::WriteControl(field, control, value);

@@ -4,37 +4,16 @@
 #pragma once
 
 #include <QDateTime>
-#include <QSpinBox>
 
 #include "reports/Directory.h"
 #include "reports/ui/FrameDataSetModifier.h"
+#include "reports/ui/LUDEdit.h"
 
 class QCheckBox;
 class QDateTimeEdit;
 class QLineEdit;
 
 namespace reports {
-
-// The stepped editor of the reset interval: positions on the time-span scale
-// (1 second .. 365 days) shown as time-span text ("7d", "1h,30m"); a raw
-// position may be typed too. Reads back the exact stored days while the
-// position was not changed.
-class TResetIntervalEdit : public QSpinBox {
-  Q_OBJECT
- public:
-  explicit TResetIntervalEdit(QWidget* parent = nullptr);
-  void SetDays(double days);
-  double Days() const;
-
- protected:
-  QString textFromValue(int value) const override;
-  int valueFromText(const QString& text) const override;
-  QValidator::State validate(QString& text, int& pos) const override;
-
- private:
-  double exactDays_ = 0;
-  int exactPosition_ = -1;
-};
 
 class TFrameExtsCodesModifier : public TFrameDataSetModifier {
   Q_OBJECT
@@ -44,6 +23,11 @@ class TFrameExtsCodesModifier : public TFrameDataSetModifier {
 
   TExtsCodesEditor& Codes() const { return codes_; }
   QCheckBox* cbShowAll = nullptr;
+
+  QString BrowseText() const override;
+  QString NewText() const override;
+  QString EditText() const override;
+  QString CountText() const override;
 
  protected:
   db::TValue ReadControl(int field, QWidget* control) override;
@@ -58,7 +42,11 @@ class TFrameExtsCodesModifier : public TFrameDataSetModifier {
   QLineEdit* edName_ = nullptr;
   QLineEdit* edMoneyLeft_ = nullptr;
   QLineEdit* edMoneyLimit_ = nullptr;
-  TResetIntervalEdit* ludedtResetInterval_ = nullptr;
+  // The reset interval: the stepped value editor on the time-span scale.
+  ui::TLUDEdit* ludedtResetInterval_ = nullptr;
+  // The stored days read back exactly while the position was not changed.
+  double resetDays_ = 7;
+  int resetPosition_ = -1;
   QDateTimeEdit* dtpLastReset_ = nullptr;
   QDateTime lastResetShown_;
   db::TValue lastResetStored_;

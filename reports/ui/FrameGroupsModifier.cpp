@@ -78,6 +78,7 @@ TFrameGroupsModifier::TFrameGroupsModifier(TGroupsEditor& editor, const QString&
           [name](const TRow& row) { return QString::fromStdString(db::AsString(row[name])); }, name}},
         accessLevel);
   Grid()->horizontalHeader()->hide();
+  ReportGrid()->SetFixedColumns({"NAME"});  // the only column
   Grid()->setSortingEnabled(false);
   if (!administrator_) ToolBar()->hide();
   Grid()->viewport()->installEventFilter(this);
@@ -92,6 +93,19 @@ void TFrameGroupsModifier::UpdateActions() {
   if (groups_.IsEditing()) aConfirm->setEnabled(!edGroupName_->text().trimmed().isEmpty());
   // The groups toolbar stays hidden for users below the administrator level.
   if (!administrator_ && ToolBar()) ToolBar()->hide();
+}
+
+QString TFrameGroupsModifier::CountText() const {
+  return QString::number(groups_.Table().RowCount()) + " " + tr("Groups");
+}
+
+void TFrameGroupsModifier::WriteControl(int field, QWidget* control, const db::TValue& value) {
+  // The default name of a new group in the interface's language.
+  if (control == edGroupName_ && groups_.IsNew() && db::AsString(value) == "<New group>") {
+    edGroupName_->setText(tr("<New group>"));
+    return;
+  }
+  TFrameDataSetModifier::WriteControl(field, control, value);
 }
 
 void TFrameGroupsModifier::Delete() {

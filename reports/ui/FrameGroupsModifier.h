@@ -23,6 +23,11 @@ class TFrameGroupsModifier : public TFrameDataSetModifier {
   // "Delete Group" does nothing while this says no (the codes list is editing).
   std::function<bool()> mayDelete;
 
+  QString BrowseText() const override { return tr("Groups"); }
+  QString NewText() const override { return tr("New group"); }
+  QString EditText() const override { return tr("Edit group"); }
+  QString CountText() const override;
+
  public slots:
   void Delete() override;
 
@@ -33,6 +38,7 @@ class TFrameGroupsModifier : public TFrameDataSetModifier {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void UpdateActions() override;
+  void WriteControl(int field, QWidget* control, const db::TValue& value) override;
 
  private:
   TGroupsEditor& groups_;

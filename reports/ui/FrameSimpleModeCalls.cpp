@@ -13,33 +13,9 @@
 #include <cmath>
 
 #include "reports/Formats.h"
+#include "reports/ui/LUDEdit.h"
 
 namespace reports {
-
-// Positions on a stepped scale, shown as money, time-span or count text.
-class TQuantitySpinBox : public QSpinBox {
- public:
-  explicit TQuantitySpinBox(QWidget* parent) : QSpinBox(parent) { setRange(0, TSimpleChoices::kMaxAtLeast); }
-  void SetKind(TScaleKind kind) {
-    kind_ = kind;
-    setValue(0);
-    update();
-  }
-
- protected:
-  QString textFromValue(int position) const override {
-    return QString::fromStdString(TQuantityLimit(kind_).ValueText(PositionToValue(kind_, position)));
-  }
-  int valueFromText(const QString& text) const override {
-    const TQuantityLimit limit(kind_);
-    const double value = limit.ValueFromText(text.toStdString(), PositionToValue(kind_, this->value()));
-    return std::clamp(ValueToPosition(kind_, value), 0, TSimpleChoices::kMaxAtLeast);
-  }
-  QValidator::State validate(QString&, int&) const override { return QValidator::Intermediate; }
-
- private:
-  TScaleKind kind_ = TScaleKind::kMoney;
-};
 
 namespace {
 
@@ -158,8 +134,9 @@ TFrameSimpleModeCalls::TFrameSimpleModeCalls(TUnexpected unexpected, QWidget* pa
   }
   quantityLayout->addStretch();
   form->addRow(quantity);
-  ludedtQuantity_ = new TQuantitySpinBox(this);
+  ludedtQuantity_ = new ui::TLUDEdit(this);
   ludedtQuantity_->setObjectName("ludedtQuantity");
+  ludedtQuantity_->SetRange(0, TSimpleChoices::kMaxAtLeast);
   form->addRow(tr("at least"), ludedtQuantity_);
   connect(rgQuantity_, &QButtonGroup::idClicked, this, &TFrameSimpleModeCalls::SetQuantityKind);
 
@@ -176,9 +153,15 @@ void TFrameSimpleModeCalls::Setup(db::TDatabase& database, const std::vector<std
     transaction.Commit();
   }
   cbReports_->clear();
-  for (const std::string& name : reports) cbReports_->addItem(QString::fromStdString(name));
-  cbReports_->setCurrentIndex(-1);
+  SetReports(reports);
   SetQuantityKind(TSimpleChoices::kCharge);
+}
+
+void TFrameSimpleModeCalls::SetReports(const std::vector<std::string>& reports) {
+  const QString chosen = cbReports_->currentIndex() >= 0 ? cbReports_->currentText() : QString();
+  cbReports_->clear();
+  for (const std::string& name : reports) cbReports_->addItem(QString::fromStdString(name));
+  cbReports_->setCurrentIndex(chosen.isEmpty() ? -1 : cbReports_->findText(chosen));
 }
 
 void TFrameSimpleModeCalls::SetQuantityKind(int kind) {
@@ -188,7 +171,8 @@ void TFrameSimpleModeCalls::SetQuantityKind(int kind) {
     return;
   }
   if (QAbstractButton* button = rgQuantity_->button(kind)) button->setChecked(true);
-  ludedtQuantity_->SetKind(kScales[kind]);
+  ludedtQuantity_->SetScale(kScales[kind]);
+  ludedtQuantity_->SetPosition(0);
 }
 
 void TFrameSimpleModeCalls::ShowExtOrPin(bool pin) {
@@ -210,8 +194,8 @@ TSimpleChoices TFrameSimpleModeCalls::Choices() const {
   choices.phonePrefix = ledtPhonePrefix_->text().toStdString();
   choices.callType = ledtCallType_->text().toStdString();
   choices.quantity = std::max(0, rgQuantity_->checkedId());
-  choices.atLeast = ludedtQuantity_->value();
-  choices.chargeCaption = chargeButton_->text().toStdString();
+  choices.atLeast = ludedtQuantity_->Position();
+  choices.chargeCaption = chargeCaption_;
   return choices;
 }
 
@@ -225,8 +209,14 @@ void TFrameSimpleModeCalls::SetChoices(const TSimpleChoices& choices) {
   ledtPhonePrefix_->setText(QString::fromStdString(choices.phonePrefix));
   ledtCallType_->setText(QString::fromStdString(choices.callType));
   SetQuantityKind(choices.quantity);
-  ludedtQuantity_->setValue(choices.atLeast);
-  chargeButton_->setText(QString::fromStdString(choices.chargeCaption));
+  ludedtQuantity_->SetPosition(choices.atLeast);
+  chargeCaption_ = choices.chargeCaption;
+  // The three captions of the advanced charge column, in the interface's language.
+  const QString caption = chargeCaption_ == "Raw charge" ? tr("Raw charge")
+                          : chargeCaption_ == "VAT"      ? tr("VAT")
+                          : chargeCaption_ == "Charge"   ? tr("Charge")
+                                                         : QString::fromStdString(chargeCaption_);
+  chargeButton_->setText(caption);
 }
 
 }  // namespace reports

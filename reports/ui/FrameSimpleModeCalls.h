@@ -17,7 +17,9 @@ class QRadioButton;
 
 namespace reports {
 
-class TQuantitySpinBox;
+namespace ui {
+class TLUDEdit;
+}
 
 class TFrameSimpleModeCalls : public QWidget {
   Q_OBJECT
@@ -27,6 +29,8 @@ class TFrameSimpleModeCalls : public QWidget {
   // Fills both code lists in one read-only transaction and the report list;
   // "<All>" in each, the "Charge" kind.
   void Setup(db::TDatabase& database, const std::vector<std::string>& reports);
+  // Refills the report list, keeping the chosen entry when it is still there.
+  void SetReports(const std::vector<std::string>& reports);
   TSimpleChoices Choices() const;
   void SetChoices(const TSimpleChoices& choices);
 
@@ -46,7 +50,8 @@ class TFrameSimpleModeCalls : public QWidget {
   QLineEdit *ledtPhonePrefix_, *ledtCallType_;
   QButtonGroup* rgQuantity_;
   QRadioButton* chargeButton_;
-  TQuantitySpinBox* ludedtQuantity_;
+  ui::TLUDEdit* ludedtQuantity_;
+  std::string chargeCaption_ = "Charge";  // as the advanced charge column names it
 };
 
 }  // namespace reports

@@ -7,6 +7,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace reports {
 
 void TReportModel::Reset(std::vector<TColumnInfo> columns, std::vector<TRow> rows, bool atEnd) {
@@ -134,15 +136,25 @@ std::vector<TColumnInfo> TFrameReportGrid::DisplayColumns() const {
   return columns;
 }
 
+void TFrameReportGrid::UseModel(TReportModel* model) {
+  if (model == model_) return;
+  model->setParent(this);
+  grid_->setModel(model);
+  delete model_;
+  model_ = model;
+}
+
 void TFrameReportGrid::ColumnMenu(const QPoint&) {
   QMenu menu(this);
   for (int i = 0; i < model_->columnCount(); ++i) {
+    const std::string& name = model_->Table().columns[static_cast<std::size_t>(i)].name;
+    if (std::find(fixedColumns_.begin(), fixedColumns_.end(), name) != fixedColumns_.end()) continue;
     QAction* action = menu.addAction(QString::fromStdString(model_->Table().columns[static_cast<std::size_t>(i)].caption));
     action->setCheckable(true);
     action->setChecked(!grid_->isColumnHidden(i));
     connect(action, &QAction::toggled, this, [this, i](bool on) { grid_->setColumnHidden(i, !on); });
   }
-  menu.exec(QCursor::pos());
+  if (!menu.isEmpty()) menu.exec(QCursor::pos());
 }
 
 }  // namespace reports

@@ -13,7 +13,7 @@ class QTableView;
 
 namespace reports {
 
-class TReportModel final : public QAbstractTableModel {
+class TReportModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   using QAbstractTableModel::QAbstractTableModel;
@@ -55,10 +55,17 @@ class TFrameReportGrid : public QWidget {
                   const std::vector<TColumnInfo>& layout = {});
   // The columns in display order, with visibility as shown.
   std::vector<TColumnInfo> DisplayColumns() const;
+  // Shows another model (a descendant that fills itself); the frame takes
+  // it over and frees the one it had.
+  void UseModel(TReportModel* model);
+  // Columns the column menu does not offer (their visibility is the
+  // program's to decide).
+  void SetFixedColumns(std::vector<std::string> names) { fixedColumns_ = std::move(names); }
 
  private:
   void ColumnMenu(const QPoint& at);
   TReportModel* model_;
+  std::vector<std::string> fixedColumns_;
   QTableView* grid_;
 };
 

@@ -15,6 +15,7 @@
 
 class QPainter;
 class QPrinter;
+class QWidget;
 
 namespace reports {
 
@@ -58,5 +59,10 @@ class TReportPrintLayout {
   std::vector<std::vector<TPlaced>> pages_;
   std::vector<double> columnX_;  // left edges, plus the right edge
 };
+
+// The print preview of a layout, from which the user prints; titled with the
+// program's name and the first header line. Modal.
+void ShowPrintPreview(QWidget* parent, const TReportLayout& layout, const TPrintOptions& options,
+                      QPageLayout::Orientation orientation);
 
 }  // namespace reports

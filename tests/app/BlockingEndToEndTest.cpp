@@ -27,54 +27,16 @@
 #include "common/ExecExtern.h"
 #include "db/Database.h"
 #include "db/EmbeddedEngine.h"
+#include "tests/support/InstalledProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-int ConnectWithin(int port, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
-    ::close(fd);
-    std::this_thread::sleep_for(100ms);
-  }
-  return -1;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
+using testsupport::ConnectWithin;
+using testsupport::FreePort;
+using testsupport::ReadFile;
+using testsupport::WaitUntil;
 
 // The modem on the master end of a pseudo-terminal, in a thread of its own:
 // "OK" to every line, "BUSY" to dial lines unless told to stay silent.
@@ -137,55 +99,27 @@ class BlockingEndToEndTest : public ::testing::Test {
     char pattern[] = "/tmp/dialtrove-blocking-XXXXXX";
     home_ = ::mkdtemp(pattern);
     std::string output;
-    common::TRunOptions options;
-    options.output = &output;
-    options.errors = &output;
-    ASSERT_EQ(common::RunAndWait({DT_CMAKE_COMMAND, "--install", DT_BUILD_DIR, "--prefix", home_.string()}, options),
-              0)
-        << output;
+    ASSERT_EQ(testsupport::InstallProgram(home_, &output), 0) << output;
   }
   void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    testsupport::KillProgram(pid_);
     fs::remove_all(home_);
   }
 
   std::string Tool(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{(home_ / "dialtrove-tool").string()};
-    argv.insert(argv.end(), args.begin(), args.end());
     std::string output;
-    common::TRunOptions options;
-    options.output = &output;
-    EXPECT_EQ(common::RunAndWait(argv, options), 0) << output;
+    EXPECT_EQ(testsupport::RunInstalledTool(home_, args, &output), 0) << output;
     return output;
   }
   void Setting(const std::string& section, const std::string& key, const std::string& value) {
     Tool({"setting", "--db", NewDatabase().string(), section, key, value});
   }
 
-  pid_t Start() {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const std::string err = (home_ / "stderr.txt").string();
-      std::freopen(err.c_str(), "a", stderr);
-      const std::string program = (home_ / "dialtrove").string();
-      ::execl(program.c_str(), program.c_str(), "--headless", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    return pid;
-  }
+  pid_t Start() { return testsupport::StartHeadless(home_); }
   int Stop() {
-    ::kill(pid_, SIGTERM);
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    int status = 0;
-    while (::waitpid(pid_, &status, WNOHANG) != pid_) {
-      if (std::chrono::steady_clock::now() > end) return -1;
-      std::this_thread::sleep_for(50ms);
-    }
+    const int status = testsupport::StopProgram(pid_, 60s);
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status;
   }
   std::string CommandsLog() const { return ReadFile(home_ / "logs" / "commands.log"); }
 

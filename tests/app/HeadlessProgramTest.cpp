@@ -24,45 +24,15 @@
 #include "common/ExecExtern.h"
 #include "db/Database.h"
 #include "db/EmbeddedEngine.h"
+#include "tests/support/InstalledProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-int ConnectWithin(int port, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
-    ::close(fd);
-    std::this_thread::sleep_for(100ms);
-  }
-  return -1;
-}
+using testsupport::ConnectWithin;
+using testsupport::FreePort;
+using testsupport::ReadFile;
 
 // One installation per test, copied from one made by "cmake --install".
 class HeadlessProgramTest : public ::testing::Test {
@@ -70,11 +40,7 @@ class HeadlessProgramTest : public ::testing::Test {
   static void SetUpTestSuite() {
     installed_ = fs::temp_directory_path() / ("dialtrove-install-" + std::to_string(::getpid()));
     std::string output;
-    common::TRunOptions options;
-    options.output = &output;
-    options.errors = &output;
-    const int code = common::RunAndWait(
-        {DT_CMAKE_COMMAND, "--install", DT_BUILD_DIR, "--prefix", installed_.string()}, options);
+    const int code = testsupport::InstallProgram(installed_, &output);
     ASSERT_EQ(code, 0) << output;
   }
   static void TearDownTestSuite() { fs::remove_all(installed_); }
@@ -86,10 +52,7 @@ class HeadlessProgramTest : public ::testing::Test {
     fs::copy(installed_, home_, fs::copy_options::recursive);
   }
   void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    testsupport::KillProgram(pid_);
     fs::remove_all(home_);
   }
 
@@ -97,41 +60,17 @@ class HeadlessProgramTest : public ::testing::Test {
   void Setting(const fs::path& database, const std::string& section, const std::string& key,
                const std::string& value) {
     std::string output;
-    common::TRunOptions options;
-    options.output = &output;
-    options.errors = &output;
-    ASSERT_EQ(common::RunAndWait({(home_ / "dialtrove-tool").string(), "setting", "--db",
-                                  database.string(), section, key, value},
-                                 options),
+    ASSERT_EQ(testsupport::RunInstalledTool(home_, {"setting", "--db", database.string(), section, key, value},
+                                            &output),
               0)
         << output;
   }
 
   // Starts the program; its standard error goes to stderr.txt in the home.
-  pid_t Start() {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const std::string err = (home_ / "stderr.txt").string();
-      std::freopen(err.c_str(), "w", stderr);
-      const std::string program = (home_ / "dialtrove").string();
-      ::execl(program.c_str(), program.c_str(), "--headless", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    return pid;
-  }
+  pid_t Start() { return testsupport::StartHeadless(home_); }
 
   // Exit status, or -1 when it has not ended within the limit.
-  static int WaitFor(pid_t pid, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    do {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < end);
-    return -1;
-  }
+  static int WaitFor(pid_t pid, std::chrono::seconds limit) { return testsupport::WaitForExit(pid, limit); }
 
   fs::path NewDatabase() const { return home_ / "data" / "DIALTROVE.FDB.NEW"; }
 

@@ -3,6 +3,8 @@
 // messages, and a changed port reaching the running receiver.
 #include <gtest/gtest.h>
 
+#include "reports/ui/LUDEdit.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +17,11 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTranslator>
+#include <QGroupBox>
+#include <QRegularExpression>
+#include <QAbstractButton>
 #include <QTest>
 #include <QDateEdit>
 #include <QLocale>
@@ -338,7 +345,7 @@ TEST_F(SettingsDialogsTest, PbxTypeChoosesTheActiveTerminal) {
 TEST_F(SettingsDialogsTest, ArchivePagePreviewsTheNextArchiveAndHandsItOver) {
   TDlgFormSettings dialog(owners_);
   auto* automatic = Find<QCheckBox>(dialog, "cbAutoArchive");
-  auto* period = Find<QSpinBox>(dialog, "seArchivePeriod");
+  auto* period = Find<reports::ui::TLUDEdit>(dialog, "seArchivePeriod");
   EXPECT_FALSE(automatic->isChecked());
   EXPECT_FALSE(period->isEnabled());
   automatic->setChecked(true);
@@ -346,14 +353,14 @@ TEST_F(SettingsDialogsTest, ArchivePagePreviewsTheNextArchiveAndHandsItOver) {
 
   Find<QDateEdit>(dialog, "dtNextArchiveDate")->setDate(QDate(2027, 1, 10));
   Find<QTimeEdit>(dialog, "dtNextArchiveTime")->setTime(QTime(5, 0, 0));
-  period->setValue(10);  // ten seconds
-  Find<QSpinBox>(dialog, "seKeepLast")->setValue(0);
+  period->SetPosition(10);  // ten seconds
+  Find<reports::ui::TLUDEdit>(dialog, "seKeepLast")->SetPosition(0);
   const QLocale locale = QLocale::system();
   const QDateTime due(QDate(2027, 1, 10), QTime(5, 0, 0));
   EXPECT_EQ(Find<QLabel>(dialog, "lbNextArchiveSpan")->text(),
             locale.toString(due.addSecs(-10), QLocale::ShortFormat) + "  --  " +
                 locale.toString(due, QLocale::ShortFormat));
-  Find<QSpinBox>(dialog, "seKeepLast")->setValue(58);  // seven hours
+  Find<reports::ui::TLUDEdit>(dialog, "seKeepLast")->SetPosition(58);  // seven hours
   EXPECT_EQ(Find<QLabel>(dialog, "lbNextArchiveSpan")->text(),
             locale.toString(due.addSecs(-7 * 3600 - 10), QLocale::ShortFormat) + "  --  " +
                 locale.toString(due.addSecs(-7 * 3600), QLocale::ShortFormat));
@@ -434,7 +441,7 @@ TEST_F(SettingsDialogsTest, AdvancedOkHandsOverAndStoresItsKeys) {
   Find<QSpinBox>(dialog, "seResumeBuffer")->setValue(40);
   Find<QSpinBox>(dialog, "seMaxRecords")->setValue(50);
   Find<QSpinBox>(dialog, "seMaxDelay")->setValue(90);
-  Find<QSpinBox>(dialog, "seRestartReceiver")->setValue(10);  // position 10: ten seconds
+  Find<reports::ui::TLUDEdit>(dialog, "seRestartReceiver")->SetPosition(10);  // position 10: ten seconds
   Find<QCheckBox>(dialog, "cbSyncSystemTime")->setChecked(true);
   Find<QCheckBox>(dialog, "cbPauseReceiverForArchives")->setChecked(false);
   Find<QRadioButton>(dialog, "rbPinThroughModem")->click();
@@ -590,6 +597,73 @@ TEST_F(SettingsDialogsTest, ChangedReceiverPortReachesTheRunningReceiver) {
   }
 }
 
+// A free port on the loopback interface.
+quint16 FreePort() {
+  QTcpServer probe;
+  EXPECT_TRUE(probe.listen(QHostAddress::LocalHost));
+  return probe.serverPort();
+}
+
+TEST_F(SettingsDialogsTest, AllowedHostsAndPortAreCheckedThenReachTheListeningReceiver) {
+  // A listening receiver with a PBX connected from 127.0.0.1, anyone allowed.
+  const quint16 port = FreePort();
+  receivers_.SetSocket(nullptr);
+  socket_.reset();
+  store_.WriteString(calls::kReceiverSection, "socket_info", "127.0.0.1:" + std::to_string(port));
+  store_.WriteBool(calls::kReceiverSection, "socket_active", true);
+  socket_ = std::make_unique<calls::TSocketReceiverDM>(store_, messages_, sink_, receiverRole_,
+                                                       QHostAddress(QHostAddress::LocalHost));
+  receivers_.SetSocket(socket_.get());
+  owners_.socketReceiver = socket_.get();
+  store_.Reset();
+  QTcpSocket pbx;
+  pbx.connectToHost(QHostAddress::LocalHost, port);
+  ASSERT_TRUE(LoopUntil([&] { return socket_->IsConnected(); }));
+
+  std::optional<TAdvancedSettingsSession> session(std::in_place, &receivers_, std::vector<pbx::TCDM*>{});
+  TDlgFormAdvancedSettings dialog(owners_);
+  dialog.show();
+  auto* hosts = Find<QLineEdit>(dialog, "edAllowedHosts");
+  auto* check = Find<QLabel>(dialog, "lbAllowedHostsCheck");
+  EXPECT_TRUE(hosts->text().isEmpty());
+  EXPECT_EQ(check->text(), "Anyone may connect.");
+  hosts->setText("10.0.0.0/8, pbx.example, 192.168.1.20, 10.0.0.0/40");
+  EXPECT_EQ(check->text(), "Neither an address nor a network: \"pbx.example\", \"10.0.0.0/40\"");
+  Find<QPushButton>(dialog, "btnOK")->click();
+  ASSERT_EQ(questions_.Asked().size(), 1u);
+  EXPECT_EQ(questions_.Asked()[0].text,
+            "Please, correct the allowed hosts for receiver: \"pbx.example\", \"10.0.0.0/40\" is neither an address "
+            "nor a network.");
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_TRUE(Stored().empty());
+  EXPECT_TRUE(socket_->AllowedHosts().Anyone());
+
+  // Hidden in client mode; the listening receiver is what it is for.
+  Find<QRadioButton>(dialog, "rbClient")->click();
+  EXPECT_TRUE(hosts->isHidden());
+  Find<QRadioButton>(dialog, "rbServer")->click();
+  EXPECT_FALSE(hosts->isHidden());
+  hosts->setText("  10.0.0.0/8, 127.0.0.2, fd00::/8 ");
+  EXPECT_EQ(check->text(), "Only these hosts may connect.");
+  const quint16 newPort = FreePort();
+  Find<QSpinBox>(dialog, "sePort")->setValue(newPort);
+  Find<QPushButton>(dialog, "btnOK")->click();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  session.reset();
+  EXPECT_EQ(questions_.Asked().size(), 1u);
+  EXPECT_EQ(store_.ReadString(calls::kReceiverSection, "allowed_hosts", ""), "10.0.0.0/8, 127.0.0.2, fd00::/8");
+  EXPECT_EQ(store_.ReadString(calls::kReceiverSection, "socket_info", ""), "127.0.0.1:" + std::to_string(newPort));
+  // The PBX at 127.0.0.1 is no longer allowed: the running receiver lets it go.
+  EXPECT_TRUE(LoopUntil([&] { return pbx.state() == QAbstractSocket::UnconnectedState; }));
+  // One at an allowed address reaches the receiver on its new port.
+  QTcpSocket allowed;
+  ASSERT_TRUE(allowed.bind(QHostAddress("127.0.0.2")));
+  allowed.connectToHost(QHostAddress::LocalHost, newPort);
+  ASSERT_TRUE(LoopUntil([&] { return socket_->IsConnected(); }));
+  allowed.write("CALL 102\r\n");
+  EXPECT_TRUE(LoopUntil([&] { return sink_.received == "CALL 102\r\n"; })) << sink_.received;
+}
+
 TEST_F(SettingsDialogsTest, TestConnectionSaysWhatHappened) {
   TDlgFormAdvancedSettings dialog(owners_);
   // The receiver holds its own port: the test opens a free one and leaves the receiver alone.
@@ -617,10 +691,37 @@ TEST_F(SettingsDialogsTest, TestConnectionSaysWhatHappened) {
   EXPECT_TRUE(Stored().empty());
 }
 
-// Every page and sub-page, for looking at: /tmp/dialtrove-settings-shots.
-TEST_F(SettingsDialogsTest, RendersEveryPage) {
+// Every page and sub-page in both languages, for looking at:
+// /tmp/dialtrove-settings-shots/<language>-<dialog>-<page>-<sub-page>.png.
+// In Bulgarian every text a user reads must be translated; the names of
+// PBXs and line protocols stay as they are.
+TEST_F(SettingsDialogsTest, RendersEveryPageInBothLanguages) {
   const QString folder = QDir::tempPath() + "/dialtrove-settings-shots";
   QDir().mkpath(folder);
+  const QRegularExpression cyrillic("[\\x{0400}-\\x{04FF}]");
+  const QRegularExpression latinLetter("[A-Za-z]");
+  const QStringList keptAsTheyAre{"Definity", "Siemens", "RTS/CTS", "XON/XOFF", "OK"};
+  auto untranslated = [&](QDialog& dialog) {
+    QStringList texts;
+    for (auto* label : dialog.findChildren<QLabel*>()) {
+      if (label->objectName() != "lbNextArchiveSpan") texts << label->text();  // dates in the system's format
+    }
+    for (auto* button : dialog.findChildren<QAbstractButton*>()) texts << button->text();
+    for (auto* box : dialog.findChildren<QGroupBox*>()) texts << box->title();
+    for (auto* tabs : dialog.findChildren<QTabWidget*>()) {
+      for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+    }
+    for (auto* combo : dialog.findChildren<QComboBox*>()) {
+      if (combo->isEditable()) continue;  // port names and rates
+      for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+    }
+    QStringList left;
+    for (const QString& text : texts) {
+      if (text.contains(latinLetter) && !text.contains(cyrillic) && !keptAsTheyAre.contains(text)) left << text;
+    }
+    left.removeDuplicates();
+    return left;
+  };
   auto shoot = [&](QDialog& dialog, const char* pagesName, const QString& prefix) {
     dialog.show();
     auto* pages = dialog.findChild<QTabWidget*>(pagesName);
@@ -637,11 +738,25 @@ TEST_F(SettingsDialogsTest, RendersEveryPage) {
       }
     }
   };
-  TDlgFormSettings settings(owners_);
-  shoot(settings, "pcSettings", "settings");
   owners_.reportWindow = true;
-  TDlgFormAdvancedSettings advanced(owners_);
-  shoot(advanced, "pcAdvancedSettings", "advanced");
+  for (const QString language : {"en", "bg"}) {
+    QTranslator translator;
+    if (language == "bg") {
+      ASSERT_TRUE(translator.load("dialtrove_bg", DT_BUILD_DIR "/translations"));
+      QCoreApplication::installTranslator(&translator);
+    }
+    {
+      TDlgFormSettings settings(owners_);
+      shoot(settings, "pcSettings", language + "-settings");
+      if (language == "bg") EXPECT_EQ(untranslated(settings), QStringList()) << "Settings";
+      TDlgFormAdvancedSettings advanced(owners_);
+      // The server settings with the allowed hosts, the client's address hidden.
+      Find<QLineEdit>(advanced, "edAllowedHosts")->setText("192.168.1.20, 10.1.0.0/16, pbx");
+      shoot(advanced, "pcAdvancedSettings", language + "-advanced");
+      if (language == "bg") EXPECT_EQ(untranslated(advanced), QStringList()) << "Advanced Settings";
+    }
+    if (language == "bg") QCoreApplication::removeTranslator(&translator);
+  }
 }
 
 }  // namespace

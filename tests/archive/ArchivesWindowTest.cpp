@@ -13,6 +13,7 @@
 #include "archive/ui/ArchivesWindow.h"
 #include "calls/Inserter.h"
 #include "common/Clock.h"
+#include "reports/Formats.h"
 #include "runtime/OperatorMessages.h"
 #include "runtime/OperatorQuestions.h"
 #include "tests/archive/ArchiveTestSupport.h"
@@ -176,6 +177,67 @@ TEST_F(ArchivesWindowTest, CreateCommentImportAndDelete) {
   }
   EXPECT_TRUE(deleteAsked);
   EXPECT_EQ(questions_.Mismatches(), 0);
+}
+
+// The filter columns describe the stored states in words, the totals are
+// money texts of the program's money format, and null shows as empty.
+TEST_F(ArchivesWindowTest, RowShowsFiltersInWordsAndTotalsAsMoney) {
+  const reports::TMoneyFormat saved = reports::MoneyFormat();
+  reports::SetMoneyFormat({"лв", reports::TMoneyFormat::kAfterSpace, ','});
+  TArchiveFilters filters;
+  const char* const states[kFilterCount] = {
+      "True,0,True,False,101,102",          // extensions
+      "True,0,True,True,9001",              // PIN codes
+      "True,True,2,+08,-09",                // phone prefix
+      "True,False,2,+L,+N",                 // call type
+      "True,False,1,+3",                    // circuit
+      "True,False,2,+1,-2",                 // trunk
+      "-1,1,0.5,2,False,0,0,0,False,2",     // charge
+      "-1,0,420,0,False,0,0,0,False",       // duration
+      "-1,2,10,0,True,0,0,0,False"};        // pulses
+  for (int i = 0; i < kFilterCount; ++i) filters[static_cast<std::size_t>(i)] = {states[i], "1 = 1"};
+  filters[0].condition = "EXT_CODE = '101'";
+  ASSERT_TRUE(adm_->CreateArchive("every filter", true, kMarch10 - 9, kMarch10 - 6 + 0.25, filters,
+                                  folder_ / "every.dtz"));
+  ASSERT_TRUE(adm_->LastResult().ok) << adm_->LastResult().message;
+  ASSERT_EQ(Grid()->model()->rowCount(), 1);
+  auto cell = [this](int column) { return Grid()->model()->index(0, column).data().toString().toStdString(); };
+  EXPECT_EQ(cell(3), "01/03/26 00:00:00");
+  EXPECT_EQ(cell(4), "04/03/26 06:00:00");
+  EXPECT_EQ(cell(5), "3");
+  EXPECT_EQ(cell(6), "6m");
+  EXPECT_EQ(cell(7), "1,5 лв");
+  EXPECT_EQ(cell(8), "0,3 лв");
+  EXPECT_EQ(cell(9), "1,8 лв");
+  EXPECT_EQ(cell(10), "0");
+  const char* const described[kFilterCount] = {"101,102", "9001",      "null,08",          "L,N",
+                                               "3",       "1",         "between 0,5 лв and 2 лв",
+                                               "at least 7m", "at most 10 + null"};
+  for (int i = 0; i < kFilterCount; ++i) {
+    EXPECT_EQ(cell(11 + i), described[i]) << Grid()->model()->headerData(11 + i, Qt::Horizontal).toString().toStdString();
+  }
+  EXPECT_EQ(Grid()->model()->headerData(17, Qt::Horizontal).toString(), "Charge filter");
+
+  // A filter that names no codes (the state of "all") and null values show empty.
+  {
+    db::TTransaction transaction(database_, db::kReadCommitted);
+    db::TStatement(transaction,
+                   "insert into ARCHIVE (CREATED, COMMENT, CHECKSUM, FILE_SIZE, FROM_DATE, TO_DATE, "
+                   "FILTER_EXTENSION, CALL_COUNT, DURATION) values (46000, 'old', 'ABCDEFGHIJKLMNOPQRSTUVWXY', "
+                   "10, 45990, 45991, 'True,0,True,False,+', 0, 0)")
+        .Execute();
+    transaction.Commit();
+  }
+  window_->Refresh();
+  ASSERT_EQ(Grid()->model()->rowCount(), 2);
+  const int row = Grid()->model()->index(0, 1).data().toString() == "old" ? 0 : 1;
+  for (int column : {2, 7, 8, 9, 10, 11, 12, 19}) {
+    EXPECT_EQ(Grid()->model()->index(row, column).data().toString(), "") << column;
+  }
+  EXPECT_EQ(Grid()->model()->index(row, 6).data().toString(), "0s");
+  QApplication::processEvents();
+  window_->grab().save("/tmp/dialtrove-archives-window-filters.png");
+  reports::SetMoneyFormat(saved);
 }
 
 TEST_F(ArchivesWindowTest, ImportFollowsRoleAndAccessLevel) {

@@ -31,62 +31,21 @@
 #include "db/Database.h"
 #include "db/EmbeddedEngine.h"
 #include "tests/pbx/SiemensMenu.h"
+#include "tests/support/InstalledProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testsupport::FreePort;
+using testsupport::ReadFile;
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-// Lets the simulated menu answer while waiting.
+// The simulated menu answers through Qt events, so every wait keeps them flowing.
+void PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
+  return testsupport::WaitUntil(condition, limit, PumpEvents);
 }
-
-int ConnectWithin(int port, std::chrono::seconds limit) {
-  int connected = -1;
-  WaitUntil(
-      [&] {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-          connected = fd;
-          return true;
-        }
-        ::close(fd);
-        std::this_thread::sleep_for(90ms);
-        return false;
-      },
-      limit);
-  return connected;
-}
+int ConnectWithin(int port, std::chrono::seconds limit) { return testsupport::ConnectWithin(port, limit, PumpEvents); }
 
 // A Definity administration port on the master end of a pseudo-terminal, in
 // a thread of its own. It repeats its login prompt while nobody is logged in
@@ -197,48 +156,24 @@ class TerminalEndToEndTest : public ::testing::Test {
     char pattern[] = "/tmp/dialtrove-terminal-XXXXXX";
     home_ = ::mkdtemp(pattern);
     std::string output;
-    common::TRunOptions options;
-    options.output = &output;
-    options.errors = &output;
-    ASSERT_EQ(common::RunAndWait({DT_CMAKE_COMMAND, "--install", DT_BUILD_DIR, "--prefix", home_.string()}, options),
-              0)
-        << output;
+    ASSERT_EQ(testsupport::InstallProgram(home_, &output), 0) << output;
   }
   void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    testsupport::KillProgram(pid_);
     fs::remove_all(home_);
   }
   void Setting(const std::string& section, const std::string& key, const std::string& value) {
     std::string output;
-    common::TRunOptions options;
-    options.output = &output;
-    EXPECT_EQ(common::RunAndWait({(home_ / "dialtrove-tool").string(), "setting", "--db", NewDatabase().string(),
-                                  section, key, value},
-                                 options),
+    EXPECT_EQ(testsupport::RunInstalledTool(home_, {"setting", "--db", NewDatabase().string(), section, key, value},
+                                            &output),
               0)
         << output;
   }
-  pid_t Start() {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const std::string err = (home_ / "stderr.txt").string();
-      std::freopen(err.c_str(), "a", stderr);
-      const std::string program = (home_ / "dialtrove").string();
-      ::execl(program.c_str(), program.c_str(), "--headless", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    return pid;
-  }
+  pid_t Start() { return testsupport::StartHeadless(home_); }
   int Stop() {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    const bool ended = WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 60s);
+    const int status = testsupport::StopProgram(pid_, 60s, PumpEvents);
     pid_ = -1;
-    if (!ended) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status;
   }
   std::string CommandsLog() const { return ReadFile(home_ / "logs" / "commands.log"); }
   fs::path NewDatabase() const { return home_ / "data" / "DIALTROVE.FDB.NEW"; }

@@ -20,6 +20,10 @@
 #include "reports/Formats.h"
 #include <QComboBox>
 #include <QSpinBox>
+#include <QAbstractButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include "runtime/IniFile.h"
 #include "runtime/OperatorMessages.h"
 #include "runtime/OperatorQuestions.h"
@@ -46,8 +50,21 @@ class CallsReportWindowTest : public ::testing::Test {
     window->resize(1200, 700);
     window->show();
     Wait(*window);
+    // These cases work on the advanced filters.
+    EXPECT_TRUE(window->SetMode(TReportMode::kAdvanced));
     window->Filters().FrameDateTime.SetInterval(reportstest::Day(), reportstest::Day() + 1);
     window->WriteControls();
+    return window;
+  }
+  // As the program opens it: the access level and the presets first.
+  std::unique_ptr<TChildFormCallsInfo> Make(bool administrator) {
+    auto window = std::make_unique<TChildFormCallsInfo>(database_, *settings_, messages_, questions_,
+                                                        temp_.Folder());
+    window->SetAdministrator(administrator);
+    window->SetPresetFolder(DT_PRESETS_DIR);
+    window->resize(1200, 700);
+    window->show();
+    Wait(*window);
     return window;
   }
   static void Wait(TChildFormCallsInfo& window) {
@@ -60,6 +77,7 @@ class CallsReportWindowTest : public ::testing::Test {
     Wait(window);
   }
   static void Shot(QWidget& window, const char* name) {
+    QTest::qWait(20);  // toolbars lay their actions out when the events are processed
     window.grab().save(QString("/tmp/dialtrove-report-%1.png").arg(name));
   }
 
@@ -263,6 +281,8 @@ TEST_F(CallsReportWindowTest, PresetFromTheListLaysOutTheGrid) {
     QAction* save = window->findChild<QAction*>("aSaveConfiguration");
     EXPECT_FALSE(save->isVisible());
     window->SetAdministrator(true);
+    EXPECT_FALSE(save->isVisible());  // only the generator saves
+    ASSERT_TRUE(window->SetMode(TReportMode::kGenerator));
     EXPECT_TRUE(save->isVisible());
     const std::filesystem::path folder = temp_.Folder() / "presets";
     std::filesystem::create_directory(folder);
@@ -295,6 +315,218 @@ TEST_F(CallsReportWindowTest, PresetFromTheListLaysOutTheGrid) {
     EXPECT_NE(log.messages.back().find("broken.rpc"), std::string::npos) << log.messages.back();
   }
   messages_.RemoveSink(&log);
+}
+
+
+TSimpleChoices FixtureDay() {
+  TSimpleChoices choices;
+  choices.fromDate = reportstest::Day();
+  choices.toDate = reportstest::Day();  // the whole day
+  return choices;
+}
+
+TEST_F(CallsReportWindowTest, OpensInSimpleModeAndReportsFromItsChoices) {
+  auto window = Make(false);
+  EXPECT_EQ(window->Mode(), TReportMode::kSimple);
+  EXPECT_EQ(window->windowTitle(), "Calls Report (Simple Mode)");
+  EXPECT_TRUE(window->SimplePanel().isVisible());
+  EXPECT_FALSE(window->findChild<QTabWidget*>("pages")->isVisible());
+  EXPECT_TRUE(window->findChild<QAction*>("aSimpleMode")->isChecked());
+  auto* reportsBox = window->SimplePanel().findChild<QComboBox*>("cbReports");
+  ASSERT_EQ(reportsBox->count(), 4);
+
+  // One extension, one whole day.
+  TSimpleChoices choices = FixtureDay();
+  choices.extension = "105";
+  window->SimplePanel().SetChoices(choices);
+  Refresh(*window);
+  QTableView* grid = window->findChild<QTableView*>("grid");
+  // c4 and c11; c5, which has no extension, is not 105's call.
+  EXPECT_EQ(grid->model()->rowCount(), 2);
+  EXPECT_FALSE(window->Filters().FrameExtensions.IncludeNull());
+  EXPECT_EQ(window->Filters().FrameExtensions.CheckedCodes(), (std::vector<std::string>{"105"}));
+  EXPECT_DOUBLE_EQ(window->Filters().FrameDateTime.To(), reportstest::Day() + 1);
+  EXPECT_FALSE(grid->isColumnHidden(2));  // Start date/time
+  Shot(*window, "simple-mode-window");
+
+  // A preset chosen in simple mode lays the grid out anew.
+  const int trunk = reportsBox->findText("Calls by trunk");
+  reportsBox->setCurrentIndex(trunk);
+  emit reportsBox->activated(trunk);
+  Wait(*window);
+  EXPECT_EQ(window->DetailsSetup().GroupBy(), (std::vector<std::string>{"TRUNK"}));
+  EXPECT_EQ(window->findChild<QListWidget*>("lbReports")->currentRow(), trunk);
+  Refresh(*window);
+  EXPECT_EQ(grid->model()->rowCount(), 2);
+  EXPECT_TRUE(grid->isColumnHidden(2));
+
+  // Totals by extension over the whole day, as most operators print it.
+  choices.extension.clear();
+  choices.report = reportsBox->findText("Totals by extension");
+  window->SimplePanel().SetChoices(choices);
+  emit window->SimplePanel().findChild<QComboBox*>("cbReports")->activated(choices.report);
+  window->findChild<QWidget*>("rgReportType")->findChildren<QRadioButton*>().at(1)->click();
+  Wait(*window);
+  Refresh(*window);
+  EXPECT_EQ(window->ReportType(), TReportType::kTotals);
+  ASSERT_EQ(grid->model()->rowCount(), 7);
+  const QHeaderView* header = grid->horizontalHeader();
+  EXPECT_EQ(grid->model()->headerData(header->logicalIndex(0), Qt::Horizontal).toString(), "Ext.");
+  EXPECT_FALSE(window->Filters().FrameExtensions.On());
+  Shot(*window, "simple-preset-totals-by-extension");
+  EXPECT_EQ(questions_.Asked().size(), 0u);
+}
+
+TEST_F(CallsReportWindowTest, LeavingAdvancedModeForSimpleModeAsksFirst) {
+  const std::string question = "Switching to simple mode may lose some\r\nof the configuration made it advanced mode!";
+  auto window = Make(true);
+  TSimpleChoices choices = FixtureDay();
+  choices.extension = "105";
+  window->SimplePanel().SetChoices(choices);
+
+  // Simple to advanced never asks: the choices become the advanced filters.
+  window->findChild<QAction*>("aAdvancedMode")->trigger();
+  EXPECT_EQ(window->Mode(), TReportMode::kAdvanced);
+  EXPECT_EQ(window->windowTitle(), "Calls Report (Advanced Mode)");
+  EXPECT_TRUE(window->findChild<QTabWidget*>("pages")->isVisible());
+  EXPECT_TRUE(questions_.Asked().empty());
+  EXPECT_EQ(window->Filters().FrameExtensions.CheckedCodes(), (std::vector<std::string>{"105"}));
+
+  // Two extensions are more than simple mode holds. Cancel keeps them.
+  window->Filters().FrameExtensions.CheckCode("101", true);
+  window->WriteControls();
+  questions_.Push(false);
+  EXPECT_FALSE(window->SetMode(TReportMode::kSimple));
+  EXPECT_EQ(window->Mode(), TReportMode::kAdvanced);
+  EXPECT_TRUE(window->findChild<QAction*>("aAdvancedMode")->isChecked());
+  ASSERT_EQ(questions_.Asked().size(), 1u);
+  EXPECT_EQ(questions_.Asked()[0].kind, runtime::TQuestionKind::kOkCancel);
+  EXPECT_EQ(questions_.Asked()[0].text, question);
+  EXPECT_EQ(window->Filters().FrameExtensions.CheckedCodes(), (std::vector<std::string>{"101", "105"}));
+
+  // OK: simple mode shows the first of them, and its next refresh uses only that one.
+  questions_.Push(true);
+  window->findChild<QAction*>("aSimpleMode")->trigger();
+  EXPECT_EQ(window->Mode(), TReportMode::kSimple);
+  ASSERT_EQ(questions_.Asked().size(), 2u);
+  EXPECT_EQ(window->SimplePanel().Choices().extension, "101");
+  Refresh(*window);
+  EXPECT_EQ(window->Filters().FrameExtensions.CheckedCodes(), (std::vector<std::string>{"101"}));
+
+  // The generator shows no filters: simple -> generator -> simple asks nothing,
+  // but the filters it saw in advanced mode are worth the question.
+  QAction* save = window->findChild<QAction*>("aSaveConfiguration");
+  EXPECT_FALSE(save->isVisible());
+  ASSERT_TRUE(window->SetMode(TReportMode::kGenerator));
+  EXPECT_EQ(window->windowTitle(), "Calls Report Generator");
+  EXPECT_TRUE(save->isVisible());
+  EXPECT_TRUE(window->findChild<QWidget*>("SortGroup")->isVisible());
+  Shot(*window, "generator");
+  window->SetReportType(TReportType::kInconsistencies);
+  Wait(*window);
+  EXPECT_FALSE(save->isVisible());
+  EXPECT_FALSE(window->findChild<QWidget*>("SortGroup")->isVisible());
+  window->SetReportType(TReportType::kDetails);
+  Wait(*window);
+  ASSERT_TRUE(window->SetMode(TReportMode::kSimple));
+  EXPECT_EQ(questions_.Asked().size(), 2u);
+  ASSERT_TRUE(window->SetMode(TReportMode::kAdvanced));
+  ASSERT_TRUE(window->SetMode(TReportMode::kGenerator));
+  questions_.Push(true);
+  ASSERT_TRUE(window->SetMode(TReportMode::kSimple));
+  EXPECT_EQ(questions_.Asked().size(), 3u);
+  EXPECT_EQ(questions_.Mismatches(), 0);
+}
+
+TEST_F(CallsReportWindowTest, StateComesBackAfterReopening) {
+  QTabWidget* pages = nullptr;
+  auto quantitiesPage = [](QTabWidget* tabs) {
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (tabs->widget(i)->findChild<QComboBox*>("rgChargeField")) return i;
+    }
+    return -1;
+  };
+  {
+    auto window = Make(true);
+    ASSERT_TRUE(window->SetMode(TReportMode::kAdvanced));
+    window->Filters().FrameExtensions.SetOn(true);
+    window->Filters().FrameExtensions.SelectAll(false);
+    window->Filters().FrameExtensions.CheckCode("101", true);
+    window->Filters().FrameExtensions.CheckCode("105", true);
+    window->Filters().FramePhonePrefix.SetOn(true);
+    window->Filters().FramePhonePrefix.Add("0123,0400");
+    window->WriteControls();
+    pages = window->findChild<QTabWidget*>("pages");
+    pages->setCurrentIndex(quantitiesPage(pages));
+    window->SetReportType(TReportType::kTotals);
+    Wait(*window);
+    ASSERT_TRUE(window->LoadPreset(std::filesystem::path(DT_PRESETS_DIR) / "Totals by PIN code.rpc"));
+    Wait(*window);
+    window->close();
+  }
+  EXPECT_EQ(settings_->ReadInteger("CallsMain", "report_mode", -1), 1);
+  EXPECT_EQ(settings_->ReadInteger("CallsMain", "report_type", -1), 1);
+  EXPECT_EQ(settings_->ReadInteger("CallsMain", "main_sheet", -1), 4);
+  {
+    auto window = Make(true);
+    EXPECT_EQ(window->Mode(), TReportMode::kAdvanced);
+    EXPECT_EQ(window->ReportType(), TReportType::kTotals);
+    EXPECT_EQ(window->Filters().FrameExtensions.CheckedCodes(), (std::vector<std::string>{"101", "105"}));
+    EXPECT_EQ(window->Filters().FramePhonePrefix.CheckedValues(), (std::vector<std::string>{"0123", "0400"}));
+    EXPECT_EQ(window->TotalsSetup().SummedBy(), "PIN_CODE,PIN_NAME,PIN_GROUP");
+    pages = window->findChild<QTabWidget*>("pages");
+    EXPECT_EQ(pages->currentIndex(), quantitiesPage(pages));
+    // Left in simple mode, the simple choices are what comes back.
+    TSimpleChoices choices = FixtureDay();
+    choices.pinCode = "9002";
+    choices.pinCodeShown = true;
+    questions_.Push(true);
+    ASSERT_TRUE(window->SetMode(TReportMode::kSimple));
+    window->SimplePanel().SetChoices(choices);
+    window->close();
+  }
+  {
+    auto window = Make(false);
+    EXPECT_EQ(window->Mode(), TReportMode::kSimple);
+    EXPECT_EQ(window->SimplePanel().Choices().pinCode, "9002");
+    EXPECT_TRUE(window->SimplePanel().Choices().pinCodeShown);
+    EXPECT_EQ(window->Filters().FrameExtensions.On(), false);
+  }
+  // The generator falls back to simple mode below the administrator level;
+  // damaged values take their defaults.
+  settings_->WriteString("CallsMain", "report_mode", "2");
+  settings_->WriteString("CallsMain", "report_type", "x");
+  settings_->WriteString("CallsMain", "main_sheet", "-3");
+  settings_->WriteString("Calls", "extension", "True,9,maybe");
+  settings_->WriteString("Calls", "datetime", "garbage");
+  settings_->WriteString("Calls", "pin_code", "");
+  settings_->WriteString("SortGroup", "sort", "3;3;99;x;7");
+  settings_->WriteString("SortGroup", "group", "");
+  settings_->WriteString("DetailsReport", "field0", "DURATION,perhaps,6");
+  {
+    auto window = Make(false);
+    EXPECT_EQ(window->Mode(), TReportMode::kSimple);
+    EXPECT_EQ(window->ReportType(), TReportType::kDetails);
+    EXPECT_FALSE(window->Filters().FrameExtensions.On());
+    EXPECT_EQ(window->DetailsSetup().SortBy(), (std::vector<std::string>{"TEL_NUMBER", "EXT_CODE"}));
+    EXPECT_EQ(window->findChild<QTabWidget*>("pages")->currentIndex(), 0);
+    ASSERT_TRUE(window->SetMode(TReportMode::kAdvanced));
+    window->Filters().FrameDateTime.SetInterval(reportstest::Day(), reportstest::Day() + 1);
+    window->WriteControls();
+    Refresh(*window);
+    EXPECT_EQ(window->findChild<QTableView*>("grid")->model()->rowCount(), 11);
+  }
+  {
+    auto window = Make(true);
+    EXPECT_EQ(window->Mode(), TReportMode::kGenerator);
+  }
+  // The archiver needs the archives module; without it the window opens in simple mode.
+  settings_->WriteString("CallsMain", "report_mode", "3");
+  {
+    auto window = Make(true);
+    EXPECT_EQ(window->Mode(), TReportMode::kSimple);
+  }
+  EXPECT_EQ(questions_.Mismatches(), 0);
 }
 
 void PrintTo(const TSimpleChoices& c, std::ostream* out) {
@@ -350,7 +582,7 @@ TEST_F(CallsReportWindowTest, SimpleModePanelKeepsItsChoicesThroughTheFilters) {
   }
   // The "at least" editor shows the kind's own text.
   panel.SetChoices(cases[4]);
-  EXPECT_EQ(panel.findChild<QSpinBox*>("ludedtQuantity")->text(), "5m");
+  EXPECT_EQ(panel.findChild<QAbstractSpinBox*>("ludedtQuantity")->text(), "5m");
   EXPECT_TRUE(unexpected.empty());
   panel.SetChoices(cases[1]);
   panel.grab().save("/tmp/dialtrove-report-simple-mode.png");

@@ -4,3 +4,10 @@ dt_add_test(DirectoryCsvTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/DirectoryCsvTest.
   LIBS dt_db LABELS db)
 dt_add_test(DirectoryWindowsTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/DirectoryWindowsTest.cpp
   LIBS dt_ui Qt6::Test LABELS db ui)
+if(TARGET DirectoryWindowsTest)
+  # The Bulgarian interface: the translations built beside the tests.
+  target_compile_definitions(DirectoryWindowsTest PRIVATE DT_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  if(TARGET dt_translations)
+    add_dependencies(DirectoryWindowsTest dt_translations)
+  endif()
+endif()

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -19,11 +21,21 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTextDocument>
 #include <QToolBar>
+#include <QImage>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QTimer>
+#include <QTranslator>
+#include <QLabel>
 
+#include "reports/CallsReport.h"
+#include "reports/ReportLayout.h"
+#include "reports/ui/DirectoryQuestions.h"
 #include "reports/ui/FrameExtsCodesModifier.h"
 #include "reports/ui/FrameGroupsModifier.h"
+#include "reports/ui/LUDEdit.h"
+#include "reports/ui/ReportPrintLayout.h"
 #include "tests/reports/DirectoryFixture.h"
 
 namespace {
@@ -162,7 +174,6 @@ TEST_F(DirectoryWindows, NewEditCancelAndDeleteThroughTheFrame) {
   Type(name, "Front desk");
   Shot(window.get(), "extension-edit.png");
   codes->aConfirm->trigger();
-  EXPECT_EQ(Scalar(database_, "select EXT_NAME from CALL"), "Front desk");
   EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 1).data().toString(), "Front desk");
 
   // Delete after Yes.
@@ -270,6 +281,86 @@ TEST_F(DirectoryWindows, ACodeDraggedOrMovedToAnotherGroupTakesItsCallsAlong) {
   EXPECT_EQ(window->windowTitle(), "Extensions in group Office");
 }
 
+// What the calls report shows of the directory's calls: the details (name
+// and group of each call) and the totals summed by extension group.
+struct TReportView {
+  std::map<std::string, std::string> nameGroup;  // EXT_CODE -> "EXT_NAME/EXT_GROUP"
+  std::map<std::string, std::int64_t> byGroup;   // EXT_GROUP -> calls
+  std::vector<std::string> headings;             // details grouped by EXT_NAME
+};
+
+TReportView RunCallsReport(db::TDatabase& database) {
+  reports::TCallsReportFilters filters;
+  {
+    db::TTransaction transaction(database, db::kReadCommitted);
+    reports::LoadDirectory(transaction, false, filters.FrameExtensions);
+    reports::LoadDirectory(transaction, true, filters.FramePinCodes);
+    transaction.Commit();
+  }
+  filters.FrameDateTime.SetInterval(kNow - 2, kNow + 1);
+  reports::TSortGroupSetup details(false), totals(true);
+  reports::DefaultSortGroup(details);
+  details.AddSort("EXT_NAME");
+  details.AddGroup("EXT_NAME");
+  totals.SetSumBy(2, true);  // "Ext. Group"
+  TReportView view;
+  filters.SetReportType(reports::TReportType::kDetails);
+  const reports::TReportTable shown =
+      reports::RunReport(database, filters, reports::TReportType::kDetails, details, totals);
+  const int code = shown.ColumnIndex("EXT_CODE"), name = shown.ColumnIndex("EXT_NAME");
+  const int group = shown.ColumnIndex("EXT_GROUP");
+  for (const reports::TRow& row : shown.rows) {
+    view.nameGroup[db::AsString(row[code])] = db::AsString(row[name]) + "/" + db::AsString(row[group]);
+  }
+  reports::TLayoutInput input;
+  input.groupColumns = details.GroupBy();
+  for (const reports::TBand& band : reports::BuildLayout(shown, input).bands) {
+    if (band.kind == reports::TBand::kGroupHeader) view.headings.push_back(band.cells.at(0));
+  }
+  filters.SetReportType(reports::TReportType::kTotals);
+  const reports::TReportTable sums =
+      reports::RunReport(database, filters, reports::TReportType::kTotals, details, totals);
+  const int sumGroup = sums.ColumnIndex("EXT_GROUP"), count = sums.ColumnIndex("TOTAL_COUNT");
+  for (const reports::TRow& row : sums.rows) {
+    view.byGroup[db::AsString(row[sumGroup])] += db::AsInteger(row[count]).value_or(0);
+  }
+  return view;
+}
+
+TEST_F(DirectoryWindows, AnEditInTheWindowShowsInTheCallsReport) {
+  directorytest::Exec(database_,
+                      "insert into CALL (DATETIME, DURATION, TEL_NUMBER, EXT_CODE) values (45999.7, 30, '5550000', '102')");
+  TReportView before = RunCallsReport(database_);
+  EXPECT_EQ(before.nameGroup["101"], "Reception/Office");
+  EXPECT_EQ(before.byGroup, (std::map<std::string, std::int64_t>{{"Office", 2}}));
+
+  // Rename 101 and move it to Sales (the menu command) in the window.
+  auto window = Open();
+  reports::TFrameExtsCodesModifier* codes = window->Codes();
+  SelectRow(codes->Grid(), "101");
+  codes->aEdit->trigger();
+  Type(Find<QLineEdit>(window.get(), "edName"), "Front desk");
+  codes->aConfirm->trigger();
+  SelectRow(codes->Grid(), "101");
+  QMenu* move = window->WindowMenu()->findChild<QMenu*>("mnuMoveToGroup");
+  ASSERT_NE(move, nullptr);
+  emit move->aboutToShow();
+  QAction* sales = nullptr;
+  for (QAction* action : move->actions()) {
+    if (action->text() == "Sales") sales = action;
+  }
+  ASSERT_NE(sales, nullptr);
+  sales->trigger();
+
+  TReportView after = RunCallsReport(database_);
+  EXPECT_EQ(after.nameGroup["101"], "Front desk/Sales");
+  EXPECT_EQ(after.nameGroup["102"], "Accounts/Office");
+  EXPECT_EQ(after.byGroup, (std::map<std::string, std::int64_t>{{"Office", 1}, {"Sales", 1}}));
+  EXPECT_EQ(after.headings, (std::vector<std::string>{
+                                "Extension \"Accounts\" (number 102 from \"Office\" group)",
+                                "Extension \"Front desk\" (number 101 from \"Sales\" group)"}));
+}
+
 TEST_F(DirectoryWindows, DeletingGroupsFollowsTheCallsRule) {
   auto window = Open(reports::TDirectoryKind::kPinCodes);
   reports::TFrameGroupsModifier* groups = window->Groups();
@@ -363,13 +454,136 @@ TEST_F(DirectoryWindows, DatesOutsideThePickerSortingAndThePrintedList) {
   codes->Grid()->sortByColumn(1, Qt::DescendingOrder);
   EXPECT_EQ(Column(codes->Grid(), 1), (QStringList{"Reception", "Accounts"}));
 
-  QTextDocument document;
-  codes->BuildPrintDocument(document);
-  const QString text = document.toPlainText();
-  EXPECT_TRUE(text.startsWith("Extensions in group Office (")) << text.toStdString();
-  EXPECT_TRUE(text.contains("Reception")) << text.toStdString();
-  EXPECT_FALSE(text.contains("Sales desk")) << text.toStdString();
-  EXPECT_TRUE(text.trimmed().endsWith("2 Extensions")) << text.toStdString();
+  // The printed list: the report grid's columns as shown, its formats, the
+  // count in place of the totals.
+  const reports::TReportLayout layout = codes->PrintLayout();
+  ASSERT_EQ(layout.headerLines.size(), 1u);
+  EXPECT_TRUE(QString::fromStdString(layout.headerLines[0]).startsWith("Extensions in group Office ("))
+      << layout.headerLines[0];
+  std::vector<std::string> printed;
+  for (const reports::TColumnInfo& column : layout.columns) printed.push_back(column.name);
+  // The group column is hidden while the list is filtered, so not printed.
+  EXPECT_EQ(printed, (std::vector<std::string>{"CODE", "NAME", "MONEY_LEFT", "LIMIT", "LAST_RESET"}));
+  EXPECT_EQ(layout.columns[1].width, 18);
+  ASSERT_EQ(layout.bands.size(), 4u);
+  EXPECT_EQ(layout.bands[0].cells[1], "Name");
+  EXPECT_EQ(layout.bands[1].cells[1], "Reception");
+  EXPECT_EQ(layout.bands[1].cells[4], Column(codes->Grid(), 5)[0].toStdString());  // the grid keeps the hidden group column
+  EXPECT_EQ(layout.bands[3].kind, reports::TBand::kSummary);
+  EXPECT_EQ(layout.bands[3].cells, (std::vector<std::string>{"2 Extensions"}));
+  // One A4 page at 96 dpi, painted for looking at.
+  reports::TReportPrintLayout paper(layout, reports::TPrintOptions{});
+  paper.Paginate(QSizeF(718, 1047), 96);
+  EXPECT_EQ(paper.PageCount(), 1);
+  QImage page(718, 1047, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter painter(&page);
+    paper.PaintPage(painter, 0);
+  }
+  page.save("/tmp/dialtrove-directory/extensions-print.png");
+
+  // Preview & Print opens the calls report's print preview over this list.
+  QString previewTitle;
+  QTimer::singleShot(0, [&previewTitle] {
+    if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+      previewTitle = preview->windowTitle();
+      preview->reject();
+    }
+  });
+  codes->aPreviewPrint->trigger();
+  EXPECT_TRUE(previewTitle.startsWith("Dialtrove: Extensions in group Office (")) << previewTitle.toStdString();
+  // A column hidden from the column menu is left out of the printout too.
+  codes->Grid()->setColumnHidden(4, true);
+  codes->aRefresh->trigger();  // and stays hidden when the list is read again
+  EXPECT_TRUE(codes->Grid()->isColumnHidden(4));
+  EXPECT_EQ(codes->PrintLayout().columns.size(), 4u);
+}
+
+TEST_F(DirectoryWindows, TheResetIntervalIsASteppedTimeSpan) {
+  directorytest::Exec(database_, "update EXTENSION set RESET_INTERVAL = 7.3 where CODE = '102'");
+  auto window = Open();
+  reports::TFrameExtsCodesModifier* codes = window->Codes();
+  auto* interval = Find<reports::ui::TLUDEdit>(window.get(), "ludedtResetInterval");
+  EXPECT_EQ(interval->Min(), 1);
+  EXPECT_EQ(interval->Max(), 8811);
+
+  // Untouched, an interval between two steps is kept as stored.
+  SelectRow(codes->Grid(), "102");
+  codes->aEdit->trigger();
+  EXPECT_EQ(interval->text(), "7d,7h");
+  codes->aConfirm->trigger();
+  EXPECT_EQ(Scalar(database_, "select RESET_INTERVAL from EXTENSION where CODE = '102'"), "7.3");
+
+  // A typed time span, one step up from a typed one, a span past the range.
+  struct TCase {
+    const char* typed;
+    int steps;
+    const char* shown;
+    const char* stored;
+  };
+  for (const TCase& c : {TCase{"1d,12h", 0, "1d,12h", "1.5"}, TCase{"2h", 1, "2h,30m", "0.104166666666667"},
+                         TCase{"400d", 0, "365d", "365"}}) {
+    SelectRow(codes->Grid(), "102");
+    codes->aEdit->trigger();
+    interval->selectAll();
+    QTest::keyClicks(interval, c.typed);
+    if (c.steps != 0) interval->stepBy(c.steps);
+    QTest::keyClick(interval, Qt::Key_Return);  // the text is read and shown anew
+    EXPECT_EQ(interval->text(), c.shown) << c.typed;
+    codes->aConfirm->trigger();
+    EXPECT_EQ(Scalar(database_, "select RESET_INTERVAL from EXTENSION where CODE = '102'").substr(0, 8),
+              std::string(c.stored).substr(0, 8))
+        << c.typed;
+  }
+}
+
+// The Bulgarian interface: titles, captions and the editors' questions (the
+// PNGs are for looking at).
+TEST_F(DirectoryWindows, InBulgarian) {
+  QTranslator translator;
+  ASSERT_TRUE(translator.load("dialtrove_bg", DT_BUILD_DIR "/translations"));
+  QCoreApplication::installTranslator(&translator);
+  {
+    auto window = Open();
+    reports::TFrameExtsCodesModifier* codes = window->Codes();
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Вътрешни номера в група Office"));
+    EXPECT_EQ(Find<QLabel>(window.get(), "lblGroups")->text(), QString::fromUtf8("Групи"));
+    EXPECT_EQ(codes->Grid()->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("Номер"));
+    Shot(window.get(), "extensions-bg.png");
+
+    codes->aNew->trigger();
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Нов вътрешен номер"));
+    EXPECT_EQ(Find<QLineEdit>(window.get(), "edName")->text(), QString::fromUtf8("<Нов вътрешен номер>"));
+    Shot(window.get(), "extension-new-bg.png");
+    codes->aCancel->trigger();
+
+    // 101 has a call: the question and the refusal in Bulgarian, names as typed.
+    questions_.Push(true);
+    SelectRow(codes->Grid(), "101");
+    codes->aDelete->trigger();
+    ASSERT_EQ(questions_.Asked().size(), 2u);
+    EXPECT_EQ(questions_.Asked()[0].text, "Да се изтрие ли вътрешен номер „Reception“?");
+    EXPECT_EQ(questions_.Asked()[1].text,
+              "Вътрешен номер „Reception“ не може да се изтрие,\r\nзащото от него има проведени разговори.");
+    EXPECT_EQ(codes->PrintLayout().bands.back().cells, (std::vector<std::string>{"2 Вътрешни номера"}));
+    codes->cbShowAll->setChecked(true);
+    SelectRow(codes->Grid(), "201");
+    EXPECT_EQ(codes->Grid()->model()->index(codes->Grid()->currentIndex().row(), 4).data().toString(),
+              QString::fromUtf8("Без лимит"));  // a money limit of 0
+    Shot(window.get(), "extensions-all-bg.png");
+    window->close();
+  }
+  {
+    auto window = Open(reports::TDirectoryKind::kPinCodes);
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("ПИН кодове в група Office"));
+    Shot(window.get(), "pin-codes-bg.png");
+    window->close();
+  }
+  QCoreApplication::removeTranslator(&translator);
+  // Untranslated, the editors' texts pass unchanged.
+  EXPECT_EQ(reports::TDirectoryQuestions::Translate("Delete code record for Ann Lee?"),
+            "Delete code record for Ann Lee?");
 }
 
 }  // namespace

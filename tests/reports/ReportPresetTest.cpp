@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "reports/CallsWindowState.h"
 #include "reports/ReportPreset.h"
 #include "runtime/IniFile.h"
 #include "tests/reports/CallsFixture.h"
@@ -297,6 +298,80 @@ TEST_F(ReportPresetTest, ShippedPresetsRunOnTheFixtureCalls) {
       EXPECT_EQ(display.size(), table.columns.size());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CallsWindowStateTest, DamagedMainStateTakesDefaultsAndModesFallBack) {
+  using reports::TCallsMainState;
+  using reports::TReportMode;
+  TCallsMainState written{2, 1, 4, 1, 3, 2};
+  reports::TIniText store;
+  reports::WriteCallsMain(written, store);
+  EXPECT_EQ(reports::ReadCallsMain(store), written);
+
+  const auto damaged = reports::TIniText::Parse(
+      "[CallsMain]\nreport_type=7\nreport_mode=x\nmain_sheet=-1\next_pin_sheet= 1 \nselection_sheet=4\n");
+  const TCallsMainState read = reports::ReadCallsMain(damaged);
+  EXPECT_EQ(read.reportType, 0);
+  EXPECT_EQ(read.reportMode, 0);
+  EXPECT_EQ(read.mainSheet, 0);
+  EXPECT_EQ(read.extPinSheet, 1);
+  EXPECT_EQ(read.selectionSheet, 0);
+  EXPECT_EQ(read.quantitySheet, 0);  // missing
+
+  struct {
+    int stored;
+    bool administrator;
+    TReportMode mode;
+  } const cases[] = {{0, false, TReportMode::kSimple},    {1, false, TReportMode::kAdvanced},
+                     {2, false, TReportMode::kSimple},    {3, false, TReportMode::kSimple},
+                     {2, true, TReportMode::kGenerator},  {3, true, TReportMode::kArchiver},
+                     {4, true, TReportMode::kSimple},     {-1, true, TReportMode::kSimple}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(reports::RestoredMode(c.stored, c.administrator), c.mode) << c.stored << " " << c.administrator;
+  }
+}
+
+TEST(CallsWindowStateTest, FilterStatesComeBackAndDamagedOnesTakeDefaults) {
+  const double day = reportstest::Day();
+  reports::TCallsReportFilters filters;
+  filters.FrameExtensions.SetDirectory({"A"}, {{"100", "Ann", "A"}, {"101", "Bob", "A"}});
+  filters.FrameExtensions.SetOn(true);
+  filters.FrameExtensions.SelectAll(false);
+  filters.FrameExtensions.CheckCode("101", true);
+  filters.FrameCallType.SetOn(true);
+  filters.FrameCallType.Add("L,N");
+  filters.FrameDuration.SetOn(true);
+  filters.FrameDuration.Single().SetValue1(300);
+  filters.FrameDateTime.SetInterval(day + 0.25, day + 0.75);
+  filters.FrameInconsistency.SetMinimumOverlap(-60);
+  reports::TIniText store;
+  reports::WriteFilterStates(filters, "print options", store);
+
+  reports::TCallsReportFilters read;
+  read.FrameExtensions.SetDirectory({"A"}, {{"100", "Ann", "A"}, {"101", "Bob", "A"}});
+  EXPECT_EQ(reports::ReadFilterStates(store, read, day + 10), "print options");
+  EXPECT_EQ(read.FrameExtensions.CheckedCodes(), (std::vector<std::string>{"101"}));
+  EXPECT_EQ(read.FrameCallType.CheckedValues(), (std::vector<std::string>{"L", "N"}));
+  EXPECT_TRUE(read.FrameDuration.On());
+  EXPECT_DOUBLE_EQ(read.FrameDuration.Single().Value1(), 300);
+  EXPECT_NEAR(read.FrameDateTime.From(), day + 0.25, 1e-9);
+  EXPECT_NEAR(read.FrameDateTime.To(), day + 0.75, 1e-9);
+  EXPECT_EQ(read.FrameInconsistency.MinimumOverlap(), -60);
+
+  // Garbage in every key: each filter its defaults.
+  auto garbage = reports::TIniText::Parse(
+      "[Calls]\ndatetime=x\nextension=True,7\ncall_type=\"\nduration=perhaps,x,y\ninconsistency=zz\n");
+  reports::TCallsReportFilters fallback;
+  fallback.FrameExtensions.SetDirectory({"A"}, {{"100", "Ann", "A"}});
+  EXPECT_EQ(reports::ReadFilterStates(garbage, fallback, day), "");
+  EXPECT_FALSE(fallback.FrameExtensions.On());
+  EXPECT_FALSE(fallback.FrameCallType.On());
+  EXPECT_FALSE(fallback.FrameDuration.On());
+  EXPECT_EQ(fallback.FrameInconsistency.MinimumOverlap(), 0);
 }
 
 }  // namespace

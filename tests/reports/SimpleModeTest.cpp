@@ -72,6 +72,7 @@ TEST(SimpleModeTest, MapToSetsTheAdvancedFilters) {
   filters.FrameCircuit.SetOn(true);
   filters.FrameCallCount.SetOn(true);
   filters.FrameCharge.SetOn(true);
+  filters.FrameExtensions.SetIncludeNull(true);
   TSimpleChoices simple = Base();
   std::swap(simple.fromDate, simple.toDate);  // reversed: exchanged first
   simple.extension = "101";
@@ -84,6 +85,7 @@ TEST(SimpleModeTest, MapToSetsTheAdvancedFilters) {
   EXPECT_EQ(filters.FrameDateTime.To(), Date(2024, 3, 6));
   EXPECT_EQ(filters.FrameDateTime.Mode(), TDateTimeSelect::kComputeSpan);
   EXPECT_EQ(filters.FrameExtensions.CheckedCodes(), (std::vector<std::string>{"101"}));
+  EXPECT_FALSE(filters.FrameExtensions.IncludeNull());  // 101's calls only, not those without an extension
   EXPECT_FALSE(filters.FramePinCodes.On());
   EXPECT_TRUE(filters.FramePhonePrefix.IncludeNull());
   EXPECT_EQ(filters.FramePhonePrefix.CheckedValues(), (std::vector<std::string>{"0359"}));

@@ -18,6 +18,7 @@
 #include <QTranslator>
 #include <QtTest/QTest>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,7 @@
 #include "runtime/IniFile.h"
 #include "runtime/Log.h"
 #include "runtime/OperatorQuestions.h"
+#include "reports/ui/CallsReportWindow.h"
 #include "tariff/ui/TariffScriptWindow.h"
 #include "tests/db/TempDatabase.h"
 
@@ -163,6 +165,7 @@ class ModuleWindowsTest : public ::testing::Test {
     links.applicationLog = applicationLog_.get();
     links.settings = &*settings_;
     links.logFolder = folder_ / "logs";
+    links.reportsFolder = folder_ / "reports";
     links.isReporter = [] { return true; };
     links.scheduleLimitCheck = [this](common::TDateTime) { ++limitChecks_; };
     links.adm = adm_.get();
@@ -449,6 +452,37 @@ TEST(ModuleWindowsNoModemTest, HaltModemIsDisabledWithoutADriver) {
   EXPECT_FALSE(halt->isEnabled());
   // Without their modules the windows' actions are not offered at all.
   EXPECT_EQ(form.findChild<QAction*>("aExtensions"), nullptr);
+}
+
+// The calls report lists the installation's presets; only administrators may
+// save one, and only they reopen it in the generator.
+TEST_F(ModuleWindowsTest, CallsReportListsTheInstalledPresetsAndSavesThemForAdministrators) {
+  fs::create_directories(folder_ / "reports");
+  std::ofstream(folder_ / "reports" / "By trunk.rpc") << "[SortGroupSum]\nsum=6;\n";
+  form_->resize(1200, 800);
+  form_->show();
+  for (TAccess level : {TAccess::kAdmin, TAccess::kUser}) {
+    SCOPED_TRACE(static_cast<int>(level));
+    form_->SetAccess(level);
+    Action("aCalls")->trigger();
+    QMdiSubWindow* child = form_->ChildOf(Action("aCalls"));
+    ASSERT_NE(child, nullptr);
+    auto* window = qobject_cast<reports::TChildFormCallsInfo*>(child->widget());
+    ASSERT_NE(window, nullptr);
+    QTest::qWait(20);
+    for (int i = 0; i < 500 && window->Busy(); ++i) QTest::qWait(10);
+    auto* list = window->findChild<QAbstractItemView*>("lbReports");
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), "By trunk");
+    if (level == TAccess::kUser) EXPECT_EQ(window->Mode(), reports::TReportMode::kSimple);
+    // Its "Calls" menu joins the main menu bar.
+    ASSERT_NE(window->Menu(), nullptr);
+    EXPECT_TRUE(form_->menuBar()->actions().contains(window->Menu()->menuAction()));
+    EXPECT_TRUE(window->Menu()->actions().contains(window->findChild<QAction*>("aGenerator")));
+    ASSERT_TRUE(window->SetMode(reports::TReportMode::kGenerator));
+    EXPECT_EQ(window->findChild<QAction*>("aSaveConfiguration")->isVisible(), level == TAccess::kAdmin);
+    form_->CloseChildWindows();
+  }
 }
 
 // The main window with two windows open, in both languages (the PNGs under
