@@ -44,10 +44,11 @@ db::TTransactionParams ImportTransaction() {
   return params;
 }
 
-// Archive work runs on a connection of its own, opened for the operation,
-// with a larger page cache than the engine gives each connection (256 pages):
-// the bulk insert and the sweep keep their index pages in memory. The memory
-// goes back when the operation ends.
+// An import and the sweep run on a connection of their own, opened for the
+// work, with a larger page cache than the engine gives each connection (256
+// pages): they keep the index pages they touch in memory. The memory goes
+// back when the work ends. (A build stays on the main connection, whose
+// temporary tables its filters may read.)
 constexpr int kBulkPageBuffers = 8192;  // 64 MB of 8 KB pages
 
 db::TConnectParams BulkParams(const db::TDatabase& main) {
@@ -395,10 +396,9 @@ void TADM::Build() {
   bool ok = false;
   std::string identity;
   std::int64_t written = 0;
-  db::TDatabase bulk;
   try {
-    bulk = db::TDatabase(BulkParams(links_.database));
-    db::TTransaction transaction(bulk, ArchiveTransaction());
+    // The main connection: the filters may read its temporary tables.
+    db::TTransaction transaction(links_.database, ArchiveTransaction());
     Step("Counting calls...");
     db::TStatement count(transaction, CountCallsSql(op.intervalText, op.filters));
     count.Execute();
@@ -522,14 +522,11 @@ void TADM::Build() {
   }
   Step("Cleanup...");
   writer.reset();
-  try {
-    bulk.Close();
-  } catch (const std::exception&) {
-    // Detaching only frees the connection; the outcome is settled.
-  }
   if (ok && !IsReporter()) {
+    // The whole interval, without the filters: they may read the main
+    // connection's temporary tables, and reading a call that stays costs little.
     if (!sweeper_) sweeper_ = std::make_unique<TCallSweeper>(BulkParams(links_.database));
-    sweeper_->Sweep(CountCallsSql(op.intervalText, op.filters));
+    sweeper_->Sweep(CountCallsSql(op.intervalText, {}));
   }
   ClearProgress();
   if (ok) {

@@ -9,11 +9,11 @@
 // the commit leaves the database as it was and removes the new file. An
 // import is one transaction: a damaged archive imports nothing.
 //
-// Builds and imports run on a connection of their own (the main connection's
-// account, a larger page cache), opened for the operation. After a build, a
-// sweeper thread reads the archived selection once more on its own
-// connection, so the first report over it does not wait while the old record
-// versions and index entries of a million deleted calls are removed.
+// Imports run on a connection of their own (the main connection's account,
+// a larger page cache), opened for the operation. After a build, a sweeper
+// thread reads the archived interval once more on its own connection, so the
+// first report over it does not wait while the old record versions and index
+// entries of a million deleted calls are removed.
 //
 // Threads: every operation runs on the main thread; the "auto_archive" event
 // fires on the scheduler thread and hands its work to the main thread.

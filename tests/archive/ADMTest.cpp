@@ -254,6 +254,21 @@ TEST_F(ADMTest, FiltersChooseTheCallsAndTravelWithTheArchive) {
   EXPECT_EQ(row.filters[kFilterPulses], "-1,0,3,0,False,0,0,0,False");
   EXPECT_EQ(row.filters[kFilterCharge], std::nullopt);
   const TArchiveSummary summary = CheckArchive(DefaultArchiveName(folder_ / "archives", "filtered"));
+
+  // A long list goes through the connection's own temporary table.
+  {
+    db::TTransaction transaction(database_, db::kReadCommitted);
+    db::ExecuteImmediate(transaction, "insert into TEMP_CALL_TYPE (DATA) values ('O')");
+    transaction.Commit();
+  }
+  const std::int64_t outgoing = Count(database_, "select count(*) from CALL where CALL_TYPE = 'O'");
+  ASSERT_GT(outgoing, 0);
+  TArchiveFilters byTable;
+  byTable[kFilterCallType] = {"O", "CALL_TYPE in (select DATA from TEMP_CALL_TYPE)"};
+  ASSERT_TRUE(adm->CreateArchive("by table", true, kDay1, kDay3 + 1, byTable));
+  ASSERT_TRUE(adm->LastResult().ok) << adm->LastResult().message;
+  EXPECT_EQ(adm->LastResult().calls, outgoing);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL where CALL_TYPE = 'O'"), 0);
   EXPECT_EQ(summary.header.filterConditions[kFilterExtensions], "EXT_CODE = '101'");
   EXPECT_EQ(summary.header.filterStates[kFilterPulses], "-1,0,3,0,False,0,0,0,False");
   ASSERT_EQ(summary.extensions.size(), 1u);
