@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "archive/ArchiveFile.h"
+#include "archive/CallBatchInsert.h"
+#include "archive/CallSweeper.h"
 #include "calls/CallStreamLinks.h"
 #include "calls/Inserter.h"
 #include "common/Clock.h"
@@ -28,9 +30,32 @@ namespace {
 
 // One snapshot for count, read and delete: a call that arrives meanwhile is
 // neither archived nor deleted, and a concurrent change of an archived row
-// fails the operation at once instead of waiting.
-constexpr db::TTransactionParams kArchiveTransaction{db::TTransactionParams::TIsolation::kSnapshot,
-                                                     false, false, false};
+// fails the operation at once instead of waiting. Without the transaction's
+// undo log, a failed build or import of a million calls rolls back at once
+// (the rows it changed become garbage) instead of undoing row by row.
+db::TTransactionParams ArchiveTransaction() {
+  db::TTransactionParams params{db::TTransactionParams::TIsolation::kSnapshot, false, false, false};
+  params.noAutoUndo = true;
+  return params;
+}
+db::TTransactionParams ImportTransaction() {
+  db::TTransactionParams params = db::kReadCommitted;
+  params.noAutoUndo = true;
+  return params;
+}
+
+// An import and the sweep run on a connection of their own, opened for the
+// work, with a larger page cache than the engine gives each connection (256
+// pages): they keep the index pages they touch in memory. The memory goes
+// back when the work ends. (A build stays on the main connection, whose
+// temporary tables its filters may read.)
+constexpr int kBulkPageBuffers = 8192;  // 64 MB of 8 KB pages
+
+db::TConnectParams BulkParams(const db::TDatabase& main) {
+  db::TConnectParams params = main.Params();
+  params.pageBuffers = kBulkPageBuffers;
+  return params;
+}
 
 
 std::string Number(double value) {
@@ -272,6 +297,7 @@ void TADM::Step(std::string_view text) {
   if (stepToken_) links_.messages.RemoveProgress(stepToken_);
   stepToken_ = text.empty() ? 0 : links_.messages.AddProgress(text);
   if (links_.processEvents) links_.processEvents();
+  if (stepHook_ && !text.empty()) stepHook_(text);
 }
 
 void TADM::Progress(std::int64_t done, std::int64_t total) {
@@ -371,7 +397,8 @@ void TADM::Build() {
   std::string identity;
   std::int64_t written = 0;
   try {
-    db::TTransaction transaction(links_.database, kArchiveTransaction);
+    // The main connection: the filters may read its temporary tables.
+    db::TTransaction transaction(links_.database, ArchiveTransaction());
     Step("Counting calls...");
     db::TStatement count(transaction, CountCallsSql(op.intervalText, op.filters));
     count.Execute();
@@ -495,12 +522,24 @@ void TADM::Build() {
   }
   Step("Cleanup...");
   writer.reset();
+  if (ok && !IsReporter()) {
+    // The whole interval, without the filters: they may read the main
+    // connection's temporary tables, and reading a call that stays costs little.
+    if (!sweeper_) sweeper_ = std::make_unique<TCallSweeper>(BulkParams(links_.database));
+    sweeper_->Sweep(CountCallsSql(op.intervalText, {}));
+  }
   ClearProgress();
   if (ok) {
     result_ = {true, op.file, written, identity, {}};
     if (!op.silent) links_.questions.Information(kCreatedText);
     if (links_.listChanged) links_.listChanged(identity);
   }
+}
+
+int TADM::WaitForSweeps() {
+  if (!sweeper_) return 0;
+  sweeper_->WaitIdle();
+  return sweeper_->Completed();
 }
 
 // ---------------------------------------------------------------- import
@@ -595,7 +634,8 @@ void TADM::DoImport(const std::string& path) {
   if (accepted) {
     const common::TDateTime now = common::Now();
     try {
-      db::TTransaction transaction(links_.database, db::kReadCommitted);
+      db::TDatabase bulk(BulkParams(links_.database));
+      db::TTransaction transaction(bulk, ImportTransaction());
       TArchiveReader reader(path);
       const TArchiveHeader header = reader.ReadHeader();
       const TTextEncoding encoding = EncodingOfVersion(header.version);
@@ -611,14 +651,18 @@ void TADM::DoImport(const std::string& path) {
       }
 
       Step("Reading...");
-      db::TStatement insert(transaction, calls::kInsertCallSql);
       Progress(0, header.callCount);
+      // Blocks of calls per execution: the engine's cost per statement is
+      // paid once a block; every row still goes through the same insert.
+      TCallBatchInsert insert(transaction);
+      std::int64_t read = 0;
       reader.ForEachCall(encoding, [&](const calls::TCallData& call) {
-        calls::BindCallParams(insert, call);
-        insert.Execute();
-        ++imported;
-        Progress(imported, header.callCount);
+        insert.Add(call);
+        ++read;
+        Progress(read, header.callCount);
       });
+      insert.Flush();
+      imported = insert.Inserted();
 
       Step("Finalizing...");
       if (!IsReporter()) {

@@ -9,6 +9,12 @@
 // the commit leaves the database as it was and removes the new file. An
 // import is one transaction: a damaged archive imports nothing.
 //
+// Imports run on a connection of their own (the main connection's account,
+// a larger page cache), opened for the operation. After a build, a sweeper
+// thread reads the archived interval once more on its own connection, so the
+// first report over it does not wait while the old record versions and index
+// entries of a million deleted calls are removed.
+//
 // Threads: every operation runs on the main thread; the "auto_archive" event
 // fires on the scheduler thread and hands its work to the main thread.
 // Failures of an operation are reported to the operator (boxes, or the live
@@ -38,6 +44,8 @@ class TSchedulerThread;
 }  // namespace runtime
 
 namespace archive {
+
+class TCallSweeper;
 
 inline constexpr std::string_view kAutoArchiveEvent = "auto_archive";
 inline constexpr std::string_view kSettingsSection = "Archive";
@@ -205,8 +213,15 @@ class TADM {
     links_.listChanged = std::move(listChanged);
   }
 
+  // After a build, the deleted calls' old versions are removed on a thread of
+  // their own; this waits for that (benchmarks, tests). Returns the number of
+  // sweeps that ran to their end.
+  int WaitForSweeps();
+
   // Tests: called after the calls are deleted, just before the commit; a throw fails the build.
   void SetBeforeCommitHook(std::function<void()> hook) { beforeCommit_ = std::move(hook); }
+  // Tests: called as each step of an operation begins, with its text.
+  void SetStepHook(std::function<void(std::string_view step)> hook) { stepHook_ = std::move(hook); }
 
  private:
   struct TOperation;
@@ -233,6 +248,8 @@ class TADM {
   std::optional<std::string> selected_;
   TResult result_;
   std::function<void()> beforeCommit_;
+  std::function<void(std::string_view)> stepHook_;
+  std::unique_ptr<TCallSweeper> sweeper_;
   int stepToken_ = 0;
   int percentToken_ = 0;
   int lastPercent_ = -1;

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -51,6 +53,8 @@ bool DirectoryFitsCp1251(const TDirectoryList& list) {
 }
 
 
+}  // namespace
+
 // A call entry deflated ahead of the ZIP library, in the compressed spool.
 struct TDeflatedEntry {
   std::uint64_t offset = 0;
@@ -60,44 +64,78 @@ struct TDeflatedEntry {
 };
 
 // Deflate at level 9 is slow (a few MB/s on call records), and the entries
-// are independent: they are deflated on several threads into a second
-// scratch file, each thread holding one entry at a time, and the ZIP
-// library then only encrypts and copies them.
-std::vector<TDeflatedEntry> DeflateEntries(TCallSpool& plain, const std::string& plainPath,
-                                           std::FILE* deflated) {
-  const auto& entries = plain.Entries();
-  std::vector<TDeflatedEntry> result(entries.size());
-  std::mutex outputMutex;  // guards the compressed file, its size and `failed`
-  std::uint64_t outputSize = 0;
-  bool failed = false;
-  std::size_t next = 0;
-  std::mutex nextMutex;  // guards next
+// are independent: each finished entry is deflated on a worker thread into a
+// second scratch file while the writer goes on adding calls, each worker
+// holding one entry at a time, and the ZIP library then only encrypts and
+// copies them.
+class TEntryDeflater {
+ public:
+  TEntryDeflater(std::string plainPath, std::FILE* output) : plainPath_(std::move(plainPath)), output_(output) {}
+  ~TEntryDeflater() { Stop(); }
+  TEntryDeflater(const TEntryDeflater&) = delete;
+  TEntryDeflater& operator=(const TEntryDeflater&) = delete;
 
-  auto work = [&] {
-    const int fd = ::open(plainPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      std::lock_guard lock(outputMutex);
-      failed = true;
-      return;
+  // Queues an entry whose bytes are in the plain file already.
+  void Add(std::size_t index, std::uint64_t offset, std::uint64_t length) {
+    std::lock_guard lock(mutex_);
+    if (ranges_.size() <= index) {
+      ranges_.resize(index + 1);
+      result_.resize(index + 1);
     }
+    ranges_[index] = {offset, length};
+    queue_.push_back(index);
+    ++pending_;
+    const unsigned most = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+    if (workers_.size() < most && workers_.size() < queue_.size() + busy_) {
+      workers_.emplace_back([this] { Work(); });
+    }
+    changed_.notify_one();
+  }
+
+  // Waits for every queued entry; the results by entry index.
+  std::vector<TDeflatedEntry> Finish() {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return pending_ == 0; });
+    }
+    Stop();
+    if (failed_ || std::fflush(output_) != 0) Fail(kCompressFailedText);
+    return result_;
+  }
+
+ private:
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+  }
+
+  void Work() {
+    const int fd = ::open(plainPath_.c_str(), O_RDONLY | O_CLOEXEC);
     std::string input, output;
+    std::unique_lock lock(mutex_);
     for (;;) {
-      std::size_t index;
-      {
-        std::lock_guard lock(nextMutex);
-        if (next >= entries.size()) break;
-        index = next++;
-      }
-      const auto [offset, length] = entries[index];
+      changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) break;
+      const std::size_t index = queue_.front();
+      queue_.pop_front();
+      const auto [offset, length] = ranges_[index];
+      ++busy_;
+      lock.unlock();
       input.resize(length);
       std::size_t got = 0;
-      while (got < length) {
+      while (fd >= 0 && got < length) {
         const ssize_t n = ::pread(fd, input.data() + got, length - got, static_cast<off_t>(offset + got));
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
       }
       z_stream stream{};
-      bool ok = got == length && deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+      bool ok = fd >= 0 && got == length &&
+                deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
       if (ok) {
         output.resize(deflateBound(&stream, static_cast<uLong>(length)));
         stream.next_in = reinterpret_cast<Bytef*>(input.data());
@@ -108,27 +146,41 @@ std::vector<TDeflatedEntry> DeflateEntries(TCallSpool& plain, const std::string&
         output.resize(stream.total_out);
         deflateEnd(&stream);
       }
-      const std::uint32_t crc = static_cast<std::uint32_t>(
-          crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(input.data()), static_cast<uInt>(length)));
-      std::lock_guard lock(outputMutex);
-      if (!ok || std::fwrite(output.data(), 1, output.size(), deflated) != output.size()) {
-        failed = true;
-        break;
+      const std::uint32_t crc = ok ? static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0),
+                                                                      reinterpret_cast<const Bytef*>(input.data()),
+                                                                      static_cast<uInt>(length)))
+                                   : 0;
+      lock.lock();
+      --busy_;
+      if (!ok || failed_ || std::fwrite(output.data(), 1, output.size(), output_) != output.size()) {
+        failed_ = true;
+      } else {
+        result_[index] = {outputSize_, output.size(), length, crc};
+        outputSize_ += output.size();
       }
-      result[index] = {outputSize, output.size(), length, crc};
-      outputSize += output.size();
+      --pending_;
+      changed_.notify_all();
     }
-    ::close(fd);
-  };
-  const unsigned threads =
-      std::max(1u, std::min({std::thread::hardware_concurrency(), 8u, static_cast<unsigned>(entries.size())}));
-  std::vector<std::thread> pool;
-  for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work);
-  work();
-  for (std::thread& thread : pool) thread.join();
-  if (failed || std::fflush(deflated) != 0) Fail(kCompressFailedText);
-  return result;
-}
+    lock.unlock();
+    if (fd >= 0) ::close(fd);
+  }
+
+  const std::string plainPath_;
+  std::FILE* const output_;
+  std::mutex mutex_;  // guards everything below and the output file
+  std::condition_variable changed_;
+  std::deque<std::size_t> queue_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges_;  // by entry index
+  std::vector<TDeflatedEntry> result_;
+  std::uint64_t outputSize_ = 0;
+  std::size_t pending_ = 0;  // queued or being deflated
+  std::size_t busy_ = 0;     // being deflated
+  bool failed_ = false;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+namespace {
 
 // A ZIP source that hands the library an entry deflated already, so it
 // copies it (encrypting on the way) instead of compressing it again.
@@ -267,6 +319,26 @@ TArchiveWriter::TArchiveWriter(std::string path, std::string key)
   }
   modified_ = std::time(nullptr);
   spool_ = std::make_unique<TCallSpool>(path_);
+  StartDeflating();
+}
+
+// A new compressed spool and deflater for the current call spool, which has
+// no finished entries yet or has them queued by QueueFinishedEntries.
+void TArchiveWriter::StartDeflating() {
+  deflater_.reset();
+  deflatedSpool_ = std::make_unique<TCallSpool>(path_);
+  deflater_ = std::make_unique<TEntryDeflater>(spool_->Path(), deflatedSpool_->File());
+  queuedEntries_ = 0;
+}
+
+void TArchiveWriter::QueueFinishedEntries() {
+  const auto& entries = spool_->Entries();
+  if (entries.size() == queuedEntries_) return;
+  // The workers read the entries from the file.
+  if (std::fflush(spool_->File()) != 0) Fail(kCompressFailedText);
+  for (; queuedEntries_ < entries.size(); ++queuedEntries_) {
+    deflater_->Add(queuedEntries_, entries[queuedEntries_].first, entries[queuedEntries_].second);
+  }
 }
 
 TArchiveWriter::~TArchiveWriter() {
@@ -280,12 +352,15 @@ void TArchiveWriter::AddCall(const calls::TCallData& call) {
   WriteCallRecord(writer, call);
   spool_->Append(record_);
   ++callsWritten_;
+  QueueFinishedEntries();
 }
 
 // Rewrites the records spooled so far in UTF-8; from now on every text of the
 // archive is UTF-8.
 void TArchiveWriter::SwitchToUtf8() {
   if (encoding_ == TTextEncoding::kUtf8) return;
+  // The entries deflated so far are of the old texts.
+  deflater_.reset();
   spool_->Finish();
   auto utf8 = std::make_unique<TCallSpool>(path_);
   for (std::size_t i = 0; i < spool_->Entries().size(); ++i) {
@@ -300,6 +375,8 @@ void TArchiveWriter::SwitchToUtf8() {
   }
   spool_ = std::move(utf8);
   encoding_ = TTextEncoding::kUtf8;
+  StartDeflating();
+  QueueFinishedEntries();
 }
 
 void TArchiveWriter::AddEntry(const std::string& name, zip_source_t* source) {
@@ -324,11 +401,10 @@ TArchiveHeader TArchiveWriter::Finish(TArchiveHeader header, const TDirectoryLis
   }
   header.version = encoding_ == TTextEncoding::kUtf8 ? kVersionUtf8 : kVersionCp1251;
   spool_->Finish();
-
-  TCallSpool deflatedSpool(path_);
-  const std::vector<TDeflatedEntry> deflated = DeflateEntries(*spool_, spool_->Path(), deflatedSpool.File());
+  QueueFinishedEntries();
+  const std::vector<TDeflatedEntry> deflated = deflater_->Finish();
   for (std::size_t i = 0; i < deflated.size(); ++i) {
-    auto* context = new TDeflatedSource{deflatedSpool.Path(), deflated[i], modified_, nullptr, 0, {}};
+    auto* context = new TDeflatedSource{deflatedSpool_->Path(), deflated[i], modified_, nullptr, 0, {}};
     zip_error_init(&context->error);
     zip_source_t* source = zip_source_function(zip_, DeflatedSourceCallback, context);
     if (!source) {
@@ -348,6 +424,8 @@ TArchiveHeader TArchiveWriter::Finish(TArchiveHeader header, const TDirectoryLis
   if (closed != 0) Fail(kCompressFailedText);
   zip_ = nullptr;
   smallEntries_.clear();
+  deflater_.reset();
+  deflatedSpool_.reset();
   spool_.reset();
   return header;
 }

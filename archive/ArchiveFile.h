@@ -4,8 +4,9 @@
 // extracts the entries.
 //
 // Memory stays flat whatever the number of calls: call records are spooled to
-// a scratch file beside the target, one entry of about 1 MB at a time is read
-// back while the ZIP is written, and a reader holds one entry at a time.
+// a scratch file beside the target, each finished entry of about 1 MB is
+// deflated on a worker thread (one entry per worker at a time) while calls
+// are still being added, and a reader holds one entry at a time.
 //
 // Failures throw TArchiveError with the operator's text. Not thread-safe.
 #pragma once
@@ -26,6 +27,8 @@ struct zip;
 struct zip_source;
 
 namespace archive {
+
+class TEntryDeflater;
 
 // A file of call records cut into entries on record boundaries.
 class TCallSpool {
@@ -78,6 +81,8 @@ class TArchiveWriter {
 
  private:
   void SwitchToUtf8();
+  void StartDeflating();
+  void QueueFinishedEntries();
   void AddEntry(const std::string& name, ::zip_source* source);
 
   std::string path_;
@@ -86,6 +91,11 @@ class TArchiveWriter {
   ::zip* zip_ = nullptr;
   TTextEncoding encoding_ = TTextEncoding::kCp1251;
   std::unique_ptr<TCallSpool> spool_;
+  // Finished call entries are deflated on worker threads while calls are
+  // still being added (declared after the spools it reads and writes).
+  std::unique_ptr<TCallSpool> deflatedSpool_;
+  std::unique_ptr<TEntryDeflater> deflater_;
+  std::size_t queuedEntries_ = 0;
   std::string record_;
   std::int64_t callsWritten_ = 0;
   // Entry data handed to libzip stays alive until the file is closed.

@@ -1,15 +1,29 @@
 // Archiving and importing a large number of calls on the embedded engine:
 //
-//   create   TADM builds the archive of every call (count, read, write the
-//            file, read it back, record, delete, commit), receiver role
-//   import   TADM imports that file into an empty database, reporter role
+//   create                   TADM builds the archive of every call (count,
+//                            read, write the file, read it back, record,
+//                            delete, commit), receiver role; then waits for
+//                            the sweep of the deleted calls (sweep_s)
+//   first_read_after_create  a new connection counts the archived interval
+//                            (what the first report after an archive pays)
+//   import                   TADM imports that file into an empty database,
+//                            reporter role
 //
 //   ArchiveBench [--calls=N] [benchmark flags]     (N defaults to 1000000)
 //
 // Each run reports its seconds, calls per second, the resident memory growth
 // at the peak of the run (peak_rss_growth_MB: VmHWM after the run less VmRSS
 // before it; the peak is reset first) and the file size.
+//
+// With ARCHIVE_BENCH_STEPS set, each step is printed with the seconds since
+// the run began, the process's CPU seconds and its count of write calls
+// (/proc/self/io syscw). With forced writes every database page write is
+// synchronous, so that count, not the CPU, mostly decides the time on a slow
+// disk. ARCHIVE_BENCH_NO_FORCED_WRITES runs both databases without them, to
+// see the engine's own share (what a disk with quick flushes would give).
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -32,13 +46,19 @@ namespace {
 
 int gCalls = 1000000;
 
-long StatusKb(const char* key) {
-  std::ifstream status("/proc/self/status");
+long StatusKb(const char* key, const char* file = "/proc/self/status") {
+  std::ifstream status(file);
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
   }
   return 0;
+}
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
@@ -75,7 +95,7 @@ void Fill(db::TDatabase& database, int count) {
 }
 
 // With ARCHIVE_BENCH_STEPS set, prints each step ("Counting calls...",
-// "Verifying...", ...) with the seconds since the run began.
+// "Verifying...", ...) with seconds, CPU seconds and write calls so far.
 class TStepSink final : public runtime::IOperatorSink {
  public:
   void LiveLogMessage(common::TDateTime, std::string_view) override {}
@@ -91,8 +111,9 @@ class TStepSink final : public runtime::IOperatorSink {
     while (!step.empty() && step.back() == ' ') step.pop_back();
     if (step == last) return;
     last = step;
-    std::fprintf(stderr, "%7.2f s  %s\n",
-                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), step.c_str());
+    std::fprintf(stderr, "%7.2f s  cpu %6.2f s  writes %7ld  %s\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                 ProcessCpuSeconds(), StatusKb("syscw:", "/proc/self/io"), step.c_str());
   }
   void LineStatus(std::string_view) override {}
   void AccessLevelText(std::string_view) override {}
@@ -134,14 +155,20 @@ archive::TADMLinks Links(db::TDatabase& database, runtime::TOperatorMessages& me
 
 void BM_Create(benchmark::State& state) {
   TBench& bench = Bench();
-  db::TDatabase database = bench.source.Connect();
   if (!bench.filled) {
     const auto start = std::chrono::steady_clock::now();
-    Fill(database, gCalls);
+    // Filled without forced writes (quicker), archived with them as in use.
+    db::SetForcedWrites(bench.source.Params(), false);
+    {
+      db::TDatabase filling = bench.source.Connect();
+      Fill(filling, gCalls);
+    }
+    if (!std::getenv("ARCHIVE_BENCH_NO_FORCED_WRITES")) db::SetForcedWrites(bench.source.Params(), true);
     bench.filled = true;
     std::fprintf(stderr, "filled %d calls in %.1f s\n", gCalls,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
+  db::TDatabase database = bench.source.Connect();
   runtime::TOperatorMessages messages;
   TStepSink steps;
   messages.AddSink(&steps);
@@ -161,8 +188,37 @@ void BM_Create(benchmark::State& state) {
     state.counters["calls_per_s"] = adm.LastResult().calls / seconds;
     state.counters["peak_rss_growth_MB"] = (StatusKb("VmHWM:") - before) / 1024.0;
     state.counters["file_MB"] = std::filesystem::file_size(bench.file) / 1048576.0;
+    // The deleted calls' old versions, removed on the sweeper's thread.
+    const auto sweepStart = std::chrono::steady_clock::now();
+    state.counters["sweeps"] = adm.WaitForSweeps();
+    state.counters["sweep_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - sweepStart).count();
+    state.counters["writes_after_sweep"] = StatusKb("syscw:", "/proc/self/io");
   }
   messages.RemoveSink(&steps);
+}
+
+// The first reader of the archived interval after the delete: it meets the
+// deleted records (and, with cooperative garbage collection, removes them).
+void BM_FirstRead(benchmark::State& state) {
+  TBench& bench = Bench();
+  if (!bench.filled) {
+    state.SkipWithError("no archive: run create first");
+    return;
+  }
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    db::TDatabase database = bench.source.Connect();
+    db::TTransaction transaction(database, db::kReadCommitted);
+    db::TStatement count(transaction, "select count(*) from CALL where DATETIME between 0 and 99999");
+    count.Execute();
+    const std::int64_t left = count.Fetch() ? db::AsInteger(count.Field(0)).value_or(-1) : -1;
+    count.Close();
+    transaction.Commit();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (left != 0) state.SkipWithError("calls left after the archive");
+    state.counters["seconds"] = seconds;
+  }
 }
 
 void BM_Import(benchmark::State& state) {
@@ -171,6 +227,7 @@ void BM_Import(benchmark::State& state) {
     state.SkipWithError("no archive: run create first");
     return;
   }
+  if (std::getenv("ARCHIVE_BENCH_NO_FORCED_WRITES")) db::SetForcedWrites(bench.target.Params(), false);
   db::TDatabase database = bench.target.Connect();
   runtime::TOperatorMessages messages;
   TStepSink steps;
@@ -195,6 +252,7 @@ void BM_Import(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Create)->Name("create")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FirstRead)->Name("first_read_after_create")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Import)->Name("import")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

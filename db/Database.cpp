@@ -97,6 +97,7 @@ std::vector<unsigned char> ConnectionBlock(const TConnectParams& params, bool cr
         dpb->insertString(status, isc_dpb_set_db_charset, "UTF8");
       }
       if (forcedWrites) dpb->insertInt(status, isc_dpb_force_write, *forcedWrites ? 1 : 0);
+      if (params.pageBuffers > 0) dpb->insertInt(status, isc_dpb_num_buffers, params.pageBuffers);
       const unsigned char* buffer = dpb->getBuffer(status);
       std::vector<unsigned char> block(buffer, buffer + dpb->getBufferLength(status));
       dpb->dispose();
@@ -351,6 +352,15 @@ void TDatabase::Close() {
   attachment_ = nullptr;
 }
 
+void TDatabase::CancelOperation() noexcept {
+  if (!attachment_) return;
+  try {
+    Call([&](fb::ThrowStatusWrapper* status) { attachment_->cancelOperation(status, fb_cancel_raise); });
+  } catch (...) {
+    // Nothing running, or the attachment is going: nothing to stop.
+  }
+}
+
 // ---------------------------------------------------------------- transactions
 
 TTransaction::TTransaction(TDatabase& database, const TTransactionParams& params, bool start)
@@ -401,6 +411,7 @@ void TTransaction::Start() {
       }
       tpb->insertTag(status, params_.wait ? isc_tpb_wait : isc_tpb_nowait);
       tpb->insertTag(status, params_.readOnly ? isc_tpb_read : isc_tpb_write);
+      if (params_.noAutoUndo) tpb->insertTag(status, isc_tpb_no_auto_undo);
       ++generation_;
       fb::ITransaction* started = database_->Handle()->startTransaction(
           status, tpb->getBufferLength(status), tpb->getBuffer(status));
@@ -446,6 +457,13 @@ TStatement::TStatement(TTransaction& transaction, std::string_view sql)
   params_.resize(named_.names.size());
 }
 
+TStatement::TStatement(TTransaction& transaction, std::string_view sql, std::size_t positional)
+    : transaction_(&transaction) {
+  named_.text = std::string(sql);
+  for (std::size_t i = 0; i < positional; ++i) named_.names.push_back(std::to_string(i + 1));
+  params_.resize(positional);
+}
+
 TStatement::~TStatement() { Release(); }
 
 TStatement::TStatement(TStatement&& other) noexcept
@@ -459,6 +477,7 @@ TStatement::TStatement(TStatement&& other) noexcept
       statementType_(other.statementType_),
       outBuffer_(std::move(other.outBuffer_)),
       fieldNames_(std::move(other.fieldNames_)),
+      columns_(std::move(other.columns_)),
       row_(std::move(other.row_)) {}
 
 TStatement& TStatement::operator=(TStatement&& other) noexcept {
@@ -474,6 +493,7 @@ TStatement& TStatement::operator=(TStatement&& other) noexcept {
     statementType_ = other.statementType_;
     outBuffer_ = std::move(other.outBuffer_);
     fieldNames_ = std::move(other.fieldNames_);
+    columns_ = std::move(other.columns_);
     row_ = std::move(other.row_);
   }
   return *this;
@@ -515,9 +535,13 @@ void TStatement::Prepare() {
     outBuffer_.assign(outMeta_->getMessageLength(status), 0);
     const unsigned count = outMeta_->getCount(status);
     fieldNames_.clear();
+    columns_.clear();
     for (unsigned i = 0; i < count; ++i) {
       const char* alias = outMeta_->getAlias(status, i);
       fieldNames_.push_back(alias && *alias ? alias : outMeta_->getField(status, i));
+      columns_.push_back({outMeta_->getNullOffset(status, i), outMeta_->getOffset(status, i),
+                          outMeta_->getType(status, i) & ~1u, outMeta_->getScale(status, i),
+                          outMeta_->getLength(status, i), outMeta_->getCharSet(status, i) == kOctetsCharSet});
     }
     row_.assign(count, TValue());
   });
@@ -533,6 +557,11 @@ TStatement& TStatement::Set(std::string_view name, TValue value) {
     }
   }
   if (!found) throw std::invalid_argument("The statement has no parameter " + key + ".");
+  return *this;
+}
+
+TStatement& TStatement::SetAt(std::size_t index, TValue value) {
+  params_.at(index) = std::move(value);
   return *this;
 }
 
@@ -695,75 +724,75 @@ std::string TStatement::Plan() {
 }
 
 void TStatement::ReadRow(const unsigned char* buffer) {
-  fb::IAttachment* attachment = transaction_->Database().Handle();
-  fb::ITransaction* transaction = transaction_->Handle();
-  Call([&](fb::ThrowStatusWrapper* status) {
-    for (unsigned i = 0; i < row_.size(); ++i) {
-      if (Load<short>(buffer + outMeta_->getNullOffset(status, i)) != 0) {
-        row_[i] = TValue();
-        continue;
-      }
-      const unsigned char* data = buffer + outMeta_->getOffset(status, i);
-      const unsigned type = outMeta_->getType(status, i) & ~1u;
-      const int scale = outMeta_->getScale(status, i);
-      switch (type) {
-        case SQL_TEXT: {
-          std::string text(reinterpret_cast<const char*>(data), outMeta_->getLength(status, i));
-          // Fixed-width texts come padded with blanks; binary ones are bytes
-          // in which a blank is a value like any other.
-          if (outMeta_->getCharSet(status, i) != kOctetsCharSet) {
-            text.erase(text.find_last_not_of(' ') + 1);
-          }
-          row_[i] = std::move(text);
-          break;
-        }
-        case SQL_VARYING:
-          row_[i] = std::string(reinterpret_cast<const char*>(data) + sizeof(unsigned short),
-                                Load<unsigned short>(data));
-          break;
-        case SQL_SHORT:
-          row_[i] = scale == 0 ? TValue(std::int64_t{Load<short>(data)})
-                               : TValue(ScaledValue(Load<short>(data), scale));
-          break;
-        case SQL_LONG:
-          row_[i] = scale == 0 ? TValue(std::int64_t{Load<ISC_LONG>(data)})
-                               : TValue(ScaledValue(Load<ISC_LONG>(data), scale));
-          break;
-        case SQL_INT64:
-          row_[i] = scale == 0 ? TValue(std::int64_t{Load<ISC_INT64>(data)})
-                               : TValue(ScaledValue(Load<ISC_INT64>(data), scale));
-          break;
-        case SQL_FLOAT:
-          row_[i] = static_cast<double>(Load<float>(data));
-          break;
-        case SQL_DOUBLE:
-        case SQL_D_FLOAT:
-          row_[i] = Load<double>(data);
-          break;
-        case SQL_BOOLEAN:
-          row_[i] = std::int64_t{Load<unsigned char>(data) != 0};
-          break;
-        case SQL_TYPE_DATE:
-          row_[i] = Load<ISC_DATE>(data) + kFirebirdDateOrigin;
-          break;
-        case SQL_TYPE_TIME:
-          row_[i] = Load<ISC_TIME>(data) / (86400.0 * ISC_TIME_SECONDS_PRECISION);
-          break;
-        case SQL_TIMESTAMP: {
-          const ISC_TIMESTAMP stamp = Load<ISC_TIMESTAMP>(data);
-          row_[i] = stamp.timestamp_date + kFirebirdDateOrigin +
-                    stamp.timestamp_time / (86400.0 * ISC_TIME_SECONDS_PRECISION);
-          break;
-        }
-        case SQL_BLOB:
-          row_[i] = ReadBlob(attachment, transaction, Load<ISC_QUAD>(data));
-          break;
-        default:
-          row_[i] = TValue();
-          break;
-      }
+  for (std::size_t i = 0; i < row_.size(); ++i) {
+    const TColumn& column = columns_[i];
+    if (Load<short>(buffer + column.nullOffset) != 0) {
+      row_[i] = TValue();
+      continue;
     }
-  });
+    const unsigned char* data = buffer + column.offset;
+    const int scale = column.scale;
+    switch (column.type) {
+      case SQL_TEXT: {
+        std::string text(reinterpret_cast<const char*>(data), column.length);
+        // Fixed-width texts come padded with blanks; binary ones are bytes
+        // in which a blank is a value like any other.
+        if (!column.octets) text.erase(text.find_last_not_of(' ') + 1);
+        row_[i] = std::move(text);
+        break;
+      }
+      case SQL_VARYING: {
+        const char* text = reinterpret_cast<const char*>(data) + sizeof(unsigned short);
+        const unsigned short length = Load<unsigned short>(data);
+        // A text column keeps its string's buffer from row to row.
+        if (auto* current = std::get_if<std::string>(&row_[i])) {
+          current->assign(text, length);
+        } else {
+          row_[i] = std::string(text, length);
+        }
+        break;
+      }
+      case SQL_SHORT:
+        row_[i] = scale == 0 ? TValue(std::int64_t{Load<short>(data)}) : TValue(ScaledValue(Load<short>(data), scale));
+        break;
+      case SQL_LONG:
+        row_[i] = scale == 0 ? TValue(std::int64_t{Load<ISC_LONG>(data)})
+                             : TValue(ScaledValue(Load<ISC_LONG>(data), scale));
+        break;
+      case SQL_INT64:
+        row_[i] = scale == 0 ? TValue(std::int64_t{Load<ISC_INT64>(data)})
+                             : TValue(ScaledValue(Load<ISC_INT64>(data), scale));
+        break;
+      case SQL_FLOAT:
+        row_[i] = static_cast<double>(Load<float>(data));
+        break;
+      case SQL_DOUBLE:
+      case SQL_D_FLOAT:
+        row_[i] = Load<double>(data);
+        break;
+      case SQL_BOOLEAN:
+        row_[i] = std::int64_t{Load<unsigned char>(data) != 0};
+        break;
+      case SQL_TYPE_DATE:
+        row_[i] = Load<ISC_DATE>(data) + kFirebirdDateOrigin;
+        break;
+      case SQL_TYPE_TIME:
+        row_[i] = Load<ISC_TIME>(data) / (86400.0 * ISC_TIME_SECONDS_PRECISION);
+        break;
+      case SQL_TIMESTAMP: {
+        const ISC_TIMESTAMP stamp = Load<ISC_TIMESTAMP>(data);
+        row_[i] = stamp.timestamp_date + kFirebirdDateOrigin +
+                  stamp.timestamp_time / (86400.0 * ISC_TIME_SECONDS_PRECISION);
+        break;
+      }
+      case SQL_BLOB:
+        row_[i] = ReadBlob(transaction_->Database().Handle(), transaction_->Handle(), Load<ISC_QUAD>(data));
+        break;
+      default:
+        row_[i] = TValue();
+        break;
+    }
+  }
 }
 
 }  // namespace db

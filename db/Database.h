@@ -48,6 +48,9 @@ struct TConnectParams {
   std::string database;  // a local file path (embedded engine), or host:path (a server)
   std::string userName;
   std::string password;
+  // Pages of this attachment's cache; 0: the engine's default. Bulk work
+  // that touches many pages once (archives) runs faster with a larger one.
+  int pageBuffers = 0;
 };
 
 // True when the name has no host part, so the embedded engine opens it.
@@ -78,6 +81,10 @@ class TDatabase {
   // Detaches; throws TDbError (for example while transactions are active).
   void Close();
   const TConnectParams& Params() const { return params_; }
+  // Stops the statement running on this attachment (it fails with a
+  // cancellation error). The one call that may come from another thread
+  // while the attachment is in use; never throws.
+  void CancelOperation() noexcept;
   Firebird::IAttachment* Handle() const { return attachment_; }
 
  private:
@@ -91,6 +98,10 @@ struct TTransactionParams {
   bool recVersion = false;  // read committed only: read the last committed version
   bool wait = true;         // wait for a conflicting lock instead of failing at once
   bool readOnly = false;
+  // No transaction-level undo log: a rollback marks the transaction dead and
+  // leaves its record versions to garbage collection instead of undoing each
+  // change. Worth it for one transaction that changes very many rows.
+  bool noAutoUndo = false;
 };
 
 // "read_committed", "rec_version", "nowait": the program's usual transaction.
@@ -160,6 +171,9 @@ TNamedSql TranslateNamedParams(std::string_view sql);
 class TStatement {
  public:
   TStatement(TTransaction& transaction, std::string_view sql);
+  // A text taken as it stands, with `positional` "?" parameters set by index
+  // (SetAt): for PSQL blocks, whose own ":name" references must stay.
+  TStatement(TTransaction& transaction, std::string_view sql, std::size_t positional);
   ~TStatement();
   TStatement(TStatement&& other) noexcept;
   TStatement& operator=(TStatement&& other) noexcept;
@@ -194,6 +208,8 @@ class TStatement {
     return value ? Set(name, *value) : SetNull(name);
   }
   TStatement& SetNull(std::string_view name) { return Set(name, TValue()); }
+  // The parameter at a position (0 first); throws std::out_of_range past the last.
+  TStatement& SetAt(std::size_t index, TValue value);
   void ClearParams();
   const std::vector<std::string>& ParamNames() const { return named_.names; }
 
@@ -231,6 +247,17 @@ class TStatement {
   unsigned statementType_ = 0;
   std::vector<unsigned char> outBuffer_;
   std::vector<std::string> fieldNames_;
+  // Where and how each column lies in the output message, read once at
+  // prepare time instead of asking the metadata for every row.
+  struct TColumn {
+    unsigned nullOffset = 0;
+    unsigned offset = 0;
+    unsigned type = 0;
+    int scale = 0;
+    unsigned length = 0;
+    bool octets = false;
+  };
+  std::vector<TColumn> columns_;
   std::vector<TValue> row_;
 };
 

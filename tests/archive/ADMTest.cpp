@@ -8,6 +8,7 @@
 
 #include "archive/ADM.h"
 #include "archive/ArchiveFile.h"
+#include "archive/CallBatchInsert.h"
 #include "calls/Inserter.h"
 #include "common/Clock.h"
 #include "runtime/BusySections.h"
@@ -253,6 +254,21 @@ TEST_F(ADMTest, FiltersChooseTheCallsAndTravelWithTheArchive) {
   EXPECT_EQ(row.filters[kFilterPulses], "-1,0,3,0,False,0,0,0,False");
   EXPECT_EQ(row.filters[kFilterCharge], std::nullopt);
   const TArchiveSummary summary = CheckArchive(DefaultArchiveName(folder_ / "archives", "filtered"));
+
+  // A long list goes through the connection's own temporary table.
+  {
+    db::TTransaction transaction(database_, db::kReadCommitted);
+    db::ExecuteImmediate(transaction, "insert into TEMP_CALL_TYPE (DATA) values ('O')");
+    transaction.Commit();
+  }
+  const std::int64_t outgoing = Count(database_, "select count(*) from CALL where CALL_TYPE = 'O'");
+  ASSERT_GT(outgoing, 0);
+  TArchiveFilters byTable;
+  byTable[kFilterCallType] = {"O", "CALL_TYPE in (select DATA from TEMP_CALL_TYPE)"};
+  ASSERT_TRUE(adm->CreateArchive("by table", true, kDay1, kDay3 + 1, byTable));
+  ASSERT_TRUE(adm->LastResult().ok) << adm->LastResult().message;
+  EXPECT_EQ(adm->LastResult().calls, outgoing);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL where CALL_TYPE = 'O'"), 0);
   EXPECT_EQ(summary.header.filterConditions[kFilterExtensions], "EXT_CODE = '101'");
   EXPECT_EQ(summary.header.filterStates[kFilterPulses], "-1,0,3,0,False,0,0,0,False");
   ASSERT_EQ(summary.extensions.size(), 1u);
@@ -313,6 +329,76 @@ TEST_F(ADMTest, AFailureAfterTheFileIsWrittenLeavesEveryCall) {
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_EQ(AskedTexts(TQuestionKind::kError),
             (std::vector<std::string>{"power cut", std::string(kNotCreatedText)}));
+}
+
+TEST_F(ADMTest, ACallArrivingInTheIntervalDuringTheBuildStaysInTheDatabase) {
+  Fill();
+  auto adm = MakeADM();
+  // Another connection stores a call of the interval while the archive is
+  // being written: it is neither in the file nor deleted.
+  db::TDatabase inserter = temp_.Connect();
+  bool arrived = false;
+  calls::TCallData late = DbCall(7, kDay1);
+  late.DateTime = kDay1 + 0.5;
+  late.Phone = "late";
+  adm->SetStepHook([&](std::string_view step) {
+    if (step != "Writing..." || arrived) return;
+    arrived = true;
+    InsertCalls(inserter, {late});
+  });
+  ASSERT_TRUE(adm->CreateArchive("meanwhile", true, kDay1, kDay1 + 0.999));
+  ASSERT_TRUE(arrived);
+  ASSERT_TRUE(adm->LastResult().ok) << adm->LastResult().message;
+  EXPECT_EQ(adm->LastResult().calls, 100);
+  EXPECT_EQ(adm->Rows().at(0).callCount, 100);
+  EXPECT_EQ(CallsIn(database_, kDay1, kDay1 + 0.999), std::vector<calls::TCallData>{late});
+  EXPECT_EQ(Count(database_, "select count(*) from CALL"), 201);
+  std::int64_t inFile = 0;
+  CheckArchive(DefaultArchiveName(folder_ / "archives", "meanwhile"), [&](const calls::TCallData& call) {
+    ++inFile;
+    EXPECT_NE(call.Phone, late.Phone);
+  });
+  EXPECT_EQ(inFile, 100);
+}
+
+// Old record versions a fresh reader of the interval removes as it reads
+// (it is what the first report after an archive would wait for).
+std::int64_t CollectedByAReader(const db::TConnectParams& params, common::TDateTime from, common::TDateTime to) {
+  db::TDatabase reader(params);
+  db::TTransaction transaction(reader, db::kReadCommitted);
+  db::TStatement count(transaction, "select count(*) from CALL where DATETIME between :A and :B");
+  count.Set("A", from).Set("B", to).Execute();
+  count.Fetch();
+  count.Close();
+  transaction.Commit();
+  transaction.Start();
+  db::TStatement stats(transaction,
+                       "select r.MON$RECORD_EXPUNGES + r.MON$RECORD_PURGES from MON$ATTACHMENTS a "
+                       "join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID "
+                       "where a.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+  stats.Execute();
+  stats.Fetch();
+  const std::int64_t collected = db::AsInteger(stats.Field(0)).value_or(-1);
+  stats.Close();
+  transaction.Commit();
+  return collected;
+}
+
+TEST_F(ADMTest, TheArchivedCallsAreSweptSoTheNextReaderFindsNothingToCollect) {
+  Fill();
+  {
+    // Without a sweep, the reader after a mass delete does the collecting.
+    db::TTransaction transaction(database_, db::kReadCommitted);
+    db::ExecuteImmediate(transaction, "delete from CALL where DATETIME between 46002 and 46003");
+    transaction.Commit();
+    EXPECT_EQ(CollectedByAReader(temp_.Params(), kDay3, kDay3 + 1), 100);
+  }
+  auto adm = MakeADM();
+  ASSERT_TRUE(adm->CreateArchive("swept", true, kDay1, kDay2 + 0.999));
+  ASSERT_TRUE(adm->LastResult().ok) << adm->LastResult().message;
+  EXPECT_EQ(adm->WaitForSweeps(), 1);
+  EXPECT_EQ(CollectedByAReader(temp_.Params(), kDay1, kDay2 + 0.999), 0);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL"), 0);
 }
 
 TEST_F(ADMTest, SilentCreationReportsToTheLiveLogOnly) {
@@ -559,6 +645,79 @@ TEST_F(ADMTest, AutomaticArchiveRunsOnItsScheduleAndMovesOnByOnePeriod) {
   EXPECT_EQ(scheduler.events.count("auto_archive"), 0u);
   adm.reset();
   iniTransaction.Commit();
+}
+
+// Every column of every row, directory columns (filled by the trigger) included.
+std::vector<std::vector<db::TValue>> AllRows(db::TDatabase& database) {
+  std::vector<std::vector<db::TValue>> rows;
+  db::TTransaction transaction(database, db::kReadCommitted);
+  db::TStatement select(transaction,
+                        "select DATETIME, DURATION, TEL_NUMBER, RAW_CHARGE, VAT, EXT_CODE, EXT_NAME, EXT_GROUP, "
+                        "PIN_CODE, PIN_NAME, PIN_GROUP, PULSES, CIRCUIT, TRUNK, CALL_TYPE from CALL "
+                        "order by DATETIME, TEL_NUMBER nulls first, DURATION nulls first");
+  select.Execute();
+  while (select.Fetch()) {
+    std::vector<db::TValue> row;
+    for (int i = 0; i < select.FieldCount(); ++i) row.push_back(select.Field(i));
+    rows.push_back(std::move(row));
+  }
+  transaction.Commit();
+  return rows;
+}
+
+TEST(CallBatchInsert, StoresTheSameRowsAsThePlainInsert) {
+  std::vector<calls::TCallData> calls;
+  for (int i = 0; i < 23; ++i) calls.push_back(DbCall(i, kDay1));
+  calls[5].Phone = "";
+  calls[6].CallType = "Ωx";
+  dbtest::TTempDatabase plainDb, batchDb;
+  db::TDatabase plain = plainDb.Connect();
+  InsertCalls(plain, calls);
+
+  db::TDatabase batched = batchDb.Connect();
+  for (std::size_t blockRows : {std::size_t{1}, std::size_t{4}, std::size_t{32}}) {
+    SCOPED_TRACE(blockRows);
+    db::TTransaction transaction(batched, db::kReadCommitted);
+    db::ExecuteImmediate(transaction, "delete from CALL");
+    db::TStatement extension(transaction, calls::kForceExtensionSql);
+    db::TStatement pin(transaction, calls::kForcePinCodeSql);
+    TCallBatchInsert insert(transaction, blockRows);
+    for (const calls::TCallData& call : calls) {
+      calls::ForceCode(extension, call.Extension, "Отдел", "Иван");
+      calls::ForceCode(pin, call.PinCode, "<New>", "");
+      insert.Add(call);
+    }
+    // 23 calls: full blocks, then the rest in a block of its own size.
+    EXPECT_EQ(insert.Inserted(), static_cast<std::int64_t>(23 / blockRows * blockRows));
+    insert.Flush();
+    EXPECT_EQ(insert.Inserted(), 23);
+    transaction.Commit();
+    EXPECT_EQ(AllRows(batched), AllRows(plain));
+  }
+}
+
+TEST(CallBatchInsert, AValueThePlainInsertRefusesFailsTheBlock) {
+  dbtest::TTempDatabase temp;
+  db::TDatabase database = temp.Connect();
+  calls::TCallData call = DbCall(2, kDay1);
+  call.Extension.reset();
+  call.PinCode.reset();
+  call.Phone = std::string(21, '9');  // TEL_NUMBER holds 20
+  db::TTransaction transaction(database, db::kReadCommitted);
+  db::TStatement plain(transaction, calls::kInsertCallSql);
+  calls::BindCallParams(plain, call);
+  EXPECT_THROW(plain.Execute(), db::TDbError);
+  TCallBatchInsert insert(transaction, 2);
+  insert.Add(DbCall(0, kDay1));
+  EXPECT_THROW(insert.Add(call), db::TDbError);
+  EXPECT_EQ(insert.Inserted(), 0);
+  call.Phone = std::string(20, '9');
+  insert.Add(call);
+  insert.Flush();
+  EXPECT_EQ(insert.Inserted(), 1);
+  transaction.Commit();
+  EXPECT_EQ(Count(database, "select count(*) from CALL where TEL_NUMBER = '99999999999999999999'"), 1);
+  EXPECT_EQ(Count(database, "select count(*) from CALL"), 1);
 }
 
 TEST(ADMStatements, LinesCarryTheIntervalAndTheConditions) {

@@ -139,6 +139,20 @@ TEST(ArchiveFormat, TextOutsideCp1251MakesTheWholeArchiveUtf8UnderVersion003) {
   TArchiveSummary mid;
   EXPECT_EQ(ReadCalls(folder / "mid.dtz", &mid), calls);
   EXPECT_EQ(mid.header.version, "003");
+
+  // ... and after whole entries were deflated already: they are done again.
+  TArchiveWriter late(folder / "late.dtz", NewArchiveKey());
+  calls.clear();
+  for (int i = 0; i < 40000; ++i) {
+    calls.push_back(SampleCall(i));
+    if (i == 30000) calls.back().Phone = "λ-456";
+    late.AddCall(calls.back());
+  }
+  late.Finish(SampleHeader(40000), {}, {});
+  TArchiveSummary lateSummary;
+  EXPECT_EQ(ReadCalls(folder / "late.dtz", &lateSummary), calls);
+  EXPECT_EQ(lateSummary.header.version, "003");
+  EXPECT_GE(lateSummary.callEntries, 2);
 }
 
 TEST(ArchiveFormat, Cp1251AgreesWithIconvForEveryByte) {

@@ -263,3 +263,53 @@ TEST_F(DatabaseTest, PlanShowsTheIndexServingDateRanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DatabaseTest, PositionalBlocksKeepTheirOwnNamesAndBulkOptionsHold) {
+  // A PSQL block refers to its inputs as :name; the text goes as it stands.
+  db::TTransactionParams noUndo = db::kReadCommitted;
+  noUndo.noAutoUndo = true;
+  {
+    TTransaction tr(db_, noUndo);
+    TStatement block(tr,
+                     "execute block (A varchar(20) = ?, B varchar(20) = ?) as begin "
+                     "insert into COMMAND (COMMAND) values (:A); insert into COMMAND (COMMAND) values (:B); end",
+                     2);
+    block.SetAt(0, TValue(std::string("a1"))).SetAt(1, TValue(std::string("b2"))).Execute();
+    EXPECT_THROW(block.SetAt(2, TValue()), std::out_of_range);
+    // Without the undo log, a rollback still leaves nothing behind.
+    tr.Rollback();
+  }
+  auto commands = [&] {
+    TTransaction tr(db_, db::kReadCommitted);
+    TStatement s(tr, "select count(*) from COMMAND where COMMAND in ('a1', 'b2')");
+    s.Execute();
+    s.Fetch();
+    return *db::AsInteger(s.Field(0));
+  };
+  EXPECT_EQ(commands(), 0);
+  {
+    TTransaction tr(db_, noUndo);
+    TStatement block(tr, "execute block (A varchar(20) = ?) as begin insert into COMMAND (COMMAND) values (:A); end", 1);
+    block.SetAt(0, TValue(std::string("a1"))).Execute();
+    tr.Commit();
+  }
+  EXPECT_EQ(commands(), 1);
+
+  // The page cache asked for is this attachment's own.
+  db::TConnectParams bulkParams = temp_.Params();
+  bulkParams.pageBuffers = 3000;
+  db::TDatabase bulk(bulkParams);
+  TTransaction tr(bulk, db::kReadCommitted);
+  TStatement buffers(tr, "select MON$PAGE_BUFFERS from MON$DATABASE");
+  buffers.Execute();
+  ASSERT_TRUE(buffers.Fetch());
+  EXPECT_EQ(db::AsInteger(buffers.Field(0)), 3000);
+  buffers.Close();
+  tr.Commit();
+  bulk.CancelOperation();  // nothing running: harmless
+  EXPECT_TRUE(bulk.IsOpen());
+}
+
+}  // namespace

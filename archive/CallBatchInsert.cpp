@@ -1,0 +1,90 @@
+#include "archive/CallBatchInsert.h"
+
+#include <optional>
+#include <stdexcept>
+
+namespace archive {
+
+namespace {
+
+constexpr const char* kColumns[] = {"DATETIME", "DURATION", "TEL_NUMBER", "RAW_CHARGE", "VAT",     "EXT_CODE",
+                                    "PIN_CODE", "PULSES",   "CIRCUIT",    "TRUNK",      "CALL_TYPE"};
+constexpr std::size_t kFields = std::size(kColumns);
+
+template <typename T>
+db::TValue Value(const std::optional<T>& value) {
+  if (!value) return {};
+  if constexpr (std::is_same_v<T, int>) {
+    return std::int64_t{*value};
+  } else {
+    return *value;
+  }
+}
+
+}  // namespace
+
+std::string CallBlockInsertSql(std::size_t rows) {
+  // Parameters take the columns' own types, so a value converts (or fails)
+  // exactly as it does in the plain insert.
+  std::string sql = "execute block (";
+  std::string body;
+  for (std::size_t row = 0; row < rows; ++row) {
+    body += "insert into CALL (DATETIME, DURATION, TEL_NUMBER, RAW_CHARGE, VAT, EXT_CODE, PIN_CODE, PULSES, "
+            "CIRCUIT, TRUNK, CALL_TYPE) values (";
+    for (std::size_t field = 0; field < kFields; ++field) {
+      const std::string name = "P" + std::to_string(row * kFields + field);
+      if (row || field) sql += ", ";
+      sql += name + " type of column CALL." + kColumns[field] + " = ?";
+      body += (field ? ", :" : ":") + name;
+    }
+    body += ");\n";
+  }
+  return sql + ")\nas\nbegin\n" + body + "end";
+}
+
+TCallBatchInsert::TCallBatchInsert(db::TTransaction& transaction, std::size_t blockRows)
+    : transaction_(transaction), blockRows_(blockRows ? blockRows : 1) {
+  pending_.reserve(blockRows_);
+}
+
+void TCallBatchInsert::Bind(db::TStatement& statement, std::size_t row, const calls::TCallData& call) {
+  const std::size_t at = row * kFields;
+  statement.SetAt(at + 0, call.DateTime)
+      .SetAt(at + 1, Value(call.Duration))
+      .SetAt(at + 2, Value(call.Phone))
+      .SetAt(at + 3, Value(call.RawCharge))
+      .SetAt(at + 4, Value(call.Vat))
+      .SetAt(at + 5, Value(call.Extension))
+      .SetAt(at + 6, Value(call.PinCode))
+      .SetAt(at + 7, Value(call.Pulses))
+      .SetAt(at + 8, Value(call.Circuit))
+      .SetAt(at + 9, Value(call.Trunk))
+      .SetAt(at + 10, Value(call.CallType));
+}
+
+void TCallBatchInsert::Add(const calls::TCallData& call) {
+  pending_.push_back(call);
+  if (pending_.size() < blockRows_) return;
+  if (!full_) {
+    full_ = std::make_unique<db::TStatement>(transaction_, CallBlockInsertSql(blockRows_), blockRows_ * kFields);
+  }
+  Run(*full_);
+}
+
+void TCallBatchInsert::Flush() {
+  if (pending_.empty()) return;
+  db::TStatement rest(transaction_, CallBlockInsertSql(pending_.size()), pending_.size() * kFields);
+  Run(rest);
+}
+
+void TCallBatchInsert::Run(db::TStatement& statement) {
+  // A block stores all its calls or none (the statement's savepoint); a
+  // failed one is dropped, and the caller's transaction decides the rest.
+  const std::size_t rows = pending_.size();
+  for (std::size_t row = 0; row < rows; ++row) Bind(statement, row, pending_[row]);
+  pending_.clear();
+  statement.Execute();
+  inserted_ += static_cast<std::int64_t>(rows);
+}
+
+}  // namespace archive
