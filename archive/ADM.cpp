@@ -12,6 +12,7 @@
 #include "archive/ArchiveFile.h"
 #include "archive/CallBatchInsert.h"
 #include "archive/CallSweeper.h"
+#include "reports/CallsReport.h"
 #include "calls/CallStreamLinks.h"
 #include "calls/Inserter.h"
 #include "common/Clock.h"
@@ -525,8 +526,7 @@ void TADM::Build() {
   if (ok && !IsReporter()) {
     // The whole interval, without the filters: they may read the main
     // connection's temporary tables, and reading a call that stays costs little.
-    if (!sweeper_) sweeper_ = std::make_unique<TCallSweeper>(BulkParams(links_.database));
-    sweeper_->Sweep(CountCallsSql(op.intervalText, {}));
+    Sweeper().Sweep(CountCallsSql(op.intervalText, {}));
   }
   ClearProgress();
   if (ok) {
@@ -534,6 +534,14 @@ void TADM::Build() {
     if (!op.silent) links_.questions.Information(kCreatedText);
     if (links_.listChanged) links_.listChanged(identity);
   }
+}
+
+TCallSweeper& TADM::Sweeper() {
+  if (!sweeper_) {
+    sweeper_ = std::make_unique<TCallSweeper>(BulkParams(links_.database),
+                                              [](db::TDatabase& database) { reports::RefreshReportData(database); });
+  }
+  return *sweeper_;
 }
 
 int TADM::WaitForSweeps() {
@@ -692,6 +700,7 @@ void TADM::DoImport(const std::string& path) {
       transaction.Commit();
       ok = true;
       log_->Write("done");
+      Sweeper().Sweep({});  // the report's totals and statistics after many new calls
     } catch (const std::exception& error) {
       Step("Rollback...");
       const std::string text = DbErrorText(error);

@@ -249,6 +249,9 @@ class TADM {
   TResult result_;
   std::function<void()> beforeCommit_;
   std::function<void(std::string_view)> stepHook_;
+  // Made at the first archive or import; its worker also refreshes the
+  // report's daily totals and index statistics.
+  TCallSweeper& Sweeper();
   std::unique_ptr<TCallSweeper> sweeper_;
   int stepToken_ = 0;
   int percentToken_ = 0;

@@ -4,7 +4,8 @@
 
 namespace archive {
 
-TCallSweeper::TCallSweeper(db::TConnectParams params) : params_(std::move(params)) {}
+TCallSweeper::TCallSweeper(db::TConnectParams params, TFollowUp followUp)
+    : params_(std::move(params)), followUp_(std::move(followUp)) {}
 
 TCallSweeper::~TCallSweeper() {
   {
@@ -56,15 +57,16 @@ void TCallSweeper::Run() {
         current_ = stop ? nullptr : &database;
       }
       try {
-        if (!stop) {
+        if (!stop && !sql.empty()) {
           db::TTransaction transaction(database, db::kReadCommitted);
           db::TStatement select(transaction, sql);
           select.Execute();
           while (select.Fetch()) {
           }
           transaction.Commit();
-          done = true;
         }
+        if (!stop && followUp_) followUp_(database);
+        done = !stop;
       } catch (const std::exception&) {
         // Cancelled or failed: the next reader collects what is left.
       }

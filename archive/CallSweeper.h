@@ -5,6 +5,10 @@
 // on a thread and a connection of its own right after the archive is
 // committed, so the operator's next report does not pay for it.
 //
+// After each sweep the same worker runs the follow-up it was made with (the
+// report's daily totals and index statistics, which a mass delete or insert
+// leaves behind).
+//
 // Only housekeeping: the archive is committed before a sweep is queued, and a
 // sweep that fails or is stopped changes nothing that anyone can see.
 //
@@ -14,6 +18,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,12 +29,14 @@ namespace archive {
 
 class TCallSweeper {
  public:
-  explicit TCallSweeper(db::TConnectParams params);
+  using TFollowUp = std::function<void(db::TDatabase&)>;
+  explicit TCallSweeper(db::TConnectParams params, TFollowUp followUp = {});
   ~TCallSweeper();
   TCallSweeper(const TCallSweeper&) = delete;
   TCallSweeper& operator=(const TCallSweeper&) = delete;
 
-  // Queues one read of the calls a select statement visits (the archive's count).
+  // Queues one read of the calls a select statement visits (the archive's
+  // count); an empty statement queues the follow-up alone (after an import).
   void Sweep(std::string selectSql);
   // Waits until every queued sweep has run (benchmarks and tests).
   void WaitIdle();
@@ -40,6 +47,7 @@ class TCallSweeper {
   void Run();
 
   db::TConnectParams params_;
+  TFollowUp followUp_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::string> queue_;

@@ -233,6 +233,11 @@ TEST_F(ADMTest, CreateMovesTheIntervalsCallsIntoTheFileAndImportBringsThemBack) 
   const std::vector<TArchiveRow> after = adm->Rows();
   ASSERT_TRUE(after[0].imported);
   EXPECT_EQ(*after[0].imported, clock_.Now());
+
+  // After both, the report's daily totals are compacted off the operator's path.
+  EXPECT_EQ(adm->WaitForSweeps(), 2);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL_DAY_DELTA"), 0);
+  EXPECT_GT(Count(database_, "select count(*) from CALL_DAY_TOTALS"), 0);
 }
 
 TEST_F(ADMTest, FiltersChooseTheCallsAndTravelWithTheArchive) {
