@@ -663,13 +663,18 @@ void TADM::DoImport(const std::string& path) {
       // Blocks of calls per execution: the engine's cost per statement is
       // paid once a block; every row still goes through the same insert.
       TCallBatchInsert insert(transaction);
+      // The report's daily totals get one row per day and extension, not one per call.
+      reports::SuspendDayTotalsTrigger(transaction);
+      reports::TDayTotalsSum dayTotals;
       std::int64_t read = 0;
       reader.ForEachCall(encoding, [&](const calls::TCallData& call) {
         insert.Add(call);
+        dayTotals.Add(call);
         ++read;
         Progress(read, header.callCount);
       });
       insert.Flush();
+      dayTotals.Write(transaction);
       imported = insert.Inserted();
 
       Step("Finalizing...");

@@ -534,6 +534,52 @@ void CompactDayTotals(db::TDatabase& database, std::optional<int> fromDay, std::
   transaction.Commit();
 }
 
+void SuspendDayTotalsTrigger(db::TTransaction& transaction) {
+  db::TStatement set(transaction,
+                     "select rdb$set_context('USER_TRANSACTION', 'DT_DAY_TOTALS_BY_WRITER', '1') from RDB$DATABASE");
+  set.Execute();
+  set.Fetch();  // the function runs as the row is fetched
+  set.Close();
+}
+
+void TDayTotalsSum::Add(const calls::TCallData& call) {
+  // The same sums the trigger appends per call: a quantity counts only where
+  // it is not null, and the charge is raw charge plus VAT.
+  TSums& sums = sums_[{static_cast<std::int64_t>(std::floor(call.DateTime)), call.Extension}];
+  ++sums.calls;
+  if (call.Duration) sums.duration += *call.Duration, ++sums.durationCalls;
+  if (call.RawCharge) sums.rawCharge += *call.RawCharge, ++sums.rawChargeCalls;
+  if (call.Vat) sums.vat += *call.Vat, ++sums.vatCalls;
+  if (call.RawCharge && call.Vat) sums.charge += *call.RawCharge + *call.Vat, ++sums.chargeCalls;
+  if (call.Pulses) sums.pulses += *call.Pulses, ++sums.pulsesCalls;
+}
+
+void TDayTotalsSum::Write(db::TTransaction& transaction) const {
+  if (sums_.empty()) return;
+  db::TStatement insert(
+      transaction,
+      "insert into CALL_DAY_DELTA (CALL_DAY, EXT_CODE, CALL_COUNT, DURATION, DURATION_CALLS, RAW_CHARGE, "
+      "RAW_CHARGE_CALLS, VAT, VAT_CALLS, CHARGE, CHARGE_CALLS, PULSES, PULSES_CALLS) values (:D, :E, :N, :DU, "
+      ":DUN, :RC, :RCN, :V, :VN, :C, :CN, :P, :PN)");
+  auto sum = [](auto value, std::int64_t count) { return count ? db::TValue(value) : db::TValue(); };
+  for (const auto& [key, sums] : sums_) {
+    insert.Set("D", key.first)
+        .Set("E", key.second ? db::TValue(*key.second) : db::TValue())
+        .Set("N", sums.calls)
+        .Set("DU", sum(sums.duration, sums.durationCalls))
+        .Set("DUN", sums.durationCalls)
+        .Set("RC", sum(sums.rawCharge, sums.rawChargeCalls))
+        .Set("RCN", sums.rawChargeCalls)
+        .Set("V", sum(sums.vat, sums.vatCalls))
+        .Set("VN", sums.vatCalls)
+        .Set("C", sum(sums.charge, sums.chargeCalls))
+        .Set("CN", sums.chargeCalls)
+        .Set("P", sum(sums.pulses, sums.pulsesCalls))
+        .Set("PN", sums.pulsesCalls)
+        .Execute();
+  }
+}
+
 bool PrepareDayTotals(db::TDatabase& database, const TCallsReportFilters& filters,
                       const TSortGroupSetup& totals) {
   if (!DayTotalsServe(filters, totals) || !HasDayTotals(database)) return false;

@@ -16,10 +16,13 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <map>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "calls/CallData.h"
 #include "db/Database.h"
 #include "reports/Filters.h"
 
@@ -190,6 +193,31 @@ void UpdateCallIndexStatistics(db::TDatabase& database);
 // recomputes the index statistics. Takes seconds on millions of calls; run it
 // off the main thread on a connection of its own. Throws db::TDbError.
 void RefreshReportData(db::TDatabase& database);
+
+// A bulk writer of CALL (an archive import) sums its calls per end day and
+// extension itself and adds the sums to CALL_DAY_DELTA once, instead of the
+// trigger appending a row per call (which costs an import about 40%).
+// SuspendDayTotalsTrigger switches the trigger off for the calling
+// transaction only; the sums must then go in through Write in that same
+// transaction, covering every call it stored.
+void SuspendDayTotalsTrigger(db::TTransaction& transaction);
+
+class TDayTotalsSum {
+ public:
+  void Add(const calls::TCallData& call);
+  // Appends one delta row per day and extension. Throws db::TDbError.
+  void Write(db::TTransaction& transaction) const;
+
+ private:
+  struct TSums {
+    std::int64_t calls = 0;
+    std::int64_t duration = 0, durationCalls = 0;
+    double rawCharge = 0, vat = 0, charge = 0;
+    std::int64_t rawChargeCalls = 0, vatCalls = 0, chargeCalls = 0;
+    std::int64_t pulses = 0, pulsesCalls = 0;
+  };
+  std::map<std::pair<std::int64_t, std::optional<std::string>>, TSums> sums_;
+};
 
 // The groups and the codes of the directory for the selection filters.
 void LoadDirectory(db::TTransaction& transaction, bool pinCodes, TExtsCodesSelect& select);

@@ -11,7 +11,9 @@
    into the totals from time to time; until then a reader sums both tables.
    The *_CALLS columns count the calls whose quantity is not null, so that a
    sum over only null quantities stays null as it does in CALL. Names and
-   groups are not kept: they follow the extension directory. */
+   groups are not kept: they follow the extension directory. A bulk writer
+   may switch the trigger off for its own transaction (context variable
+   DT_DAY_TOTALS_BY_WRITER) and append the sums of all its calls itself. */
 
 SET SQL DIALECT 3;
 SET BAIL ON;
@@ -61,6 +63,9 @@ CREATE TRIGGER CALL_DAY_TOTALS_DELTA FOR CALL
 ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10
 AS
 BEGIN
+  /* A bulk writer (an archive import) adds its own sums in one go. */
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'DT_DAY_TOTALS_BY_WRITER') IS NOT NULL) THEN
+    EXIT;
   IF (UPDATING) THEN
     IF (NEW.DATETIME IS NOT DISTINCT FROM OLD.DATETIME AND
         NEW.EXT_CODE IS NOT DISTINCT FROM OLD.EXT_CODE AND

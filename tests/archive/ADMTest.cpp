@@ -226,6 +226,8 @@ TEST_F(ADMTest, CreateMovesTheIntervalsCallsIntoTheFileAndImportBringsThemBack) 
   EXPECT_NE(ArchivesLog().find("done"), std::string::npos);
 
   // Receiver role: the selected row's file comes back, and the row is marked.
+  EXPECT_EQ(adm->WaitForSweeps(), 1);  // the archive's sweep has compacted the daily totals
+  ASSERT_EQ(Count(database_, "select count(*) from CALL_DAY_DELTA"), 0);
   questions_.Push(true);
   ASSERT_TRUE(adm->ImportFile(file, summary.identity));
   EXPECT_TRUE(adm->LastResult().ok) << adm->LastResult().message;
@@ -234,10 +236,22 @@ TEST_F(ADMTest, CreateMovesTheIntervalsCallsIntoTheFileAndImportBringsThemBack) 
   ASSERT_TRUE(after[0].imported);
   EXPECT_EQ(*after[0].imported, clock_.Now());
 
-  // After both, the report's daily totals are compacted off the operator's path.
+  // The import adds its calls to the report's daily totals in one go; after
+  // both, they are compacted off the operator's path and still match CALL.
+  const char* kDaysNotMatchingCalls =
+      "select count(*) from (select floor(DATETIME) D, EXT_CODE E, count(*) N, sum(DURATION) DU, "
+      "sum(PULSES) P, sum(RAW_CHARGE) R, sum(CHARGE) C from CALL group by 1, 2) a "
+      "full join (select CALL_DAY D, EXT_CODE E, sum(CALL_COUNT) N, sum(DURATION) DU, sum(PULSES) P, "
+      "sum(RAW_CHARGE) R, sum(CHARGE) C from (select * from CALL_DAY_TOTALS union all select * from "
+      "CALL_DAY_DELTA) group by 1, 2 having sum(CALL_COUNT) <> 0) b on a.D = b.D and a.E is not distinct from b.E "
+      "where a.N is distinct from b.N or a.DU is distinct from b.DU or a.P is distinct from b.P "
+      "or abs(coalesce(a.R, 0) - coalesce(b.R, 0)) > 1e-6 or abs(coalesce(a.C, 0) - coalesce(b.C, 0)) > 1e-6 "
+      "or (a.R is null) <> (b.R is null)";
+  EXPECT_EQ(Count(database_, kDaysNotMatchingCalls), 0);
   EXPECT_EQ(adm->WaitForSweeps(), 2);
   EXPECT_EQ(Count(database_, "select count(*) from CALL_DAY_DELTA"), 0);
   EXPECT_GT(Count(database_, "select count(*) from CALL_DAY_TOTALS"), 0);
+  EXPECT_EQ(Count(database_, kDaysNotMatchingCalls), 0);
 }
 
 TEST_F(ADMTest, FiltersChooseTheCallsAndTravelWithTheArchive) {
