@@ -409,6 +409,7 @@ void TADM::Build() {
 
     Step("Writing...");
     TCallTotals totals;
+    reports::TDayTotalsSum dayTotals;  // taken off the report's daily totals with the delete
     TDirectoryList extensions, pinCodes;
     db::TStatement read(transaction, ReadCallsSql(op.intervalText, op.filters));
     read.Execute();
@@ -430,6 +431,7 @@ void TADM::Build() {
       call.RawString.clear();
       writer->AddCall(call);
       totals.Add(call);
+      dayTotals.Add(call);
       if (call.Extension) {
         std::string joined = JoinDirectoryString(
             {*call.Extension, db::AsString(read.Field(6)), db::AsString(read.Field(7))});
@@ -499,9 +501,11 @@ void TADM::Build() {
 
     if (!IsReporter()) {
       Step("Deleting from database...");
+      reports::SuspendDayTotalsTrigger(transaction);
       db::TStatement remove(transaction, DeleteCallsSql(op.intervalText, op.filters));
       remove.Execute();
       if (remove.RowsAffected() != written) throw TArchiveError(kValidateFailedText);
+      dayTotals.Write(transaction, true);
     }
     if (beforeCommit_) beforeCommit_();
     transaction.Commit();

@@ -554,28 +554,29 @@ void TDayTotalsSum::Add(const calls::TCallData& call) {
   if (call.Pulses) sums.pulses += *call.Pulses, ++sums.pulsesCalls;
 }
 
-void TDayTotalsSum::Write(db::TTransaction& transaction) const {
+void TDayTotalsSum::Write(db::TTransaction& transaction, bool deleted) const {
   if (sums_.empty()) return;
   db::TStatement insert(
       transaction,
       "insert into CALL_DAY_DELTA (CALL_DAY, EXT_CODE, CALL_COUNT, DURATION, DURATION_CALLS, RAW_CHARGE, "
       "RAW_CHARGE_CALLS, VAT, VAT_CALLS, CHARGE, CHARGE_CALLS, PULSES, PULSES_CALLS) values (:D, :E, :N, :DU, "
       ":DUN, :RC, :RCN, :V, :VN, :C, :CN, :P, :PN)");
-  auto sum = [](auto value, std::int64_t count) { return count ? db::TValue(value) : db::TValue(); };
+  const int sign = deleted ? -1 : 1;
+  auto sum = [sign](auto value, std::int64_t count) { return count ? db::TValue(sign * value) : db::TValue(); };
   for (const auto& [key, sums] : sums_) {
     insert.Set("D", key.first)
         .Set("E", key.second ? db::TValue(*key.second) : db::TValue())
-        .Set("N", sums.calls)
+        .Set("N", sign * sums.calls)
         .Set("DU", sum(sums.duration, sums.durationCalls))
-        .Set("DUN", sums.durationCalls)
+        .Set("DUN", sign * sums.durationCalls)
         .Set("RC", sum(sums.rawCharge, sums.rawChargeCalls))
-        .Set("RCN", sums.rawChargeCalls)
+        .Set("RCN", sign * sums.rawChargeCalls)
         .Set("V", sum(sums.vat, sums.vatCalls))
-        .Set("VN", sums.vatCalls)
+        .Set("VN", sign * sums.vatCalls)
         .Set("C", sum(sums.charge, sums.chargeCalls))
-        .Set("CN", sums.chargeCalls)
+        .Set("CN", sign * sums.chargeCalls)
         .Set("P", sum(sums.pulses, sums.pulsesCalls))
-        .Set("PN", sums.pulsesCalls)
+        .Set("PN", sign * sums.pulsesCalls)
         .Execute();
   }
 }

@@ -194,9 +194,10 @@ void UpdateCallIndexStatistics(db::TDatabase& database);
 // off the main thread on a connection of its own. Throws db::TDbError.
 void RefreshReportData(db::TDatabase& database);
 
-// A bulk writer of CALL (an archive import) sums its calls per end day and
-// extension itself and adds the sums to CALL_DAY_DELTA once, instead of the
-// trigger appending a row per call (which costs an import about 40%).
+// A bulk writer of CALL (an archive import, an archive's delete) sums its
+// calls per end day and extension itself and adds the sums to CALL_DAY_DELTA
+// once, instead of the trigger appending a row per call (which costs an
+// import about 40%).
 // SuspendDayTotalsTrigger switches the trigger off for the calling
 // transaction only; the sums must then go in through Write in that same
 // transaction, covering every call it stored.
@@ -205,8 +206,9 @@ void SuspendDayTotalsTrigger(db::TTransaction& transaction);
 class TDayTotalsSum {
  public:
   void Add(const calls::TCallData& call);
-  // Appends one delta row per day and extension. Throws db::TDbError.
-  void Write(db::TTransaction& transaction) const;
+  // Appends one delta row per day and extension: the sums as they are for
+  // stored calls, negated for deleted ones. Throws db::TDbError.
+  void Write(db::TTransaction& transaction, bool deleted = false) const;
 
  private:
   struct TSums {

@@ -57,6 +57,17 @@ class TFakeScheduler final : public IArchiveScheduler {
   std::map<std::string, std::pair<common::TDateTime, std::function<void()>>> events;
 };
 
+// Days and extensions whose daily totals differ from the calls in CALL.
+constexpr const char* kDaysNotMatchingCalls =
+    "select count(*) from (select floor(DATETIME) D, EXT_CODE E, count(*) N, sum(DURATION) DU, "
+    "sum(PULSES) P, sum(RAW_CHARGE) R, sum(CHARGE) C from CALL group by 1, 2) a "
+    "full join (select CALL_DAY D, EXT_CODE E, sum(CALL_COUNT) N, sum(DURATION) DU, sum(PULSES) P, "
+    "sum(RAW_CHARGE) R, sum(CHARGE) C from (select * from CALL_DAY_TOTALS union all select * from "
+    "CALL_DAY_DELTA) group by 1, 2 having sum(CALL_COUNT) <> 0) b on a.D = b.D and a.E is not distinct from b.E "
+    "where a.N is distinct from b.N or a.DU is distinct from b.DU or a.P is distinct from b.P "
+    "or abs(coalesce(a.R, 0) - coalesce(b.R, 0)) > 1e-6 or abs(coalesce(a.C, 0) - coalesce(b.C, 0)) > 1e-6 "
+    "or (a.R is null) <> (b.R is null)";
+
 // A database call: SampleCall without the empty PIN code (it would refer to no PIN_CODE row).
 calls::TCallData DbCall(int i, common::TDateTime day) {
   calls::TCallData call = archivetest::SampleCall(i);
@@ -224,6 +235,7 @@ TEST_F(ADMTest, CreateMovesTheIntervalsCallsIntoTheFileAndImportBringsThemBack) 
   EXPECT_EQ(ToFixed4(*rows[0].rawCharge), summary.totals.rawCharge);
   EXPECT_EQ(listed_.back(), summary.identity);
   EXPECT_NE(ArchivesLog().find("done"), std::string::npos);
+  EXPECT_EQ(Count(database_, kDaysNotMatchingCalls), 0);  // the delete took its calls off the daily totals
 
   // Receiver role: the selected row's file comes back, and the row is marked.
   EXPECT_EQ(adm->WaitForSweeps(), 1);  // the archive's sweep has compacted the daily totals
@@ -238,15 +250,6 @@ TEST_F(ADMTest, CreateMovesTheIntervalsCallsIntoTheFileAndImportBringsThemBack) 
 
   // The import adds its calls to the report's daily totals in one go; after
   // both, they are compacted off the operator's path and still match CALL.
-  const char* kDaysNotMatchingCalls =
-      "select count(*) from (select floor(DATETIME) D, EXT_CODE E, count(*) N, sum(DURATION) DU, "
-      "sum(PULSES) P, sum(RAW_CHARGE) R, sum(CHARGE) C from CALL group by 1, 2) a "
-      "full join (select CALL_DAY D, EXT_CODE E, sum(CALL_COUNT) N, sum(DURATION) DU, sum(PULSES) P, "
-      "sum(RAW_CHARGE) R, sum(CHARGE) C from (select * from CALL_DAY_TOTALS union all select * from "
-      "CALL_DAY_DELTA) group by 1, 2 having sum(CALL_COUNT) <> 0) b on a.D = b.D and a.E is not distinct from b.E "
-      "where a.N is distinct from b.N or a.DU is distinct from b.DU or a.P is distinct from b.P "
-      "or abs(coalesce(a.R, 0) - coalesce(b.R, 0)) > 1e-6 or abs(coalesce(a.C, 0) - coalesce(b.C, 0)) > 1e-6 "
-      "or (a.R is null) <> (b.R is null)";
   EXPECT_EQ(Count(database_, kDaysNotMatchingCalls), 0);
   EXPECT_EQ(adm->WaitForSweeps(), 2);
   EXPECT_EQ(Count(database_, "select count(*) from CALL_DAY_DELTA"), 0);
@@ -288,6 +291,7 @@ TEST_F(ADMTest, FiltersChooseTheCallsAndTravelWithTheArchive) {
   ASSERT_TRUE(adm->LastResult().ok) << adm->LastResult().message;
   EXPECT_EQ(adm->LastResult().calls, outgoing);
   EXPECT_EQ(Count(database_, "select count(*) from CALL where CALL_TYPE = 'O'"), 0);
+  EXPECT_EQ(Count(database_, kDaysNotMatchingCalls), 0);  // parts of days left, their totals follow
   EXPECT_EQ(summary.header.filterConditions[kFilterExtensions], "EXT_CODE = '101'");
   EXPECT_EQ(summary.header.filterStates[kFilterPulses], "-1,0,3,0,False,0,0,0,False");
   ASSERT_EQ(summary.extensions.size(), 1u);
