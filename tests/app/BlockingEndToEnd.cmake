@@ -1,5 +1,5 @@
 dt_add_test(BlockingEndToEndTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/BlockingEndToEndTest.cpp
-  LIBS dt_services LABELS e2e)
+  LIBS dt_services Qt6::Test LABELS e2e)
 if(TARGET BlockingEndToEndTest)
   target_compile_definitions(BlockingEndToEndTest PRIVATE DT_BUILD_DIR="${CMAKE_BINARY_DIR}"
     DT_CMAKE_COMMAND="${CMAKE_COMMAND}")

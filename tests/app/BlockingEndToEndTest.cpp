@@ -27,6 +27,7 @@
 #include "common/ExecExtern.h"
 #include "db/Database.h"
 #include "db/EmbeddedEngine.h"
+#include "tests/calls/PseudoTerminal.h"
 #include "tests/support/InstalledProgram.h"
 
 namespace {
@@ -42,18 +43,12 @@ using testsupport::WaitUntil;
 // "OK" to every line, "BUSY" to dial lines unless told to stay silent.
 class TModem {
  public:
-  TModem() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("no pty");
-    slave_ = ::ptsname(master_);
-    thread_ = std::thread([this] { Run(); });
-  }
+  TModem() { thread_ = std::thread([this] { Run(); }); }
   ~TModem() {
     stop_ = true;
     thread_.join();
-    ::close(master_);
   }
-  const std::string& SlavePath() const { return slave_; }
+  const std::string& SlavePath() const { return pty_.SlavePath(); }
   std::vector<std::string> Dialled() const {
     std::lock_guard lock(mutex_);
     return dialled_;
@@ -85,8 +80,8 @@ class TModem {
     }
   }
 
-  int master_ = -1;
-  std::string slave_;
+  calls::testing::TPseudoTerminal pty_;
+  const int master_ = pty_.Master();
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> dialled_;

@@ -31,6 +31,7 @@
 #include "db/Database.h"
 #include "db/EmbeddedEngine.h"
 #include "tests/pbx/SiemensMenu.h"
+#include "tests/calls/PseudoTerminal.h"
 #include "tests/support/InstalledProgram.h"
 
 namespace {
@@ -52,18 +53,12 @@ int ConnectWithin(int port, std::chrono::seconds limit) { return testsupport::Co
 // (the program purges what arrived before it opened the port).
 class TDefinityPort {
  public:
-  TDefinityPort() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("no pty");
-    slave_ = ::ptsname(master_);
-    thread_ = std::thread([this] { Run(); });
-  }
+  TDefinityPort() { thread_ = std::thread([this] { Run(); }); }
   ~TDefinityPort() {
     stop_ = true;
     thread_.join();
-    ::close(master_);
   }
-  const std::string& SlavePath() const { return slave_; }
+  const std::string& SlavePath() const { return pty_.SlavePath(); }
   int Cor(const std::string& code) {
     std::lock_guard lock(mutex_);
     return cors_[code];
@@ -137,8 +132,8 @@ class TDefinityPort {
     }
   }
 
-  int master_ = -1;
-  std::string slave_;
+  calls::testing::TPseudoTerminal pty_;
+  const int master_ = pty_.Master();
   std::atomic<bool> stop_{false};
   std::atomic<int> changes_{0};
   std::mutex mutex_;

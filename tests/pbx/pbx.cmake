@@ -8,7 +8,7 @@ if(TARGET dt_ui)
   dt_add_test(CommandWindowsTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/CommandWindowsTest.cpp LIBS dt_ui dt_services Qt6::Test Qt6::Network LABELS db gui)
 endif()
 dt_add_test(TerminalEndToEndTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/TerminalEndToEndTest.cpp
-  LIBS dt_services Qt6::Network LABELS e2e)
+  LIBS dt_services Qt6::Network Qt6::Test LABELS e2e)
 if(TARGET TerminalEndToEndTest)
   target_compile_definitions(TerminalEndToEndTest PRIVATE DT_BUILD_DIR="${CMAKE_BINARY_DIR}"
     DT_CMAKE_COMMAND="${CMAKE_COMMAND}")
