@@ -478,7 +478,11 @@ TStatement::TStatement(TStatement&& other) noexcept
       outBuffer_(std::move(other.outBuffer_)),
       fieldNames_(std::move(other.fieldNames_)),
       columns_(std::move(other.columns_)),
-      row_(std::move(other.row_)) {}
+      row_(std::move(other.row_)),
+      inMeta_(std::exchange(other.inMeta_, nullptr)),
+      inputReady_(std::exchange(other.inputReady_, false)),
+      slots_(std::move(other.slots_)),
+      inBuffer_(std::move(other.inBuffer_)) {}
 
 TStatement& TStatement::operator=(TStatement&& other) noexcept {
   if (this != &other) {
@@ -495,6 +499,10 @@ TStatement& TStatement::operator=(TStatement&& other) noexcept {
     fieldNames_ = std::move(other.fieldNames_);
     columns_ = std::move(other.columns_);
     row_ = std::move(other.row_);
+    inMeta_ = std::exchange(other.inMeta_, nullptr);
+    inputReady_ = std::exchange(other.inputReady_, false);
+    slots_ = std::move(other.slots_);
+    inBuffer_ = std::move(other.inBuffer_);
   }
   return *this;
 }
@@ -510,6 +518,11 @@ void TStatement::Release() noexcept {
   }
   if (outMeta_) outMeta_->release();
   outMeta_ = nullptr;
+  if (inMeta_) inMeta_->release();
+  inMeta_ = nullptr;
+  inputReady_ = false;
+  slots_.clear();
+  inBuffer_.clear();
   if (statement_) statement_->release();
   statement_ = nullptr;
 }
@@ -567,99 +580,164 @@ TStatement& TStatement::SetAt(std::size_t index, TValue value) {
 
 void TStatement::ClearParams() { std::fill(params_.begin(), params_.end(), TValue()); }
 
+bool TStatement::InputFits() const {
+  if (!inputReady_) return false;
+  for (std::size_t i = 0; i < params_.size(); ++i) {
+    const TParamSlot& slot = slots_[i];
+    const TValue& value = params_[i];
+    if (IsNull(value)) continue;
+    if (const auto* text = std::get_if<std::string>(&value)) {
+      if (slot.serverType == SQL_BLOB) continue;
+      if (slot.kind != TSlotKind::kText || text->size() > slot.capacity) return false;
+    } else if (std::holds_alternative<std::int64_t>(value)) {
+      if (slot.kind != TSlotKind::kInteger) return false;
+    } else if (slot.kind != TSlotKind::kReal) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void TStatement::BuildInput() {
+  Call([&](fb::ThrowStatusWrapper* status) {
+    fb::IMessageMetadata* serverIn = statement_->getInputMetadata(status);
+    fb::IMessageMetadata* built = nullptr;
+    try {
+      const unsigned count = serverIn->getCount(status);
+      if (count != params_.size()) {
+        throw TDbError("The statement's parameters do not match its text.");
+      }
+      std::vector<TParamSlot> slots = inputReady_ ? slots_ : std::vector<TParamSlot>(count);
+      if (!inputReady_) {
+        for (unsigned i = 0; i < count; ++i) {
+          slots[i].serverType = serverIn->getType(status, i) & ~1u;
+          slots[i].serverLength = serverIn->getLength(status, i);
+          // Binary texts (RDB$DB_KEY, OCTETS columns) go as bytes: read as
+          // UTF-8 the server would refuse most of them.
+          slots[i].octets = (slots[i].serverType == SQL_TEXT || slots[i].serverType == SQL_VARYING) &&
+                            serverIn->getCharSet(status, i) == kOctetsCharSet;
+        }
+      }
+      // Each value travels in its own type; the server converts it to the
+      // column's (a number into a text column, a text into a number). A
+      // null keeps its slot's kind, so nulls coming and going do not
+      // change the layout.
+      for (unsigned i = 0; i < count; ++i) {
+        TParamSlot& slot = slots[i];
+        const TValue& value = params_[i];
+        if (const auto* text = std::get_if<std::string>(&value)) {
+          if (slot.serverType == SQL_BLOB) {
+            slot.kind = TSlotKind::kServer;
+          } else {
+            if (text->size() > kMaxVarchar) throw TDbError("A text parameter is too long.");
+            const bool wasText = slot.kind == TSlotKind::kText;
+            const bool serverText = slot.serverType == SQL_TEXT || slot.serverType == SQL_VARYING;
+            std::size_t capacity = std::max<std::size_t>(1, text->size());
+            if (wasText) capacity = std::max<std::size_t>(capacity, slot.capacity);
+            if (serverText && text->size() <= slot.serverLength) {
+              capacity = std::max<std::size_t>(capacity, slot.serverLength);
+            }
+            slot.kind = TSlotKind::kText;
+            slot.capacity = static_cast<unsigned>(std::min<std::size_t>(capacity, kMaxVarchar));
+          }
+        } else if (std::holds_alternative<std::int64_t>(value)) {
+          slot.kind = TSlotKind::kInteger;
+        } else if (std::holds_alternative<double>(value)) {
+          slot.kind = TSlotKind::kReal;
+        }
+      }
+      if (count > 0) {
+        fb::IMetadataBuilder* builder = serverIn->getBuilder(status);
+        try {
+          for (unsigned i = 0; i < count; ++i) {
+            const TParamSlot& slot = slots[i];
+            switch (slot.kind) {
+              case TSlotKind::kServer:
+                break;
+              case TSlotKind::kText:
+                builder->setType(status, i, SQL_VARYING);
+                builder->setLength(status, i, slot.capacity);
+                builder->setCharSet(status, i, slot.octets ? kOctetsCharSet : kUtf8CharSet);
+                builder->setSubType(status, i, 0);
+                builder->setScale(status, i, 0);
+                break;
+              case TSlotKind::kInteger:
+                builder->setType(status, i, SQL_INT64);
+                builder->setLength(status, i, sizeof(std::int64_t));
+                builder->setSubType(status, i, 0);
+                builder->setScale(status, i, 0);
+                break;
+              case TSlotKind::kReal:
+                builder->setType(status, i, SQL_DOUBLE);
+                builder->setLength(status, i, sizeof(double));
+                builder->setSubType(status, i, 0);
+                builder->setScale(status, i, 0);
+                break;
+            }
+          }
+          built = builder->getMetadata(status);
+          builder->release();
+        } catch (...) {
+          builder->release();
+          throw;
+        }
+        for (unsigned i = 0; i < count; ++i) {
+          slots[i].nullOffset = built->getNullOffset(status, i);
+          slots[i].offset = built->getOffset(status, i);
+        }
+        inBuffer_.assign(built->getMessageLength(status), 0);
+      }
+      slots_ = std::move(slots);
+    } catch (...) {
+      if (built) built->release();
+      serverIn->release();
+      throw;
+    }
+    serverIn->release();
+    if (inMeta_) inMeta_->release();
+    inMeta_ = built;
+    inputReady_ = true;
+  });
+}
+
 void TStatement::Execute() {
   Prepare();
   Close();
   if (!transaction_->IsActive()) throw TDbError("The transaction is not active.");
   fb::IAttachment* attachment = transaction_->Database().Handle();
   fb::ITransaction* transaction = transaction_->Handle();
+  if (!InputFits()) BuildInput();
   Call([&](fb::ThrowStatusWrapper* status) {
-    fb::IMessageMetadata* serverIn = statement_->getInputMetadata(status);
-    fb::IMessageMetadata* inMeta = nullptr;
-    std::vector<unsigned char> inBuffer;
-    try {
-      const unsigned count = serverIn->getCount(status);
-      if (count != params_.size()) {
-        throw TDbError("The statement's parameters do not match its text.");
-      }
-      if (count > 0) {
-        // Each value travels in its own type; the server converts it to the
-        // column's (a number into a text column, a text into a number).
-        fb::IMetadataBuilder* builder = serverIn->getBuilder(status);
-        try {
-          for (unsigned i = 0; i < count; ++i) {
-            const unsigned serverType = serverIn->getType(status, i) & ~1u;
-            const TValue& value = params_[i];
-            if (const auto* text = std::get_if<std::string>(&value)) {
-              if (serverType != SQL_BLOB) {
-                if (text->size() > kMaxVarchar) throw TDbError("A text parameter is too long.");
-                builder->setType(status, i, SQL_VARYING);
-                builder->setLength(status, i, static_cast<unsigned>(std::max<std::size_t>(1, text->size())));
-                // Binary texts (RDB$DB_KEY, OCTETS columns) go as bytes: read as
-                // UTF-8 the server would refuse most of them.
-                const bool binary = (serverType == SQL_TEXT || serverType == SQL_VARYING) &&
-                                    serverIn->getCharSet(status, i) == kOctetsCharSet;
-                builder->setCharSet(status, i, binary ? kOctetsCharSet : kUtf8CharSet);
-                builder->setSubType(status, i, 0);
-                builder->setScale(status, i, 0);
-              }
-            } else if (std::holds_alternative<std::int64_t>(value)) {
-              builder->setType(status, i, SQL_INT64);
-              builder->setLength(status, i, sizeof(std::int64_t));
-              builder->setSubType(status, i, 0);
-              builder->setScale(status, i, 0);
-            } else if (std::holds_alternative<double>(value)) {
-              builder->setType(status, i, SQL_DOUBLE);
-              builder->setLength(status, i, sizeof(double));
-              builder->setSubType(status, i, 0);
-              builder->setScale(status, i, 0);
-            }
-          }
-          inMeta = builder->getMetadata(status);
-          builder->release();
-        } catch (...) {
-          builder->release();
-          throw;
+    unsigned char* message = inBuffer_.data();
+    for (std::size_t i = 0; i < params_.size(); ++i) {
+      const TParamSlot& slot = slots_[i];
+      const TValue& value = params_[i];
+      Store<short>(message + slot.nullOffset, IsNull(value) ? -1 : 0);
+      unsigned char* data = message + slot.offset;
+      if (const auto* text = std::get_if<std::string>(&value)) {
+        if (slot.serverType == SQL_BLOB) {
+          Store<ISC_QUAD>(data, WriteBlob(attachment, transaction, *text));
+        } else {
+          Store<unsigned short>(data, static_cast<unsigned short>(text->size()));
+          std::memcpy(data + sizeof(unsigned short), text->data(), text->size());
         }
-        inBuffer.assign(inMeta->getMessageLength(status), 0);
-        for (unsigned i = 0; i < count; ++i) {
-          unsigned char* data = inBuffer.data() + inMeta->getOffset(status, i);
-          Store<short>(inBuffer.data() + inMeta->getNullOffset(status, i),
-                       IsNull(params_[i]) ? -1 : 0);
-          const TValue& value = params_[i];
-          if (const auto* text = std::get_if<std::string>(&value)) {
-            if ((inMeta->getType(status, i) & ~1u) == SQL_BLOB) {
-              Store<ISC_QUAD>(data, WriteBlob(attachment, transaction, *text));
-            } else {
-              Store<unsigned short>(data, static_cast<unsigned short>(text->size()));
-              std::memcpy(data + sizeof(unsigned short), text->data(), text->size());
-            }
-          } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-            Store<std::int64_t>(data, *integer);
-          } else if (const auto* real = std::get_if<double>(&value)) {
-            Store<double>(data, *real);
-          }
-        }
+      } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+        Store<std::int64_t>(data, *integer);
+      } else if (const auto* real = std::get_if<double>(&value)) {
+        Store<double>(data, *real);
       }
-      void* in = inBuffer.empty() ? nullptr : inBuffer.data();
-      if (statementType_ == isc_info_sql_stmt_select ||
-          statementType_ == isc_info_sql_stmt_select_for_upd) {
-        cursor_ = statement_->openCursor(status, transaction, inMeta, in, outMeta_, 0);
-        cursorGeneration_ = transaction_->Generation();
-        std::fill(row_.begin(), row_.end(), TValue());
-      } else {
-        const bool hasOutput = !fieldNames_.empty();
-        statement_->execute(status, transaction, inMeta, in, hasOutput ? outMeta_ : nullptr,
-                            hasOutput ? outBuffer_.data() : nullptr);
-        if (hasOutput) ReadRow(outBuffer_.data());
-      }
-    } catch (...) {
-      if (inMeta) inMeta->release();
-      serverIn->release();
-      throw;
     }
-    if (inMeta) inMeta->release();
-    serverIn->release();
+    void* in = inBuffer_.empty() ? nullptr : message;
+    if (statementType_ == isc_info_sql_stmt_select || statementType_ == isc_info_sql_stmt_select_for_upd) {
+      cursor_ = statement_->openCursor(status, transaction, inMeta_, in, outMeta_, 0);
+      cursorGeneration_ = transaction_->Generation();
+      std::fill(row_.begin(), row_.end(), TValue());
+    } else {
+      const bool hasOutput = !fieldNames_.empty();
+      statement_->execute(status, transaction, inMeta_, in, hasOutput ? outMeta_ : nullptr,
+                          hasOutput ? outBuffer_.data() : nullptr);
+      if (hasOutput) ReadRow(outBuffer_.data());
+    }
   });
 }
 

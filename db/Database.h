@@ -259,6 +259,27 @@ class TStatement {
   };
   std::vector<TColumn> columns_;
   std::vector<TValue> row_;
+
+  // The input message: built for the values' kinds and kept while the next
+  // values fit it (a null fits any slot, a text one at least its length), so
+  // a statement run many times builds its message layout once or twice,
+  // not on every execution.
+  enum class TSlotKind : unsigned char { kServer, kText, kInteger, kReal };
+  struct TParamSlot {
+    unsigned serverType = 0;
+    unsigned serverLength = 0;
+    bool octets = false;
+    TSlotKind kind = TSlotKind::kServer;
+    unsigned capacity = 0;  // bytes of a text slot
+    unsigned nullOffset = 0;
+    unsigned offset = 0;
+  };
+  bool InputFits() const;
+  void BuildInput();
+  Firebird::IMessageMetadata* inMeta_ = nullptr;  // null when there are no parameters
+  bool inputReady_ = false;
+  std::vector<TParamSlot> slots_;
+  std::vector<unsigned char> inBuffer_;
 };
 
 }  // namespace db

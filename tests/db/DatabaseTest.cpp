@@ -112,6 +112,50 @@ TEST_F(DatabaseTest, ValuesRoundTripThroughParametersAndColumns) {
   EXPECT_THROW(insert.Set("NOPE", 1), std::invalid_argument);
 }
 
+// One prepared insert run with texts of growing length, nulls and kinds
+// that change from run to run: each value arrives whole, and a text too
+// long for its column is refused even when the message has room for it.
+TEST_F(DatabaseTest, AStatementRunAgainAndAgainTakesEveryValueAsItComes) {
+  TTransaction tr(db_, db::kReadCommitted);
+  db::ExecuteImmediate(tr, "create table W (S varchar(3), I integer)");
+  tr.Commit();
+  tr.Start();
+  TStatement insert(tr, "insert into W values (:S, :I)");
+  struct TCase {
+    TValue s, i;
+    bool refused;
+  };
+  const TCase cases[] = {
+      {TValue(std::string("ab")), TValue(std::int64_t{1}), false},
+      {TValue(), TValue(std::int64_t{2}), false},
+      {TValue(std::string("abc")), TValue(std::int64_t{3}), false},
+      {TValue(std::string("abcd")), TValue(std::int64_t{4}), true},
+      {TValue(std::string("жжж")), TValue(std::int64_t{5}), false},
+      {TValue(std::string("жжжжжжж")), TValue(std::int64_t{6}), true},
+      {TValue(std::int64_t{7}), TValue(std::string("7")), false},
+      {TValue(std::string("y")), TValue(std::string("12")), false},
+      {TValue(std::string("x")), TValue(8.0), false},
+      {TValue(), TValue(), false},
+  };
+  for (const TCase& c : cases) {
+    insert.Set("S", c.s).Set("I", c.i);
+    if (c.refused) {
+      EXPECT_THROW(insert.Execute(), db::TDbError) << db::AsString(c.s);
+    } else {
+      EXPECT_NO_THROW(insert.Execute()) << db::AsString(c.s);
+    }
+  }
+  TStatement select(tr, "select S, I from W order by I nulls last");
+  select.Execute();
+  std::vector<std::string> rows;
+  while (select.Fetch()) {
+    rows.push_back((db::IsNull(select.Field(0)) ? "<null>" : db::AsString(select.Field(0))) + "|" +
+                   (db::IsNull(select.Field(1)) ? "<null>" : db::AsString(select.Field(1))));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"ab|1", "<null>|2", "abc|3", "жжж|5", "7|7", "x|8", "y|12",
+                                              "<null>|<null>"}));
+}
+
 // A record's key is 8 bytes of any value, blanks and non-UTF-8 bytes
 // included: it must come back whole and find its row again.
 TEST_F(DatabaseTest, RecordKeysRoundTripAsBytes) {
