@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <utility>
 
 #include "archive/ArchiveFile.h"
@@ -451,7 +452,6 @@ void TADM::Build() {
       Progress(totals.count, callCount);
     }
 
-    Step("Flushing...");
     TArchiveHeader header;
     header.created = op.created;
     header.fromDate = op.from;
@@ -466,17 +466,38 @@ void TADM::Build() {
       header.filterConditions[i] = op.filters[i].condition;
     }
     header.comment = op.comment;
-    header = writer->Finish(header, extensions, pinCodes);
     written = totals.count;
 
-    // Before a call is deleted, the file is on the disk and reads back whole.
-    Step("Verifying...");
-    if (!SyncToDisk(op.file)) throw TArchiveError(kValidateFailedText);
-    const TArchiveSummary summary = CheckArchive(op.file);
-    if (written != callCount || !(summary.totals == totals) || !(summary.header == header) ||
-        summary.fileSize < 1) {
-      throw TArchiveError(kValidateFailedText);
+    // The file is finished, flushed and read back on a thread of its own
+    // while the calls are deleted here: nothing of the delete shows before
+    // the commit, and the commit waits for the file to be on the disk and
+    // whole. (Unwinding joins the thread before the file is removed.)
+    Step("Flushing...");
+    std::future<TArchiveSummary> finished =
+        std::async(std::launch::async, [this, &writer, &op, header, &extensions, &pinCodes, &totals, written,
+                                        callCount] {
+          const TArchiveHeader final = writer->Finish(header, extensions, pinCodes);
+          if (fileWritten_) fileWritten_(op.file);
+          if (!SyncToDisk(op.file)) throw TArchiveError(kValidateFailedText);
+          const TArchiveSummary summary = CheckArchive(op.file);
+          if (written != callCount || !(summary.totals == totals) || !(summary.header == final) ||
+              summary.fileSize < 1) {
+            throw TArchiveError(kValidateFailedText);
+          }
+          return summary;
+        });
+
+    if (!IsReporter()) {
+      Step("Deleting from database...");
+      reports::SuspendDayTotalsTrigger(transaction);
+      db::TStatement remove(transaction, DeleteCallsSql(op.intervalText, op.filters));
+      remove.Execute();
+      if (remove.RowsAffected() != written) throw TArchiveError(kValidateFailedText);
+      dayTotals.Write(transaction, true);
     }
+
+    Step("Verifying...");
+    const TArchiveSummary summary = finished.get();
     identity = summary.identity;
 
     db::TStatement record(transaction, kRecordSql);
@@ -499,14 +520,6 @@ void TADM::Build() {
     for (int i = 0; i < kFilterCount; ++i) record.Set(kFilterColumns[i], NonEmpty(op.filters[i].state));
     record.Execute();
 
-    if (!IsReporter()) {
-      Step("Deleting from database...");
-      reports::SuspendDayTotalsTrigger(transaction);
-      db::TStatement remove(transaction, DeleteCallsSql(op.intervalText, op.filters));
-      remove.Execute();
-      if (remove.RowsAffected() != written) throw TArchiveError(kValidateFailedText);
-      dayTotals.Write(transaction, true);
-    }
     if (beforeCommit_) beforeCommit_();
     transaction.Commit();
     ok = true;

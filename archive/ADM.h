@@ -2,12 +2,14 @@
 // brings them back, keeps the history of archives in ARCHIVE and runs the
 // automatic archive on its schedule.
 //
-// No call is lost, whatever fails: the calls of an archive are deleted only
-// after its file is complete, flushed to disk and read back to the same count
-// and totals, in the same transaction (a snapshot, so the count, the read and
-// the delete see the same calls) that records the archive. Any failure before
-// the commit leaves the database as it was and removes the new file. An
-// import is one transaction: a damaged archive imports nothing.
+// No call is lost, whatever fails: the delete of an archive's calls is
+// committed only after its file is complete, flushed to disk and read back
+// to the same count and totals, in the same transaction (a snapshot, so the
+// count, the read and the delete see the same calls) that records the
+// archive. (The delete itself runs while the file is being finished and read
+// back on a helper thread; nothing of it shows before the commit.) Any
+// failure before the commit leaves the database as it was and removes the
+// new file. An import is one transaction: a damaged archive imports nothing.
 //
 // Imports run on a connection of their own (the main connection's account,
 // a larger page cache), opened for the operation. After a build, a sweeper
@@ -220,6 +222,9 @@ class TADM {
 
   // Tests: called after the calls are deleted, just before the commit; a throw fails the build.
   void SetBeforeCommitHook(std::function<void()> hook) { beforeCommit_ = std::move(hook); }
+  // Tests: called on the helper thread once the new file is written, before
+  // it is flushed and read back, with its path.
+  void SetFileWrittenHook(std::function<void(const std::string& path)> hook) { fileWritten_ = std::move(hook); }
   // Tests: called as each step of an operation begins, with its text.
   void SetStepHook(std::function<void(std::string_view step)> hook) { stepHook_ = std::move(hook); }
 
@@ -248,6 +253,7 @@ class TADM {
   std::optional<std::string> selected_;
   TResult result_;
   std::function<void()> beforeCommit_;
+  std::function<void(const std::string&)> fileWritten_;
   std::function<void(std::string_view)> stepHook_;
   // Made at the first archive or import; its worker also refreshes the
   // report's daily totals and index statistics.

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -495,12 +497,25 @@ std::vector<TDirectoryEntry> TArchiveReader::ReadDirectory(std::string_view name
 
 void TArchiveReader::ForEachCall(TTextEncoding encoding,
                                  const std::function<void(const calls::TCallData&)>& each) {
-  for (int counter = 1;; ++counter) {
+  // The next entry is inflated and decoded on a thread of its own while the
+  // caller takes the calls of this one; only that thread touches the ZIP
+  // handle meanwhile. Two entries' calls at most are held at once.
+  using TCalls = std::optional<std::vector<calls::TCallData>>;
+  const auto load = [this, encoding](int counter) -> TCalls {
     const std::string name = CallEntryName(counter);
-    if (!HasEntry(name)) break;
+    if (!HasEntry(name)) return std::nullopt;
     const std::string data = ReadEntry(name);
     TFieldReader reader(data, encoding);
-    while (!reader.AtEnd()) each(ReadCallRecord(reader));
+    std::vector<calls::TCallData> calls;
+    while (!reader.AtEnd()) calls.push_back(ReadCallRecord(reader));
+    return calls;
+  };
+  std::future<TCalls> ahead = std::async(std::launch::async, load, 1);
+  for (int counter = 1;; ++counter) {
+    const TCalls calls = ahead.get();
+    if (!calls) break;
+    ahead = std::async(std::launch::async, load, counter + 1);
+    for (const calls::TCallData& call : *calls) each(call);
   }
 }
 

@@ -1,9 +1,10 @@
 // Archiving and importing a large number of calls on the embedded engine:
 //
 //   create                   TADM builds the archive of every call (count,
-//                            read, write the file, read it back, record,
-//                            delete, commit), receiver role; then waits for
-//                            the sweep of the deleted calls (sweep_s)
+//                            read, write; then the delete while the file is
+//                            finished, flushed and read back; record,
+//                            commit), receiver role; then waits for the
+//                            sweep of the deleted calls (sweep_s)
 //   first_read_after_create  a new connection counts the archived interval
 //                            (what the first report after an archive pays)
 //   import                   TADM imports that file into an empty database,

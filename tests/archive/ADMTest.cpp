@@ -354,6 +354,29 @@ TEST_F(ADMTest, AFailureAfterTheFileIsWrittenLeavesEveryCall) {
             (std::vector<std::string>{"power cut", std::string(kNotCreatedText)}));
 }
 
+// The delete runs while the file is read back: a file that does not read
+// back whole fails the build after the delete, and still no call is lost.
+TEST_F(ADMTest, AFileThatDoesNotReadBackWholeLeavesEveryCall) {
+  Fill();
+  auto adm = MakeADM();
+  const std::string file = folder_ / "archives/damaged.dtz";
+  adm->SetFileWrittenHook([](const std::string& path) {
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+  });
+  bool deleted = false;
+  adm->SetStepHook([&](std::string_view step) { deleted = deleted || step == "Verifying..."; });
+  questions_.Push(std::optional<std::string>(file));
+  questions_.Push(true);
+  ASSERT_TRUE(adm->CreateArchive("damaged", false, kDay1, kDay3 + 1));
+  EXPECT_TRUE(deleted);
+  EXPECT_FALSE(adm->LastResult().ok);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL"), 300);
+  EXPECT_TRUE(adm->Rows().empty());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(AskedTexts(TQuestionKind::kError),
+            (std::vector<std::string>{std::string(kNotAnArchiveText), std::string(kNotCreatedText)}));
+}
+
 TEST_F(ADMTest, ACallArrivingInTheIntervalDuringTheBuildStaysInTheDatabase) {
   Fill();
   auto adm = MakeADM();
