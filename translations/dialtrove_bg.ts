@@ -203,6 +203,82 @@
         <source>Please, enter a valid baud rate. for receiver.</source>
         <translation>Моля, въведете валидна скорост (baud) за приемника.</translation>
     </message>
+    <message>
+        <source>Loading commands...</source>
+        <translation>Зареждане на командите...</translation>
+    </message>
+    <message>
+        <source>Loading command queues...</source>
+        <translation>Зареждане на опашките с команди...</translation>
+    </message>
+    <message>
+        <source>Clearing command queue...</source>
+        <translation>Изчистване на опашката с команди...</translation>
+    </message>
+    <message>
+        <source>Checking limits...</source>
+        <translation>Проверка на лимитите...</translation>
+    </message>
+    <message>
+        <source>Loading extensions...</source>
+        <translation>Зареждане на вътрешните номера...</translation>
+    </message>
+    <message>
+        <source>Loading codes...</source>
+        <translation>Зареждане на кодовете...</translation>
+    </message>
+    <message>
+        <source>Building archive...</source>
+        <translation>Създаване на архив...</translation>
+    </message>
+    <message>
+        <source>Importing archive...</source>
+        <translation>Внасяне на архив...</translation>
+    </message>
+    <message>
+        <source>Counting calls...</source>
+        <translation>Преброяване на разговорите...</translation>
+    </message>
+    <message>
+        <source>Writing...</source>
+        <translation>Записване...</translation>
+    </message>
+    <message>
+        <source>Flushing...</source>
+        <translation>Запис на диска...</translation>
+    </message>
+    <message>
+        <source>Deleting from database...</source>
+        <translation>Изтриване от базата данни...</translation>
+    </message>
+    <message>
+        <source>Verifying...</source>
+        <translation>Проверка...</translation>
+    </message>
+    <message>
+        <source>Validating...</source>
+        <translation>Проверка на архива...</translation>
+    </message>
+    <message>
+        <source>extensions and pin codes...</source>
+        <translation>вътрешни номера и ПИН кодове...</translation>
+    </message>
+    <message>
+        <source>Reading...</source>
+        <translation>Четене...</translation>
+    </message>
+    <message>
+        <source>Finalizing...</source>
+        <translation>Завършване...</translation>
+    </message>
+    <message>
+        <source>Rollback...</source>
+        <translation>Отмяна...</translation>
+    </message>
+    <message>
+        <source>Cleanup...</source>
+        <translation>Почистване...</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

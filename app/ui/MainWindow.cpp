@@ -115,7 +115,7 @@ TMainForm::TMainForm(runtime::TOperatorMessages& messages, runtime::IOperatorQue
   messages_.AddSink(this);
   // The panels may already hold texts from before the window existed.
   lineStatus_->setText(OperatorText(messages_.LineStatus()));
-  progress_->setText(OperatorText(messages_.ProgressText()));
+  progress_->setText(OperatorProgressText(messages_.ProgressText()));
   SetAccess(TAccess::kLocked);
   resize(1000, 700);
   vertical_->setSizes({460, 220});
@@ -800,7 +800,7 @@ void TMainForm::Flush() {
     }
     liveLog_->Append(text);
   }
-  if (progress) progress_->setText(OperatorText(*progress));
+  if (progress) progress_->setText(OperatorProgressText(*progress));
   if (line) lineStatus_->setText(OperatorText(*line));
   if (level) levelPanel_->setText(OperatorText(*level));
 }
@@ -824,7 +824,7 @@ void TMainForm::RawData(std::string_view text) {
 void TMainForm::ProgressText(std::string_view joined) {
   if (runtime::IsMainThread()) {
     // Start-up and long main-thread steps show their texts at once.
-    progress_->setText(OperatorText(joined));
+    progress_->setText(OperatorProgressText(joined));
     progress_->repaint();
     std::lock_guard lock(pendingMutex_);
     progressChanged_ = false;

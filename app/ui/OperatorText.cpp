@@ -40,4 +40,29 @@ QString OperatorText(std::string_view text) {
   return lines.join(QLatin1Char('\n'));
 }
 
+QString OperatorProgressText(std::string_view joined) {
+  const QString whole = OperatorText(joined);
+  if (whole != QString::fromUtf8(joined.data(), static_cast<qsizetype>(joined.size()))) return whole;
+  const QStringList words = whole.split(QLatin1Char(' '));
+  QStringList out;
+  for (qsizetype at = 0; at < words.size();) {
+    qsizetype taken = 1;
+    QString text = words[at];
+    for (qsizetype end = words.size(); end > at + 1; --end) {
+      const QString run = words.mid(at, end - at).join(QLatin1Char(' '));
+      const QByteArray bytes = run.toUtf8();
+      const QString translated = QCoreApplication::translate(kContext, bytes.constData());
+      if (translated != run) {
+        taken = end - at;
+        text = translated;
+        break;
+      }
+    }
+    if (taken == 1) text = Line(words[at]);
+    out.append(text);
+    at += taken;
+  }
+  return out.join(QLatin1Char(' '));
+}
+
 }  // namespace app::ui

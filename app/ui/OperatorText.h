@@ -10,5 +10,9 @@
 namespace app::ui {
 
 QString OperatorText(std::string_view text);
+// The progress panel's text: several progress texts joined by blanks, each
+// of which may hold blanks itself ("Building archive... Writing... 45 %").
+// The longest run of words that has a translation is taken first.
+QString OperatorProgressText(std::string_view joined);
 
 }  // namespace app::ui

@@ -71,6 +71,26 @@ const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPref
     QT_TRANSLATE_NOOP("Operator", "Please, enter a valid baud rate. for modem."),
     QT_TRANSLATE_NOOP("Operator", "Please, enter a valid baud rate. for terminal."),
     QT_TRANSLATE_NOOP("Operator", "Please, enter a valid baud rate. for receiver."),
+    // Progress texts of long work (joined by blanks in the progress panel).
+    QT_TRANSLATE_NOOP("Operator", "Loading commands..."),
+    QT_TRANSLATE_NOOP("Operator", "Loading command queues..."),
+    QT_TRANSLATE_NOOP("Operator", "Clearing command queue..."),
+    QT_TRANSLATE_NOOP("Operator", "Checking limits..."),
+    QT_TRANSLATE_NOOP("Operator", "Loading extensions..."),
+    QT_TRANSLATE_NOOP("Operator", "Loading codes..."),
+    QT_TRANSLATE_NOOP("Operator", "Building archive..."),
+    QT_TRANSLATE_NOOP("Operator", "Importing archive..."),
+    QT_TRANSLATE_NOOP("Operator", "Counting calls..."),
+    QT_TRANSLATE_NOOP("Operator", "Writing..."),
+    QT_TRANSLATE_NOOP("Operator", "Flushing..."),
+    QT_TRANSLATE_NOOP("Operator", "Deleting from database..."),
+    QT_TRANSLATE_NOOP("Operator", "Verifying..."),
+    QT_TRANSLATE_NOOP("Operator", "Validating..."),
+    QT_TRANSLATE_NOOP("Operator", "extensions and pin codes..."),
+    QT_TRANSLATE_NOOP("Operator", "Reading..."),
+    QT_TRANSLATE_NOOP("Operator", "Finalizing..."),
+    QT_TRANSLATE_NOOP("Operator", "Rollback..."),
+    QT_TRANSLATE_NOOP("Operator", "Cleanup..."),
 };
 
 }  // namespace app::ui

@@ -655,6 +655,10 @@ TEST_F(MainWindowTest, RendersInBothLanguages) {
     messages_->LiveLog("Insufficient privileges to close program.\r\nChange access level first. "
                        "Also check shutdown settings.");
     messages_->RawData("0105 12:03 00:01:25 0888123456 101\r\n");
+    // Progress texts joined in the panel, one with a blank of its own.
+    const int building = messages_->AddProgress("Building archive...");
+    const int writing = messages_->AddProgress("Writing...");
+    const int percent = messages_->AddProgress("45 %");
     for (TAccess level : {TAccess::kLocked, TAccess::kUser, TAccess::kAdmin}) {
       form_->SetAccess(level);
       QTest::qWait(20);
@@ -691,12 +695,19 @@ TEST_F(MainWindowTest, RendersInBothLanguages) {
     const QString caption = form_->findChild<QAction*>("aAccessLevel")->text();
     const QString panel = form_->findChild<QLabel*>("pnlAccessLevel")->text();
     const QString log = form_->LiveLogPane().toPlainText();
+    QTest::qWait(20);
+    const QString progress = form_->findChild<QLabel*>("pnlProgress")->text();
+    for (int token : {building, writing, percent}) messages_->RemoveProgress(token);
     if (std::string(language) == "bg") {
+      EXPECT_EQ(progress, QCoreApplication::translate("Operator", "Building archive...") + " " +
+                              QCoreApplication::translate("Operator", "Writing...") + " 45 %");
+      EXPECT_FALSE(progress.contains("Writing")) << progress.toStdString();
       EXPECT_NE(caption, "Access Level...");
       EXPECT_NE(panel, "Admin mode");
       EXPECT_FALSE(log.contains("Insufficient privileges")) << log.toStdString();
       QCoreApplication::removeTranslator(&translator);
     } else {
+      EXPECT_EQ(progress, "Building archive... Writing... 45 %");
       EXPECT_EQ(caption, "Access Level...");
       EXPECT_EQ(panel, "Admin mode");
     }
