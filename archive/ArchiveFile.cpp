@@ -506,16 +506,16 @@ void TArchiveReader::ForEachCall(TTextEncoding encoding,
     if (!HasEntry(name)) return std::nullopt;
     const std::string data = ReadEntry(name);
     TFieldReader reader(data, encoding);
-    std::vector<calls::TCallData> calls;
-    while (!reader.AtEnd()) calls.push_back(ReadCallRecord(reader));
-    return calls;
+    std::vector<calls::TCallData> records;
+    while (!reader.AtEnd()) records.push_back(ReadCallRecord(reader));
+    return records;
   };
   std::future<TCalls> ahead = std::async(std::launch::async, load, 1);
   for (int counter = 1;; ++counter) {
-    const TCalls calls = ahead.get();
-    if (!calls) break;
+    const TCalls entry = ahead.get();
+    if (!entry) break;
     ahead = std::async(std::launch::async, load, counter + 1);
-    for (const calls::TCallData& call : *calls) each(call);
+    for (const calls::TCallData& call : *entry) each(call);
   }
 }
 
