@@ -279,6 +279,54 @@
         <source>Cleanup...</source>
         <translation>Почистване...</translation>
     </message>
+    <message>
+        <source>Jan</source>
+        <translation>яну</translation>
+    </message>
+    <message>
+        <source>Feb</source>
+        <translation>фев</translation>
+    </message>
+    <message>
+        <source>Mar</source>
+        <translation>март</translation>
+    </message>
+    <message>
+        <source>Apr</source>
+        <translation>апр</translation>
+    </message>
+    <message>
+        <source>May</source>
+        <translation>май</translation>
+    </message>
+    <message>
+        <source>Jun</source>
+        <translation>юни</translation>
+    </message>
+    <message>
+        <source>Jul</source>
+        <translation>юли</translation>
+    </message>
+    <message>
+        <source>Aug</source>
+        <translation>авг</translation>
+    </message>
+    <message>
+        <source>Sep</source>
+        <translation>сеп</translation>
+    </message>
+    <message>
+        <source>Oct</source>
+        <translation>окт</translation>
+    </message>
+    <message>
+        <source>Nov</source>
+        <translation>ное</translation>
+    </message>
+    <message>
+        <source>Dec</source>
+        <translation>дек</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1856,6 +1904,18 @@ Choose fewer values or archive in several steps.</source>
     <message>
         <source>Active</source>
         <translation>Активна</translation>
+    </message>
+    <message>
+        <source>Raw Data Formats (Call String Schemas)</source>
+        <translation>Формати на суровите данни (схеми на записите)</translation>
+    </message>
+    <message>
+        <source>New schema</source>
+        <translation>Нова схема</translation>
+    </message>
+    <message>
+        <source>Edit schema</source>
+        <translation>Редактиране на схема</translation>
     </message>
 </context>
 <context>

@@ -795,7 +795,7 @@ void TMainForm::Flush() {
   if (!log.empty()) {
     QString text;
     for (const auto& [time, message] : log) {
-      text += QLatin1Char('\n') + QString::fromStdString(runtime::FormatLiveLogTime(time)) +
+      text += QLatin1Char('\n') + OperatorLogTime(runtime::FormatLiveLogTime(time)) +
               QLatin1Char('\n') + OperatorText(message) + QLatin1Char('\n');
     }
     liveLog_->Append(text);

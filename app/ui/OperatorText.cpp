@@ -65,4 +65,13 @@ QString OperatorProgressText(std::string_view joined) {
   return out.join(QLatin1Char(' '));
 }
 
+QString OperatorLogTime(std::string_view time) {
+  QString text = QString::fromUtf8(time.data(), static_cast<qsizetype>(time.size()));
+  const qsizetype begin = text.indexOf(QLatin1Char(' ')) + 1;
+  const qsizetype end = text.indexOf(QLatin1Char(','), begin);
+  if (begin <= 0 || end < 0) return text;
+  const QByteArray month = text.mid(begin, end - begin).toUtf8();
+  return text.replace(begin, end - begin, QCoreApplication::translate(kContext, month.constData()));
+}
+
 }  // namespace app::ui

@@ -14,5 +14,8 @@ QString OperatorText(std::string_view text);
 // of which may hold blanks itself ("Building archive... Writing... 45 %").
 // The longest run of words that has a translation is taken first.
 QString OperatorProgressText(std::string_view joined);
+// A live-log time ("17 Dec, 08:28:11") with the month's name in the
+// interface language.
+QString OperatorLogTime(std::string_view time);
 
 }  // namespace app::ui

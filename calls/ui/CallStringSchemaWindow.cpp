@@ -175,6 +175,12 @@ void TFrameCallStringSchemaModifier::WriteControl(int field, QWidget* control,
   TFrameDataSetModifier::WriteControl(field, control, value);
 }
 
+QString TFrameCallStringSchemaModifier::BrowseText() const { return tr("Raw Data Formats (Call String Schemas)"); }
+QString TFrameCallStringSchemaModifier::NewText() const { return tr("New schema"); }
+QString TFrameCallStringSchemaModifier::EditText() const {
+  return tr("Edit schema") + " " + QString::fromStdString(db::AsString(Editor().OriginalKey()));
+}
+
 void TFrameCallStringSchemaModifier::UpdateActions() {
   TFrameDataSetModifier::UpdateActions();
   const bool editing = Editor().IsEditing();

@@ -107,6 +107,10 @@ class TFrameCallStringSchemaModifier final : public reports::TFrameDataSetModifi
   db::TValue ReadControl(int field, QWidget* control) override;
   void WriteControl(int field, QWidget* control, const db::TValue& value) override;
   void UpdateActions() override;
+  // The editor's captions in the interface language.
+  QString BrowseText() const override;
+  QString NewText() const override;
+  QString EditText() const override;
 
  private:
   ISchemaHolder& holder_;

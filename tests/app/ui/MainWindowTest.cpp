@@ -37,6 +37,8 @@
 #include "app/ui/WindowQuestions.h"
 #include "runtime/Executor.h"
 #include "runtime/Log.h"
+#include "common/Clock.h"
+#include "runtime/OperatorMessages.h"
 #include "runtime/OperatorQuestions.h"
 #include "runtime/TextDigest.h"
 
@@ -705,6 +707,10 @@ TEST_F(MainWindowTest, RendersInBothLanguages) {
       EXPECT_NE(caption, "Access Level...");
       EXPECT_NE(panel, "Admin mode");
       EXPECT_FALSE(log.contains("Insufficient privileges")) << log.toStdString();
+      const QString month = QString::fromStdString(runtime::FormatLiveLogTime(common::Now())).section(' ', 1, 1).chopped(1);
+      EXPECT_FALSE(log.contains(" " + month + ",")) << log.toStdString();
+      EXPECT_TRUE(log.contains(" " + QCoreApplication::translate("Operator", month.toUtf8().constData()) + ","))
+          << log.toStdString();
       QCoreApplication::removeTranslator(&translator);
     } else {
       EXPECT_EQ(progress, "Building archive... Writing... 45 %");

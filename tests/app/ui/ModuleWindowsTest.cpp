@@ -516,6 +516,10 @@ TEST_F(ModuleWindowsTest, RendersWithWindowsOpen) {
     if (std::string(language) == "bg") {
       EXPECT_NE(Action("aExtensions")->text(), "Extensions...") << "no Bulgarian text";
       EXPECT_NE(Action("aHaltModem")->text(), "Resume") << "no Bulgarian text";
+      QStringList titles;
+      for (QMdiSubWindow* window : form_->MdiArea().subWindowList()) titles << window->windowTitle();
+      EXPECT_EQ(titles.filter("Raw Data Formats").size(), 0) << titles.join(" | ").toStdString();
+      EXPECT_EQ(titles.filter("Формати на суровите данни").size(), 1) << titles.join(" | ").toStdString();
     }
     form_->CloseChildWindows();
     QCoreApplication::removeTranslator(&translator);
