@@ -280,6 +280,18 @@
         <translation>Почистване...</translation>
     </message>
     <message>
+        <source>Invalid value in archive.</source>
+        <translation>Невалидна стойност в архива.</translation>
+    </message>
+    <message>
+        <source>The calls in this archive do not match its totals.</source>
+        <translation>Разговорите в този архив не съответстват на общите му суми.</translation>
+    </message>
+    <message>
+        <source>This archive was changed after it was created.</source>
+        <translation>Този архив е променян след създаването си.</translation>
+    </message>
+    <message>
         <source>Jan</source>
         <translation>яну</translation>
     </message>

@@ -104,6 +104,11 @@ const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPref
     QT_TRANSLATE_NOOP("Operator", "Finalizing..."),
     QT_TRANSLATE_NOOP("Operator", "Rollback..."),
     QT_TRANSLATE_NOOP("Operator", "Cleanup..."),
+    // Archive files that fail the reader's checks (the first line of the
+    // value's text; its second names the entry, the record and the field).
+    QT_TRANSLATE_NOOP("Operator", "Invalid value in archive."),
+    QT_TRANSLATE_NOOP("Operator", "The calls in this archive do not match its totals."),
+    QT_TRANSLATE_NOOP("Operator", "This archive was changed after it was created."),
 };
 
 }  // namespace app::ui
