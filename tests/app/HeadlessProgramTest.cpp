@@ -4,10 +4,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <linux/capability.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -398,17 +396,29 @@ TEST_F(HeadlessProgramTest, WatchdogIsStartedAndToldThePid) {
   EXPECT_EQ(ReadFile(guardian / "DialtroveGuardian.ini").find("process_id"), std::string::npos);
 }
 
-// Whether a process of the same user without CAP_SYS_PTRACE may read the
-// program's environment from /proc: not when the program is non-dumpable,
-// which also keeps its memory out of core dumps.
-bool ReadableWithoutPtrace(pid_t pid) {
+constexpr uid_t kServiceUser = 65534;
+
+// The installed program started as an unprivileged user, as the service runs it.
+pid_t StartAsServiceUser(const fs::path& home) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const std::string err = (home / "stderr.txt").string();
+    std::freopen(err.c_str(), "a", stderr);
+    if (::setgid(kServiceUser) != 0 || ::setuid(kServiceUser) != 0) ::_exit(126);
+    const std::string program = (home / "dialtrove").string();
+    ::execl(program.c_str(), program.c_str(), "--headless", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Whether another process of the program's own user may read its
+// environment from /proc: not when the program is non-dumpable, which also
+// keeps its memory out of core dumps and debuggers.
+bool ReadableByItsOwnUser(pid_t pid) {
   const pid_t child = ::fork();
   if (child == 0) {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (::syscall(SYS_capget, &header, data) != 0) ::_exit(3);
-    data[CAP_SYS_PTRACE / 32].effective &= ~(1u << (CAP_SYS_PTRACE % 32));
-    if (::syscall(SYS_capset, &header, data) != 0) ::_exit(3);
+    if (::setgid(kServiceUser) != 0 || ::setuid(kServiceUser) != 0) ::_exit(3);
     const int fd = ::open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY);
     ::_exit(fd >= 0 ? 0 : errno == EACCES ? 1 : 4);
   }
@@ -442,14 +452,19 @@ TEST_F(HeadlessProgramTest, SecretsStaySealedAndTheRunningProgramKeepsItsMemoryA
     db::ExecuteImmediate(tr, "insert into INI (INI_SECTION, INI_KEY, INI_VALUE) values ('SiemensTcpTerminal', 'login_pass', 'old-clear')");
     tr.Commit();
   }
-  pid_ = Start();
+  // The installation is the service user's, as tools/install-service makes it.
+  for (const auto& entry : fs::recursive_directory_iterator(home_)) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), kServiceUser, kServiceUser), 0) << entry.path();
+  }
+  ASSERT_EQ(::chown(home_.c_str(), kServiceUser, kServiceUser), 0);
+  pid_ = StartAsServiceUser(home_);
   const auto end = std::chrono::steady_clock::now() + 60s;
   while (ReadFile(home_ / "logs" / "application.log").find("done") == std::string::npos &&
          std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(100ms);
   }
   ASSERT_EQ(WaitFor(pid_, 0s), -1) << ReadFile(home_ / "stderr.txt");
-  EXPECT_FALSE(ReadableWithoutPtrace(pid_));
+  EXPECT_FALSE(ReadableByItsOwnUser(pid_));
   struct stat info {};
   ASSERT_EQ(::stat((home_ / "logs" / "application.log").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
