@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -314,6 +315,11 @@ void TApplication::CreateModules() {
   settings.dumpFolder = paths_.Dump().string();
   settings.restartSeconds = store.ReadInteger(kReceiver, "restart_receiver", 3600);
   settings.syncSystemTime = store.ReadBool(kReceiver, "sync_system_time", false);
+  const auto megabytes = [&store](const char* key, int fallback) {
+    return static_cast<std::uint64_t>(std::max(0, store.ReadInteger(kReceiver, key, fallback))) * calls::kMegabyte;
+  };
+  settings.invalidDailyLimit = megabytes("invalid_limit_MB", calls::kDefaultInvalidLimitMB);
+  settings.lowDiskThreshold = megabytes("low_disk_MB", calls::kDefaultLowDiskMB);
   calls::TCallStreamProcessorLinks links{
       *m.monitor,
       m.receivers,
@@ -392,6 +398,8 @@ void TApplication::Shutdown() {
         store.SetAutoUpdate(false);
         store.WriteInteger(kReceiver, "restart_receiver", m.processor->RestartInterval());
         store.WriteBool(kReceiver, "sync_system_time", m.processor->SyncSystemTime());
+        store.WriteInteger(kReceiver, "invalid_limit_MB", static_cast<int>(m.processor->InvalidDailyLimit() / calls::kMegabyte));
+        store.WriteInteger(kReceiver, "low_disk_MB", static_cast<int>(m.processor->LowDiskThreshold() / calls::kMegabyte));
         store.WriteInteger(kReceiver, "pause_buffer_KB", m.monitor->GetPauseKB());
         store.WriteInteger(kReceiver, "resume_buffer_KB", m.monitor->GetResumeKB());
         store.SetAutoUpdate(true);

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -300,6 +301,13 @@ std::string TCallSpool::ReadEntry(std::size_t index) {
 
 TArchiveWriter::TArchiveWriter(std::string path, std::string key)
     : path_(std::move(path)), key_(std::move(key)), password_(ArchivePassword(key_)) {
+  // The entries hold PIN codes: the file is its owner's alone. libzip writes
+  // a temporary file with the mode of the file it replaces, so that file is
+  // made first.
+  if (const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0) {
+    ::fchmod(fd, 0600);
+    ::close(fd);
+  }
   int error = 0;
   zip_ = zip_open(path_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!zip_) {

@@ -339,6 +339,14 @@
         <source>Dec</source>
         <translation>дек</translation>
     </message>
+    <message>
+        <source>The installation file cannot be read, so the program stops and leaves it as it is (it holds the database password and the key of the stored passwords). Give the program&apos;s user read access to it: </source>
+        <translation>Инсталационният файл не може да бъде прочетен, затова програмата спира и го оставя непроменен (в него са паролата за базата данни и ключът на съхранените пароли). Дайте на потребителя на програмата право да го чете: </translation>
+    </message>
+    <message>
+        <source>Low free space on the disk of the installation, in MB: </source>
+        <translation>Малко свободно място на диска на инсталацията, в MB: </translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1089,6 +1097,30 @@ The reporter role cannot receive data directly but only through importing archiv
     <message>
         <source>Only these hosts may connect.</source>
         <translation>Само тези адреси могат да се свържат.</translation>
+    </message>
+    <message>
+        <source> MB</source>
+        <translation> MB</translation>
+    </message>
+    <message>
+        <source>No limit</source>
+        <translation>Без ограничение</translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <translation>Никога</translation>
+    </message>
+    <message>
+        <source>Most unrecognised data kept a day (invalid.txt):</source>
+        <translation>Най-много неразпознати данни за ден (invalid.txt):</translation>
+    </message>
+    <message>
+        <source>Warn when free disk space drops below:</source>
+        <translation>Предупреждение при свободно място на диска под:</translation>
+    </message>
+    <message>
+        <source> Files and disk </source>
+        <translation> Файлове и диск </translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,11 @@ const char* const kOperatorPrefixes[] = {
     QT_TRANSLATE_NOOP("Operator", "Missing value for command line switch "),
     QT_TRANSLATE_NOOP("Operator", "Start-up failed: "),
     QT_TRANSLATE_NOOP("Operator", "Unknown language "),
+    QT_TRANSLATE_NOOP("Operator",
+                      "The installation file cannot be read, so the program stops and leaves it as it is (it "
+                      "holds the database password and the key of the stored passwords). Give the program's "
+                      "user read access to it: "),
+    QT_TRANSLATE_NOOP("Operator", "Low free space on the disk of the installation, in MB: "),
 };
 const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPrefixes[0];
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "archive/ArchiveFile.h"
 #include "archive/ArchiveFormat.h"
 #include "common/DateTime.h"
@@ -129,6 +131,9 @@ TEST(ArchiveFormat, OneCallMakesOneEntryAndNoCallsNone) {
   EXPECT_TRUE(one.HasEntry("CALL001"));
   EXPECT_FALSE(one.HasEntry("CALL002"));
   EXPECT_EQ(one.ReadEntry("PIN_CODE").empty(), false);
+  // The PIN codes inside are for the archive's owner alone.
+  EXPECT_EQ(std::filesystem::status(folder / "one.dtz").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
   TArchiveWriter writer(folder / "none.dtz", NewArchiveKey());
   writer.Finish(SampleHeader(0), {}, {});
