@@ -253,7 +253,16 @@ class TIDM::TBufferLock {
 struct TIDM::TShared {
   TBufferLock lock;
   TIDM* owner = nullptr;  // guarded by lock
+  // Wakes an Append waiting for the database when a try succeeds or the
+  // program stops; waited on with lock.
+  std::condition_variable_any resumed;
 };
+
+namespace {
+
+std::string WithCount(std::string_view text, std::size_t count) { return std::string(text) + std::to_string(count); }
+
+}  // namespace
 
 TIDM::TIDM(TInserterLinks links)
     : links_(std::move(links)),
@@ -281,6 +290,7 @@ TIDM::TIDM(TInserterLinks links)
 }
 
 TIDM::~TIDM() {
+  stopping_.store(true);
   links_.scheduler.Cancel(kFlushCallsEvent);
   {
     std::lock_guard lock(shared_->lock);
@@ -288,6 +298,15 @@ TIDM::~TIDM() {
       FlushLocked();
     } catch (const std::exception& error) {
       links_.messages.UnexpectedCondition(error.what());
+    }
+    const std::size_t left = count_ + abandonedCount_;
+    if (left > 0 && links_.capturePosition) {
+      // The scan place was never stored past them: the next start's recovery
+      // reads them from the day file.
+      links_.messages.LiveLog(WithCount(kCallsLeftInDayFileText, left));
+    } else if (count_ > 0) {
+      // No day file of ours to come back to: keep their call strings.
+      for (std::size_t i = 0; i < count_; ++i) LogInvalidCall(pending_[i]);
     }
     shared_->owner = nullptr;
   }
@@ -301,7 +320,36 @@ TIDM::~TIDM() {
 void TIDM::Append(const TCallData& call) { AppendAt(call, std::nullopt); }
 
 void TIDM::AppendAt(const TCallData& call, const std::optional<TDayFilePosition>& next) {
-  std::lock_guard lock(shared_->lock);
+  std::unique_lock lock(shared_->lock);
+  // While the database is away a full buffer holds the processor here, and
+  // this thread tries again when the next try is due (the scheduler may have
+  // none to run for it: the tool's).
+  while (unavailable_ && count_ >= pending_.size() && !abandoned_) {
+    if (stopping_.load()) {
+      abandoned_ = true;
+      break;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= nextRetry_) {
+      FlushLocked();
+      continue;
+    }
+    const auto slice = std::min<std::chrono::steady_clock::duration>(nextRetry_ - now,
+                                                                      std::chrono::milliseconds(200));
+    shared_->resumed.wait_for(lock, slice);
+  }
+  if (abandoned_) {
+    // Left in the day file, behind the stored scan place, for the next
+    // start; without a day file of ours its call string is kept instead.
+    if (links_.capturePosition) {
+      ++abandonedCount_;
+    } else {
+      LogInvalidCall(call);
+    }
+    return;
+  }
+  // The scan place moves only once the call is held: a batch committed
+  // meanwhile must not cover a call it does not contain.
   if (next) scanned_ = next;
   if (count_ >= pending_.size()) {
     links_.messages.UnexpectedCondition(kBufferFullText);
@@ -312,6 +360,10 @@ void TIDM::AppendAt(const TCallData& call, const std::optional<TDayFilePosition>
   slot.Assign(call);
   manager_->Price(slot, vatPerMille_.load());
   ++count_;
+  if (unavailable_) {
+    // The next try is scheduled already; a full buffer waits for it.
+    return;
+  }
   if (count_ == pending_.size()) {
     FlushLocked();
   } else if (count_ == 1) {
@@ -334,25 +386,54 @@ void TIDM::Flush() {
   FlushLocked();
 }
 
+void TIDM::StopWaiting() {
+  stopping_.store(true);
+  shared_->resumed.notify_all();
+}
+
+bool TIDM::DatabaseUnavailable() const {
+  std::lock_guard lock(shared_->lock);
+  return unavailable_;
+}
+
 void TIDM::FlushLocked() {
+  if (abandoned_) return;
   const std::size_t count = count_;
   const bool positionMoved = links_.capturePosition && scanned_ && scanned_ != committed_;
   if (count == 0 && !positionMoved) return;
-  // Whatever happens, a batch is never written twice.
+  // Whatever happens, a batch is never written twice; it is kept only when
+  // the database was not there to take it.
+  TBatchResult result = TBatchResult::kWritten;
   struct TReset {
     std::size_t& count;
-    ~TReset() { count = 0; }
-  } reset{count_};
-  if (!shared_->lock.RunOnMain([this, count] { WriteBatch(count); })) WriteBatch(count);
+    const TBatchResult& result;
+    ~TReset() {
+      if (result != TBatchResult::kPostponed) count = 0;
+    }
+  } reset{count_, result};
+  const auto work = [this, count, &result] { result = WriteBatch(count); };
+  if (!shared_->lock.RunOnMain(work)) work();
+  if (result == TBatchResult::kPostponed) {
+    ScheduleRetry();
+  } else if (unavailable_) {
+    Resumed(count);
+  }
 }
 
-void TIDM::WriteBatch(std::size_t count) {
+TIDM::TBatchResult TIDM::WriteBatch(std::size_t count) {
   std::vector<bool> stored(count, false);
+  // Calls the database refused on their own merits; reported once the batch
+  // is settled, so a batch tried again does not report them twice.
+  std::vector<std::pair<std::size_t, std::string>> refused;
   bool started = false;
   try {
     tranInsert_.Start();
     started = true;
-    for (std::size_t i = 0; i < count; ++i) stored[i] = StoreCall(pending_[i]);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string error;
+      stored[i] = StoreCall(pending_[i], error);
+      if (!error.empty()) refused.emplace_back(i, std::move(error));
+    }
     // The scan place goes with the calls it covers: after a crash the day
     // files are finished from exactly there, so no call is lost or stored
     // twice.
@@ -362,20 +443,56 @@ void TIDM::WriteBatch(std::size_t count) {
     tranInsert_.Commit();
     if (position) committed_ = position;
   } catch (const db::TDbError& error) {
-    // The transaction could not start or commit: none of the batch reached the
-    // database. The calls that failed on their own are in "invalid.txt"
-    // already; the others follow them there.
     try {
       if (tranInsert_.IsActive()) tranInsert_.Rollback();
     } catch (const db::TDbError&) {
     }
+    if (error.IsTransient()) {
+      // Nothing of the batch reached the database, and nothing is lost: it
+      // stays pending for the next try.
+      Postpone(error);
+      return TBatchResult::kPostponed;
+    }
+    // The transaction could not start or commit for a reason of its own:
+    // none of the batch reached the database. The calls that failed on their
+    // own go to "invalid.txt" with their errors; the others follow them.
     links_.messages.LiveLog(std::string(kDatabaseErrorText) + "\n" + error.what());
+    for (const auto& [index, message] : refused) ReportRefusal(pending_[index], message);
     for (std::size_t i = 0; i < count; ++i) {
       if (!started || stored[i]) LogInvalidCall(pending_[i]);
     }
-    return;
+    return TBatchResult::kWritten;
   }
+  for (const auto& [index, message] : refused) ReportRefusal(pending_[index], message);
   stored_.fetch_add(std::count(stored.begin(), stored.end(), true));
+  return TBatchResult::kWritten;
+}
+
+void TIDM::Postpone(const db::TDbError& error) {
+  if (!unavailable_) {
+    unavailable_ = true;
+    retryDelayMs_ = kFirstRetryMs;
+    links_.messages.LiveLog(std::string(kDatabaseUnavailableText) + "\n" + error.what() + "\n" +
+                            std::string(kCallsKeptText));
+  } else {
+    retryDelayMs_ = std::min(retryDelayMs_ * 2, kLastRetryMs);
+  }
+  nextRetry_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(retryDelayMs_);
+}
+
+void TIDM::ScheduleRetry() {
+  if (stopping_.load()) return;
+  links_.scheduler.ScheduleIn(kFlushCallsEvent, retryDelayMs_, [shared = shared_] {
+    std::lock_guard flushLock(shared->lock);
+    if (shared->owner) shared->owner->FlushLocked();
+  });
+}
+
+void TIDM::Resumed(std::size_t count) {
+  unavailable_ = false;
+  retryDelayMs_ = kFirstRetryMs;
+  links_.messages.LiveLog(WithCount(kDatabaseBackText, count));
+  shared_->resumed.notify_all();
 }
 
 void TIDM::StorePosition(const TDayFilePosition& position) {
@@ -383,6 +500,8 @@ void TIDM::StorePosition(const TDayFilePosition& position) {
     StoreCapturePosition(tranInsert_, position);
     positionFailing_ = false;
   } catch (const db::TDbError& error) {
+    // A database that went away takes the whole batch with it.
+    if (error.IsTransient()) throw;
     // The calls are stored all the same; only a crash before the next
     // successful store could bring some of them twice.
     if (!positionFailing_) {
@@ -392,7 +511,7 @@ void TIDM::StorePosition(const TDayFilePosition& position) {
   }
 }
 
-bool TIDM::StoreCall(const TCallData& pending) {
+bool TIDM::StoreCall(const TCallData& pending, std::string& refusal) {
   bool inserted = false;
   try {
     const TCallData call = DatabaseTextOf(pending);
@@ -422,8 +541,9 @@ bool TIDM::StoreCall(const TCallData& pending) {
     }
     return true;
   } catch (const db::TDbError& error) {
-    ReportDbError(error, pending.RawString);
-    LogInvalidCall(pending);
+    // Not there to take it: the caller keeps the whole batch.
+    if (error.IsTransient()) throw;
+    refusal = error.what();
     return false;
   } catch (const std::exception& error) {
     // Not the database's refusal (limit management failing, for one): reported,
@@ -435,9 +555,9 @@ bool TIDM::StoreCall(const TCallData& pending) {
   }
 }
 
-void TIDM::ReportDbError(const db::TDbError& error, std::string_view rawString) {
-  links_.messages.LiveLog(std::string(kDatabaseErrorText) + "\n" + error.what() + "\n" +
-                          std::string(rawString));
+void TIDM::ReportRefusal(const TCallData& call, const std::string& error) {
+  links_.messages.LiveLog(std::string(kDatabaseErrorText) + "\n" + error + "\n" + call.RawString);
+  LogInvalidCall(call);
 }
 
 void TIDM::LogInvalidCall(const TCallData& call) {
@@ -448,7 +568,8 @@ void TIDM::LogInvalidCall(const TCallData& call) {
 void TIDM::SetCapacity(int count) {
   std::lock_guard lock(shared_->lock);
   FlushLocked();
-  pending_.resize(static_cast<std::size_t>(Clamped(count)));
+  // Calls kept while the database is away are never dropped by a smaller buffer.
+  pending_.resize(std::max(static_cast<std::size_t>(Clamped(count)), count_));
 }
 
 void TIDM::SetInterval(int seconds) {

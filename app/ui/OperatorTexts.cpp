@@ -16,6 +16,8 @@ const char* const kOperatorPrefixes[] = {
     QT_TRANSLATE_NOOP("Operator", "Missing value for command line switch "),
     QT_TRANSLATE_NOOP("Operator", "Start-up failed: "),
     QT_TRANSLATE_NOOP("Operator", "Unknown language "),
+    QT_TRANSLATE_NOOP("Operator", "The database is back. Calls stored: "),
+    QT_TRANSLATE_NOOP("Operator", "Calls left in the day file for the next start: "),
 };
 const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPrefixes[0];
 
@@ -31,6 +33,8 @@ const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPref
     QT_TRANSLATE_NOOP("Operator", "Failed to update old database."),
     QT_TRANSLATE_NOOP("Operator", "Unknown or corrupt database."),
     QT_TRANSLATE_NOOP("Operator", "Database error with message:"),
+    QT_TRANSLATE_NOOP("Operator", "The database is unavailable:"),
+    QT_TRANSLATE_NOOP("Operator", "Calls are kept and will be stored when it is back."),
     QT_TRANSLATE_NOOP("Operator", "Unexpected condition! Please, isolate and report this bug."),
     // Access levels and closing.
     QT_TRANSLATE_NOOP("Operator", "Setting access level..."),

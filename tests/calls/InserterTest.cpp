@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -338,6 +340,99 @@ TEST_F(InserterTest, WithoutAnExecutorAnotherThreadWritesTheBatchItself) {
   });
   processor.join();
   EXPECT_EQ(rig_.CallCount(), 5u);
+}
+
+
+// Another writer holding the extension's row makes the database refuse the
+// charge for now: the same answer a database that is away gives. The batch
+// must wait whole, be tried again on a growing delay, and be stored and
+// charged exactly once when the row is free.
+TEST_F(InserterTest, ABatchTheDatabaseCannotTakeNowWaitsWholeAndIsStoredOnceLater) {
+  TIDM& inserter = rig_.Make();
+  inserter.UseTariffScript(kTwoPerCallScript);
+  inserter.Append(MakeCall(0, "201"));
+  inserter.Flush();
+  db::TTransaction holder(rig_.query, db::kReadCommitted);
+  db::ExecuteImmediate(holder, "update EXTENSION set MONEY_LEFT = MONEY_LEFT where CODE = '201'");
+
+  for (int n = 1; n <= 5; ++n) inserter.Append(MakeCall(n, "201"));
+  EXPECT_EQ(rig_.CallCount(), 1u);
+  EXPECT_EQ(inserter.PendingCount(), 5);
+  EXPECT_TRUE(inserter.DatabaseUnavailable());
+  EXPECT_EQ(rig_.InvalidText(), "");
+  for (const std::int64_t delay : {1000, 2000, 4000, 8000, 16000, 30000, 30000}) {
+    EXPECT_EQ(rig_.scheduler.PendingMs(kFlushCallsEvent), delay);
+    ASSERT_TRUE(rig_.scheduler.Fire(kFlushCallsEvent));
+  }
+  EXPECT_EQ(inserter.PendingCount(), 5);
+  Rows lines = rig_.sink.LiveLog();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("The database is unavailable:\n", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].substr(lines[0].size() - kCallsKeptText.size()), kCallsKeptText);
+
+  holder.Commit();
+  ASSERT_TRUE(rig_.scheduler.Fire(kFlushCallsEvent));
+  EXPECT_FALSE(inserter.DatabaseUnavailable());
+  EXPECT_EQ(rig_.Rows("select TEL_NUMBER from CALL order by TEL_NUMBER"),
+            (Rows{"0888100000", "0888100001", "0888100002", "0888100003", "0888100004", "0888100005"}));
+  EXPECT_EQ(rig_.Rows("select MONEY_LEFT from EXTENSION"), (Rows{"-12"}));
+  lines = rig_.sink.LiveLog();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "The database is back. Calls stored: 5");
+  EXPECT_EQ(inserter.StoredCount(), 6);
+  EXPECT_EQ(rig_.InvalidText(), "");
+
+  // Storing goes on as before.
+  for (int n = 6; n <= 10; ++n) inserter.Append(MakeCall(n, "201"));
+  EXPECT_EQ(rig_.CallCount(), 11u);
+}
+
+// A full buffer while the database is away holds the appending thread (the
+// processor), which tries again itself when a try is due; a stop lets it go.
+TEST_F(InserterTest, AFullBufferHoldsTheAppendingThreadUntilTheDatabaseTakesTheBatchOrTheProgramStops) {
+  TIDM& inserter = rig_.Make();
+  inserter.UseTariffScript(kTwoPerCallScript);
+  inserter.SetCapacity(2);
+  inserter.Append(MakeCall(0, "201"));
+  inserter.Flush();
+  auto holder = std::make_unique<db::TTransaction>(rig_.query, db::kReadCommitted);
+  db::ExecuteImmediate(*holder, "update EXTENSION set MONEY_LEFT = MONEY_LEFT where CODE = '201'");
+  inserter.Append(MakeCall(1, "201"));
+  inserter.Append(MakeCall(2, "201"));
+  ASSERT_TRUE(inserter.DatabaseUnavailable());
+
+  std::atomic<bool> returned{false};
+  std::thread processor([&] {
+    inserter.Append(MakeCall(3, "201"));
+    returned.store(true);
+  });
+  // Its own try, a second after the first, fails too: it is still held.
+  EXPECT_FALSE(LoopUntil([&] { return returned.load(); }, 1500));
+  holder->Commit();
+  EXPECT_TRUE(LoopUntil([&] { return returned.load(); }, 10000));
+  processor.join();
+  inserter.Flush();
+  EXPECT_EQ(rig_.Rows("select TEL_NUMBER from CALL order by TEL_NUMBER"),
+            (Rows{"0888100000", "0888100001", "0888100002", "0888100003"}));
+
+  holder = std::make_unique<db::TTransaction>(rig_.query, db::kReadCommitted);
+  db::ExecuteImmediate(*holder, "update EXTENSION set MONEY_LEFT = MONEY_LEFT where CODE = '201'");
+  inserter.Append(MakeCall(4, "201"));
+  inserter.Append(MakeCall(5, "201"));
+  returned.store(false);
+  std::thread held([&] {
+    inserter.Append(MakeCall(6, "201"));
+    returned.store(true);
+  });
+  inserter.StopWaiting();
+  EXPECT_TRUE(LoopUntil([&] { return returned.load(); }, 5000));
+  held.join();
+  // Without day files of its own (the tool's case) nothing is lost: the
+  // call strings of what could not be stored are kept.
+  rig_.inserter.reset();
+  holder->Commit();
+  EXPECT_EQ(rig_.CallCount(), 4u);
+  EXPECT_EQ(rig_.InvalidText(), "call 6\r\ncall 4\r\ncall 5\r\n");
 }
 
 }  // namespace
