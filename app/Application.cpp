@@ -409,7 +409,7 @@ void TApplication::Shutdown() {
         store.WriteInteger(kReceiver, "pause_buffer_KB", m.monitor->GetPauseKB());
         store.WriteInteger(kReceiver, "resume_buffer_KB", m.monitor->GetResumeKB());
       });
-      store.SetAutoUpdate(true);
+      step([&] { store.SetAutoUpdate(true); });
     }
     step([&] { m.sink.reset(); });
     // The inserter writes what is still pending on its way out; the calls

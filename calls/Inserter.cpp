@@ -312,6 +312,9 @@ TIDM::~TIDM() {
   }
   try {
     WriteSettings();
+  } catch (const db::TDbError& error) {
+    // A database that is away keeps the settings it had.
+    links_.messages.LiveLog(std::string(kDatabaseErrorText) + "\n" + error.what());
   } catch (const std::exception& error) {
     links_.messages.UnexpectedCondition(error.what());
   }
