@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/OperatorMessages.h"
@@ -98,6 +99,64 @@ TCallData DatabaseTextOf(const TCallData& call) {
   text.PinCode = Utf8Of(call.PinCode);
   text.CallType = Utf8Of(call.CallType);
   return text;
+}
+
+namespace {
+
+constexpr const char* kCallColumns[] = {"DATETIME", "DURATION", "TEL_NUMBER", "RAW_CHARGE", "VAT",      "EXT_CODE",
+                                        "PIN_CODE", "PULSES",   "CIRCUIT",    "TRUNK",      "CALL_TYPE"};
+constexpr std::size_t kCallFields = std::size(kCallColumns);
+constexpr std::size_t kBlockGlobals = 7;
+constexpr std::size_t kBlockCallParams = kCallFields + 1;
+enum : std::int64_t { kChargeExtension = 1, kChargePinCode = 2, kForceExtension = 4, kForcePinCode = 8 };
+
+template <typename T>
+db::TValue ValueOf(const std::optional<T>& value) {
+  if (!value) return {};
+  if constexpr (std::is_same_v<T, int>) {
+    return std::int64_t{*value};
+  } else {
+    return *value;
+  }
+}
+
+}  // namespace
+
+std::string StoreBlockSql(std::size_t calls) {
+  // Parameters take the columns' own types, so a value converts (or fails)
+  // exactly as in the single insert.
+  std::string head =
+      "execute block (G0 double precision = ?, G1 type of column EXTENSION.GROUP_NAME = ?, "
+      "G2 type of column EXTENSION.NAME = ?, G3 type of column PIN_CODE.NAME = ?, "
+      "G4 double precision = ?, G5 double precision = ?, G6 double precision = ?";
+  std::string body;
+  for (std::size_t call = 0; call < calls; ++call) {
+    const std::string p = "P" + std::to_string(call) + "_";
+    const std::string flags = ":F" + std::to_string(call);
+    for (std::size_t field = 0; field < kCallFields; ++field) {
+      head += ", " + p + std::to_string(field) + " type of column CALL." + kCallColumns[field] + " = ?";
+    }
+    head += ", F" + std::to_string(call) + " integer = ?";
+    const std::string ext = ":" + p + "5", pin = ":" + p + "6", charge = ":" + p + "3";
+    body += "if (bin_and(" + flags + ", 4) <> 0) then execute procedure FORCE_EXTENSION " + ext +
+            ", :G2, :G1, :G4, :G5, :G6, :G0;\n";
+    body += "if (bin_and(" + flags + ", 8) <> 0) then execute procedure FORCE_PIN_CODE " + pin +
+            ", :G3, :G1, :G4, :G5, :G6, :G0;\n";
+    body += "insert into CALL (DATETIME, DURATION, TEL_NUMBER, RAW_CHARGE, VAT, EXT_CODE, PIN_CODE, PULSES, "
+            "CIRCUIT, TRUNK, CALL_TYPE) values (";
+    for (std::size_t field = 0; field < kCallFields; ++field) body += (field ? ", :" : ":") + p + std::to_string(field);
+    body += ");\nX = 0;\n";
+    body += "if (bin_and(" + flags + ", 1) <> 0) then begin execute procedure CHARGE_EXTENSION " + ext + ", " +
+            charge + " returning_values :B; if (B <> 0) then X = 1; end\n";
+    body += "if (bin_and(" + flags + ", 2) <> 0) then begin execute procedure CHARGE_PIN_CODE " + pin + ", " +
+            charge + " returning_values :B; if (B <> 0) then X = X + 2; end\n";
+    body += "R = R || X;\n";
+  }
+  // Its one row comes when the work is done: a refused call fails the fetch
+  // and undoes the whole statement.
+  return head + ")\nreturns (R varchar(" + std::to_string(calls) +
+         "))\nas\ndeclare variable B smallint;\ndeclare variable X smallint;\nbegin\nR = '';\n" + body +
+         "suspend;\nend";
 }
 
 void BindCallParams(db::TStatement& insert, const TCallData& call) {
@@ -327,7 +386,7 @@ void TIDM::AppendAt(const TCallData& call, const std::optional<TDayFilePosition>
   // While the database is away a full buffer holds the processor here, and
   // this thread tries again when the next try is due (the scheduler may have
   // none to run for it: the tool's).
-  while (unavailable_ && count_ >= pending_.size() && !abandoned_) {
+  while (unavailable_ && count_ >= capacity_ && !abandoned_) {
     if (stopping_.load()) {
       abandoned_ = true;
       break;
@@ -354,11 +413,12 @@ void TIDM::AppendAt(const TCallData& call, const std::optional<TDayFilePosition>
   // The scan place moves only once the call is held: a batch committed
   // meanwhile must not cover a call it does not contain.
   if (next) scanned_ = next;
-  if (count_ >= pending_.size()) {
+  if (count_ >= std::max(capacity_, kBacklogCalls)) {
     links_.messages.UnexpectedCondition(kBufferFullText);
     LogInvalidCall(call);
     return;
   }
+  if (count_ == pending_.size()) pending_.resize(count_ + 1);
   TCallData& slot = pending_[count_];
   slot.Assign(call);
   manager_->Price(slot, vatPerMille_.load());
@@ -367,8 +427,18 @@ void TIDM::AppendAt(const TCallData& call, const std::optional<TDayFilePosition>
     // The next try is scheduled already; a full buffer waits for it.
     return;
   }
-  if (count_ == pending_.size()) {
-    FlushLocked();
+  if (count_ >= capacity_) {
+    // While more calls wait behind this one (a backlog after an outage, a
+    // burst, a re-import) they gather into larger batches, each one commit;
+    // a short delay still writes the last of them at once.
+    if (!backlog_.load() || count_ >= kBacklogCalls) {
+      FlushLocked();
+    } else if (count_ == capacity_) {
+      links_.scheduler.ScheduleIn(kFlushCallsEvent, kBacklogFlushMs, [shared = shared_] {
+        std::lock_guard flushLock(shared->lock);
+        if (shared->owner) shared->owner->FlushLocked();
+      });
+    }
   } else if (count_ == 1) {
     links_.scheduler.ScheduleIn(kFlushCallsEvent, std::int64_t{interval_.load()} * 1000,
                                 [shared = shared_] {
@@ -432,10 +502,21 @@ TIDM::TBatchResult TIDM::WriteBatch(std::size_t count) {
   try {
     tranInsert_.Start();
     started = true;
-    for (std::size_t i = 0; i < count; ++i) {
+    const auto storeOne = [&](std::size_t i) {
       std::string error;
       stored[i] = StoreCall(pending_[i], error);
       if (!error.empty()) refused.emplace_back(i, std::move(error));
+    };
+    for (std::size_t i = 0; i < count;) {
+      if (count - i < kStoreBlockCalls) {
+        storeOne(i++);
+      } else if (StoreBlock(i)) {
+        std::fill_n(stored.begin() + static_cast<std::ptrdiff_t>(i), kStoreBlockCalls, true);
+        i += kStoreBlockCalls;
+      } else {
+        // A call of the block was refused: each on its own finds which.
+        for (const std::size_t end = i + kStoreBlockCalls; i < end; ++i) storeOne(i);
+      }
     }
     // The scan place goes with the calls it covers: after a crash the day
     // files are finished from exactly there, so no call is lost or stored
@@ -558,6 +639,75 @@ bool TIDM::StoreCall(const TCallData& pending, std::string& refusal) {
   }
 }
 
+bool TIDM::StoreBlock(std::size_t first) {
+  if (!storeBlock_) {
+    storeBlock_ = std::make_unique<db::TStatement>(tranInsert_, StoreBlockSql(kStoreBlockCalls),
+                                                   kBlockGlobals + kStoreBlockCalls * kBlockCallParams);
+  }
+  db::TStatement& block = *storeBlock_;
+  block.SetAt(0, common::Now())
+      .SetAt(1, std::string(kNewCodeGroup))
+      .SetAt(2, std::string(kNonameExtension))
+      .SetAt(3, std::string(kNonamePinCode))
+      .SetAt(4, kNewCodeMoneyLeft)
+      .SetAt(5, kNewCodeMoneyLimit)
+      .SetAt(6, kNewCodeResetInterval);
+  const int mode = extensionCharging_.load();
+  const bool codeCharging = codeCharging_.load();
+  std::vector<TCallData> calls;
+  calls.reserve(kStoreBlockCalls);
+  for (std::size_t i = 0; i < kStoreBlockCalls; ++i) {
+    const TCallData call = DatabaseTextOf(pending_[first + i]);
+    const std::string extension = call.Extension.value_or("");
+    const std::string pinCode = call.PinCode.value_or("");
+    // The same choices as StoreCall makes for one call.
+    std::int64_t flags = 0;
+    if (!extension.empty()) flags |= kForceExtension;
+    if (!pinCode.empty()) flags |= kForcePinCode;
+    if (call.RawCharge) {
+      if (!extension.empty() && (mode == 2 || (mode == 1 && pinCode.empty()))) flags |= kChargeExtension;
+      if (!pinCode.empty() && codeCharging) flags |= kChargePinCode;
+    }
+    const std::size_t at = kBlockGlobals + i * kBlockCallParams;
+    block.SetAt(at + 0, call.DateTime)
+        .SetAt(at + 1, ValueOf(call.Duration))
+        .SetAt(at + 2, ValueOf(call.Phone))
+        .SetAt(at + 3, ValueOf(call.RawCharge))
+        .SetAt(at + 4, ValueOf(call.Vat))
+        .SetAt(at + 5, ValueOf(call.Extension))
+        .SetAt(at + 6, ValueOf(call.PinCode))
+        .SetAt(at + 7, ValueOf(call.Pulses))
+        .SetAt(at + 8, ValueOf(call.Circuit))
+        .SetAt(at + 9, ValueOf(call.Trunk))
+        .SetAt(at + 10, ValueOf(call.CallType))
+        .SetAt(at + 11, flags);
+    calls.push_back(call);
+  }
+  std::string ran;
+  try {
+    block.Execute();
+    if (!block.Fetch()) throw db::TDbError("The call block returned no row.");
+    ran = db::AsString(block.Field(0));
+    block.Close();
+  } catch (const db::TDbError& error) {
+    if (error.IsTransient()) throw;
+    return false;
+  }
+  if (!links_.blocker) return true;
+  // One digit per call; asked in call order, as the single path asks.
+  for (std::size_t i = 0; i < ran.size() && i < calls.size(); ++i) {
+    const int limits = ran[i] - '0';
+    try {
+      if ((limits & 1) && links_.blocker->ExtensionBlockingOn()) links_.blocker->BlockExtension(*calls[i].Extension);
+      if ((limits & 2) && links_.blocker->CodeBlockingOn()) links_.blocker->BlockPinCode(*calls[i].PinCode, false);
+    } catch (const std::exception& error) {
+      // Limit management failing: reported; the call is stored all the same.
+      links_.messages.UnexpectedCondition(error.what());
+    }
+  }
+  return true;
+}
+
 void TIDM::ReportRefusal(const TCallData& call, const std::string& error) {
   links_.messages.LiveLog(std::string(kDatabaseErrorText) + "\n" + error + "\n" + call.RawString);
   LogInvalidCall(call);
@@ -571,8 +721,9 @@ void TIDM::LogInvalidCall(const TCallData& call) {
 void TIDM::SetCapacity(int count) {
   std::lock_guard lock(shared_->lock);
   FlushLocked();
+  capacity_ = static_cast<std::size_t>(Clamped(count));
   // Calls kept while the database is away are never dropped by a smaller buffer.
-  pending_.resize(std::max(static_cast<std::size_t>(Clamped(count)), count_));
+  pending_.resize(std::max(capacity_, count_));
 }
 
 void TIDM::SetInterval(int seconds) {
@@ -582,7 +733,7 @@ void TIDM::SetInterval(int seconds) {
 
 int TIDM::Capacity() const {
   std::lock_guard lock(shared_->lock);
-  return static_cast<int>(pending_.size());
+  return static_cast<int>(capacity_);
 }
 
 int TIDM::PendingCount() const {

@@ -58,6 +58,14 @@ inline constexpr double kNewCodeMoneyLeft = 0;
 inline constexpr double kNewCodeMoneyLimit = 100;
 inline constexpr double kNewCodeResetInterval = 7;
 
+// A backlog (the processor has more calls waiting) gathers up to
+// kBacklogCalls in one batch, written at the latest kBacklogFlushMs after
+// the buffer's set size was reached. Batches are stored kStoreBlockCalls
+// calls per statement.
+inline constexpr std::size_t kBacklogCalls = 2000;
+inline constexpr std::int64_t kBacklogFlushMs = 20;
+inline constexpr std::size_t kStoreBlockCalls = 32;
+
 inline constexpr int kMinInserterValue = 1;      // capacity and interval
 inline constexpr int kMaxInserterValue = 32000;
 
@@ -80,6 +88,15 @@ extern const char* const kAddCapturePositionSql;
 void StoreCapturePosition(db::TTransaction& transaction, const TDayFilePosition& position);
 // The stored place; nothing without a row. Throws db::TDbError.
 std::optional<TDayFilePosition> LoadCapturePosition(db::TTransaction& transaction);
+
+// The EXECUTE BLOCK that stores `calls` calls as StoreCall stores each:
+// registration of new codes, the CALL row, the charges; its one output is a
+// digit per call: 1 when the extension's charge ran its limit out, 2 the PIN
+// code's, 3 both. Parameters: seven for new codes (now, group,
+// the two names, money left, limit, reset interval), then per call its
+// eleven fields in kInsertCallSql's order and a flag word (1 charge the
+// extension, 2 the PIN code, 4 register the extension, 8 the PIN code).
+std::string StoreBlockSql(std::size_t calls);
 
 // Binds the eleven stored fields of the call to kInsertCallSql's parameters
 // (an empty field as null). Texts are bound as they are: database text.
@@ -171,6 +188,7 @@ class TIDM final : public ICallConsumer {
   void Append(const TCallData& call) override;
   void AppendAt(const TCallData& call, const std::optional<TDayFilePosition>& next) override;
   void Scanned(const TDayFilePosition& next) override;
+  void SetBacklog(bool waiting) override { backlog_.store(waiting); }
   // Writes every pending call now (and the scan place, when it moved).
   void Flush();
   // The program is stopping: an Append waiting for the database returns at
@@ -225,6 +243,10 @@ class TIDM final : public ICallConsumer {
   // True when the call is in CALL; a refusal by the database on the call's
   // own merits leaves its error in refusal. Transient errors propagate.
   bool StoreCall(const TCallData& call, std::string& refusal);
+  // Stores kStoreBlockCalls pending calls from first in one statement; false
+  // (and none of them stored) when the database refused one of them.
+  // Transient errors propagate.
+  bool StoreBlock(std::size_t first);
   void ReportRefusal(const TCallData& call, const std::string& error);
   void LogInvalidCall(const TCallData& call);
 
@@ -236,10 +258,13 @@ class TIDM final : public ICallConsumer {
   db::TDatabase dbInsert_;
   db::TTransaction tranInsert_;
   db::TStatement forceExtension_, forcePinCode_, insert_, chargeExtension_, chargePinCode_;
+  std::unique_ptr<db::TStatement> storeBlock_;  // prepared at its first use
 
   // Guarded by the buffer lock.
-  std::vector<TCallData> pending_;
+  std::vector<TCallData> pending_;  // at least capacity_ slots; more in a backlog
   std::size_t count_ = 0;
+  std::size_t capacity_ = 5;
+  std::atomic<bool> backlog_{false};  // set by the processor before each Append
   std::unique_ptr<tariff::TTariffManager> manager_;
   // The scan place after the latest call or noise handed over, and the one
   // last committed.

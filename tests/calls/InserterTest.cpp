@@ -435,5 +435,96 @@ TEST_F(InserterTest, AFullBufferHoldsTheAppendingThreadUntilTheDatabaseTakesTheB
   EXPECT_EQ(rig_.InvalidText(), "call 6\r\ncall 4\r\ncall 5\r\n");
 }
 
+
+// Large batches go through a statement that stores many calls at once; it
+// must leave exactly what storing each call on its own leaves: the rows, the
+// directory, the money, the blocks asked for in the same order, and a call
+// the database refuses alone in "invalid.txt" (here every ninth call, and
+// one more with a number too long). The same calls run once one
+// per batch and once in batches of 100 (three blocks and single calls).
+TEST(InserterBlockTest, ABatchStoredInBlocksLeavesWhatStoringEachCallLeaves) {
+  common::TFixedClock clock{kNow};
+  common::TScopedClock scopedClock{clock};
+  struct TOutcome {
+    Rows calls, directory, blocks, liveLog;
+    std::string invalid;
+  };
+  const auto run = [](int capacity, bool refuseOne) {
+    TInserterRig rig;
+    rig.Execute("insert into GROUPS (NAME) values ('Staff')");
+    rig.Execute("update SCRIPT set TEXT = '" + std::string(kTwoPerCallScript) + "'");
+    // 201 runs out after a few calls; 1234 likewise; the others are new.
+    rig.Execute(
+        "insert into EXTENSION (CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, "
+        "LAST_RESET) values ('201', 'Sales', 'Staff', 9, 100, 7, 46000)");
+    rig.Execute(
+        "insert into PIN_CODE (CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, "
+        "LAST_RESET, COR, OLDCOR, FULL_CODE) values ('1234', 'Ann', 'Staff', 5, 100, 7, 46000, -1, -1, '')");
+    TIDM& inserter = rig.Make();
+    inserter.SetCapacity(capacity);
+    for (int n = 0; n < 100; ++n) {
+      TCallData call = MakeCall(n, n % 7 == 6 ? std::nullopt : std::optional<std::string>("20" + std::to_string(1 + n % 4)),
+                                n % 5 == 0 ? std::optional<std::string>(n % 10 == 0 ? "1234" : "77" + std::to_string(n % 3))
+                                           : std::nullopt);
+      // An empty extension is never registered, so the database refuses the
+      // call: a refusal in every block.
+      if (n % 9 == 0) call.Extension = "";
+      if (refuseOne && n == 47) call.Phone = std::string(25, '7');  // TEL_NUMBER holds 20
+      inserter.Append(call);
+    }
+    inserter.Flush();
+    TOutcome outcome;
+    outcome.calls = rig.Rows(
+        "select DATETIME, DURATION, TEL_NUMBER, RAW_CHARGE, VAT, EXT_CODE, PIN_CODE, EXT_NAME, EXT_GROUP, PIN_NAME "
+        "from CALL order by TEL_NUMBER");
+    outcome.directory = rig.Rows(
+        "select 'e' || CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, LAST_RESET from EXTENSION "
+        "union all select 'p' || CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, LAST_RESET "
+        "from PIN_CODE order by 1");
+    outcome.blocks = rig.blocker.requests;
+    outcome.liveLog = rig.sink.LiveLog();
+    outcome.invalid = rig.InvalidText();
+    EXPECT_EQ(inserter.StoredCount(), refuseOne ? 87 : 88);
+    return outcome;
+  };
+  for (const bool refuseOne : {false, true}) {
+    SCOPED_TRACE(refuseOne ? "one call refused" : "every call stored");
+    const TOutcome single = run(1, refuseOne);
+    const TOutcome blocks = run(100, refuseOne);
+    EXPECT_EQ(blocks.calls.size(), refuseOne ? 87u : 88u);
+    EXPECT_EQ(blocks.calls, single.calls);
+    EXPECT_EQ(blocks.directory, single.directory);
+    EXPECT_FALSE(single.blocks.empty());
+    EXPECT_EQ(blocks.blocks, single.blocks);
+    EXPECT_EQ(blocks.liveLog, single.liveLog);
+    EXPECT_EQ(blocks.invalid, single.invalid);
+    EXPECT_EQ(blocks.liveLog.size(), refuseOne ? 13u : 12u);
+    EXPECT_EQ(blocks.invalid.find("call 47\r\n") != std::string::npos, refuseOne);
+  }
+}
+
+// The processor says when more calls wait behind the one it hands over:
+// they gather beyond the set size into one batch, which a short delay writes
+// when the backlog ends without another call.
+TEST_F(InserterTest, CallsWaitingBehindEachOtherGatherIntoOneBatch) {
+  TIDM& inserter = rig_.Make();
+  inserter.SetBacklog(true);
+  for (int n = 1; n <= 40; ++n) inserter.Append(MakeCall(n, "201"));
+  EXPECT_EQ(rig_.CallCount(), 0u);
+  EXPECT_EQ(inserter.PendingCount(), 40);
+  EXPECT_EQ(rig_.scheduler.PendingMs(kFlushCallsEvent), kBacklogFlushMs);
+  // The last of the backlog writes them all at once.
+  inserter.SetBacklog(false);
+  inserter.Append(MakeCall(41, "201"));
+  EXPECT_EQ(rig_.CallCount(), 41u);
+
+  inserter.SetBacklog(true);
+  for (int n = 42; n <= 50; ++n) inserter.Append(MakeCall(n, "201"));
+  EXPECT_EQ(rig_.CallCount(), 41u);
+  ASSERT_TRUE(rig_.scheduler.Fire(kFlushCallsEvent));
+  EXPECT_EQ(rig_.CallCount(), 50u);
+  EXPECT_EQ(inserter.StoredCount(), 50);
+}
+
 }  // namespace
 }  // namespace calls::test
