@@ -256,7 +256,12 @@ TADM::TADM(TADMLinks links)
 TADM::~TADM() {
   *alive_ = false;
   if (links_.scheduler) links_.scheduler->Cancel(kAutoArchiveEvent);
-  SaveSettings();
+  try {
+    SaveSettings();
+  } catch (const std::exception& error) {
+    // A database that is away keeps the settings it had.
+    links_.messages.LiveLog(std::string("Database error with message:\n") + error.what());
+  }
 }
 
 bool TADM::RefuseWhenBusy(std::string_view canceledText) {

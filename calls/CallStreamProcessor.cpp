@@ -311,6 +311,7 @@ TCallStreamProcessor::TScan TCallStreamProcessor::TryCall(std::string& invalid) 
   std::size_t start = 0;
   std::size_t consumed = 0;
   bool parsed = false;
+  bool backlog = false;
   std::optional<TDayFilePosition> next;
   {
     std::lock_guard schemaLock(schemaMutex_);
@@ -337,8 +338,10 @@ TCallStreamProcessor::TScan TCallStreamProcessor::TryCall(std::string& invalid) 
     buffer_.SetStampOffset(start + consumed);
     streamHanded_ = streamReleased_ + start + consumed;
     next = PositionLocked(streamHanded_);
+    backlog = buffer_.CallAvailable() >= consumed;
   }
   try {
+    links_.consumer.SetBacklog(backlog);
     links_.consumer.AppendAt(call_, next);
   } catch (const std::exception& e) {
     links_.messages.UnexpectedCondition(std::string(kErrorPrefix) + e.what());

@@ -68,6 +68,22 @@
         <translation>Грешка в базата данни със съобщение:</translation>
     </message>
     <message>
+        <source>The database is unavailable:</source>
+        <translation>Базата данни е недостъпна:</translation>
+    </message>
+    <message>
+        <source>Calls are kept and will be stored when it is back.</source>
+        <translation>Разговорите се пазят и ще бъдат записани, когато тя се върне.</translation>
+    </message>
+    <message>
+        <source>The database is back. Calls stored: </source>
+        <translation>Базата данни отново е достъпна. Записани разговори: </translation>
+    </message>
+    <message>
+        <source>Calls left in the day file for the next start: </source>
+        <translation>Разговори, оставени в дневния файл за следващото стартиране: </translation>
+    </message>
+    <message>
         <source>Unexpected condition! Please, isolate and report this bug.</source>
         <translation>Неочаквано състояние! Моля, изолирайте и съобщете за тази грешка.</translation>
     </message>

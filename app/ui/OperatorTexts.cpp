@@ -21,6 +21,8 @@ const char* const kOperatorPrefixes[] = {
                       "holds the database password and the key of the stored passwords). Give the program's "
                       "user read access to it: "),
     QT_TRANSLATE_NOOP("Operator", "Low free space on the disk of the installation, in MB: "),
+    QT_TRANSLATE_NOOP("Operator", "The database is back. Calls stored: "),
+    QT_TRANSLATE_NOOP("Operator", "Calls left in the day file for the next start: "),
 };
 const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPrefixes[0];
 
@@ -36,6 +38,8 @@ const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPref
     QT_TRANSLATE_NOOP("Operator", "Failed to update old database."),
     QT_TRANSLATE_NOOP("Operator", "Unknown or corrupt database."),
     QT_TRANSLATE_NOOP("Operator", "Database error with message:"),
+    QT_TRANSLATE_NOOP("Operator", "The database is unavailable:"),
+    QT_TRANSLATE_NOOP("Operator", "Calls are kept and will be stored when it is back."),
     QT_TRANSLATE_NOOP("Operator", "Unexpected condition! Please, isolate and report this bug."),
     // Access levels and closing.
     QT_TRANSLATE_NOOP("Operator", "Setting access level..."),
