@@ -20,6 +20,21 @@ const std::vector<TFormatPreset>& FormatPresets() {
       {"NEC SL1100 SMDR",
        R"schema((type:4) (HOUR:2):(MIN:2) (trunk:10) (DURHOUR:2):(DURMIN:2):(DURSEC:2) (EXTENSION:10) (phone:20) \?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\r\n{date_time:start})schema",
        "NEC SL1100 Features and Specifications Manual Issue 2.0, Station Message Detail Recording, Table 1-67 SMDR Report Format with PRG 35-02-14 set to 0"},
+      {"Mitel MiVoice Business/3300 SMDR",
+       R"schema(\?(MONTH:2)/(DAY:2) (HOUR:2):(MIN:2)(ampm:1) (DURHOUR:2):(DURMIN:2):(DURSEC:2) (EXTENSION:4)\?\?\?\?\? (phone:26)(type:1)\?\?\?\?\?\? \?\?\?\? (pincode:12)\?\?\?\?  \r\n{date_time:start})schema",
+       "Mitel MiVoice Business (3300 ICP) System Administration Tool help, SMDR - Recorded Information and Summary of Fields Table: Standard SMDR Record Fields, 90 characters"},
+      {"Mitel MiVoice Business/3300 SMDR, meter pulses",
+       R"schema(\?(MONTH:2)/(DAY:2) (HOUR:2):(MIN:2)(ampm:1) (DURHOUR:2):(DURMIN:2):(DURSEC:2) (EXTENSION:4)\?\?\?\?\? (phone:21)(pulses:5)(type:1)\?\?\?\?\?\? \?\?\?\? (pincode:12)\?\?\?\?  \r\n{date_time:start})schema",
+       "as above with the SMDR option Record Meter Pulses: up to 20 digits dialed, then the meter pulses (mmmmm, columns 55-59)"},
+      {"Mitel MiVoice Business/3300 SMDR, extended digits",
+       R"schema(\?(MONTH:2)/(DAY:2) (HOUR:2):(MIN:2)(ampm:1) (DURHOUR:4):(DURMIN:2):(DURSEC:2) (EXTENSION:7)\?\?\?\?\? (phone:26)\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\r\n{date_time:start})schema",
+       "as above with Extended Digit Length, 101 characters: duration hhhh:mm:ss (15-24), calling party (26-32), digits dialed (39-64)"},
+      {"Toshiba Strata CTX SMDR (release 1.02 or lower)",
+       R"schema((TYPE:1) \?\?\? \?\?\?\?\?\? (EXTENSION:7) \?\?\?\?\?\?\? (MONTH:2)/(DAY:2) (HOUR:2):(MIN:2):(SEC:2) (DURHOUR:2):(DURMIN:2):(DURSEC:2).\? (phone:32)\r\n)schema",
+       "Strata CTX Installation and Maintenance Manual 06/04, Station Message Detail Recording, Table 12-2 SMDR Record Format, page 12-28 (line 1)"},
+      {"Toshiba Strata CTX SMDR (release 1.03)",
+       R"schema((TYPE:1) \?\?\? \?\?\?\?\?\? (EXTENSION:9) \?\?\?\?\?\?\?\?\? (MONTH:2)/(DAY:2) (HOUR:2):(MIN:2):(SEC:2) (DURHOUR:2):(DURMIN:2):(DURSEC:2).\? (phone:32)\r\n)schema",
+       "Strata CTX Installation and Maintenance Manual 06/04, Table 12-4 SMDR Record Format (Software Release 1.03), page 12-30 (line 1)"},
   };
   return presets;
 }
