@@ -35,6 +35,9 @@ const std::vector<TFormatPreset>& FormatPresets() {
       {"Toshiba Strata CTX SMDR (release 1.03)",
        R"schema((TYPE:1) \?\?\? \?\?\?\?\?\? (EXTENSION:9) \?\?\?\?\?\?\?\?\? (MONTH:2)/(DAY:2) (HOUR:2):(MIN:2):(SEC:2) (DURHOUR:2):(DURMIN:2):(DURSEC:2).\? (phone:32)\r\n)schema",
        "Strata CTX Installation and Maintenance Manual 06/04, Table 12-4 SMDR Record Format (Software Release 1.03), page 12-30 (line 1)"},
+      {"Panasonic DBS SMDR (CPC-S, CPC-M, CPC-B 3.1+)",
+       R"schema((type:1) (MONTH:2)/(DAY:2) (HOUR:2):(MIN:2):(SEC:2) (DURHOUR:2):(DURMIN:2)\?(DURSEC:2) (EXTENSION:3) (phone:28) (pincode:10) \?\?\?\?\? (trunk:2)\r\n{date_time:start})schema",
+       "DBS 824 manual (DBS 824-3.0/3.2-700, April 2000), Station Message Detail Recording, Figure 1-2 SMDR Format CPC-S and CPC-M, page 1-37; DBS Manual (DBS-2.3/9.2-700), Figure 2-2 SMDR Format for CPC-AII and CPC-B Version 3.1 or higher, page 3-52"},
   };
   return presets;
 }

@@ -182,6 +182,21 @@ std::vector<TSample> Samples() {
                        91, {0, 6, 28, 12, 10, 50, 0}, 630, "T00100101", std::nullopt, std::nullopt,
                        "N", std::nullopt, std::nullopt, std::nullopt});
   }
+  {
+    // DBS SMDR format (column ruler 0-77): call type, date MM/DD, call start
+    // time, duration HH:MM.SS, extension (3), dialed digits or caller ID (28),
+    // account code (10), verified account or walking COS code (5), trunk (2).
+    samples.push_back({"Panasonic DBS SMDR (CPC-S, CPC-M, CPC-B 3.1+)",
+                       "O 06/28 14:35:10 00:12.05 201 " + Left("18005551234", 28) + " " +
+                           Left("4711", 10) + " " + Left("", 5) + " 03\r\n",
+                       78, {0, 6, 28, 14, 47, 15, 0}, 725, "201", "18005551234", "4711", "O", 3,
+                       std::nullopt, std::nullopt});
+    samples.push_back({"Panasonic DBS SMDR (CPC-S, CPC-M, CPC-B 3.1+)",
+                       "I 12/30 23:59:00 01:00.00 120 " + Left("Out of Area", 28) + " " + Left("", 10) +
+                           " " + "V0012" + " 64\r\n",
+                       78, {0, 12, 31, 0, 59, 0, 0}, 3600, "120", "Out of Area", std::nullopt, "I", 64,
+                       std::nullopt, std::nullopt});
+  }
   return samples;
 }
 
@@ -286,7 +301,10 @@ TEST(FormatPresets, MatchingRanksTheFormatOfACaptureFirst) {
   for (const TFormatPreset& preset : FormatPresets()) {
     candidates.push_back({std::string(preset.name), std::string(preset.text)});
   }
-  const auto exchange = [](std::string_view name) { return name.substr(0, name.find(' ')); };
+  // The maker and the model: "Panasonic DBS", "Mitel MiVoice".
+  const auto exchange = [](std::string_view name) {
+    return name.substr(0, name.find(' ', name.find(' ') + 1));
+  };
   std::set<std::string_view> presets;
   for (const TSample& sample : Samples()) presets.insert(sample.preset);
   for (std::string_view preset : presets) {
@@ -297,7 +315,7 @@ TEST(FormatPresets, MatchingRanksTheFormatOfACaptureFirst) {
       for (const TSample& sample : Samples()) {
         if (sample.preset != preset) continue;
         capture += sample.line;
-        if (exchange(preset) == "Toshiba") capture += ToshibaSecondLine();
+        if (exchange(preset) == "Toshiba Strata") capture += ToshibaSecondLine();
         ++calls;
       }
     }
