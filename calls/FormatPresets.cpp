@@ -28,7 +28,7 @@ const std::vector<TFormatPreset>& FormatPresets() {
        "as above with the SMDR option Record Meter Pulses: up to 20 digits dialed, then the meter pulses (mmmmm, columns 55-59)"},
       {"Mitel MiVoice Business/3300 SMDR, extended digits",
        R"schema(\?(MONTH:2)/(DAY:2) (HOUR:2):(MIN:2)(ampm:1) (DURHOUR:4):(DURMIN:2):(DURSEC:2) (EXTENSION:7)\?\?\?\?\? (phone:26)\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\r\n{date_time:start})schema",
-       "as above with Extended Digit Length, 101 characters: duration hhhh:mm:ss (15-24), calling party (26-32), digits dialed (39-64)"},
+       "as above with Extended Digit Length, 101 characters: duration hhhh:mm:ss (15-24), calling party (26-32), digits dialed (39-64); the columns after them are not read"},
       {"Toshiba Strata CTX SMDR (release 1.02 or lower)",
        R"schema((TYPE:1) \?\?\? \?\?\?\?\?\? (EXTENSION:7) \?\?\?\?\?\?\? (MONTH:2)/(DAY:2) (HOUR:2):(MIN:2):(SEC:2) (DURHOUR:2):(DURMIN:2):(DURSEC:2).\? (phone:32)\r\n)schema",
        "Strata CTX Installation and Maintenance Manual 06/04, Station Message Detail Recording, Table 12-2 SMDR Record Format, page 12-28 (line 1)"},

@@ -49,7 +49,7 @@ TEST(FormatPresetsDb, ANewDatabaseHasEveryPresetAsWritten) {
   }
 }
 
-TEST(FormatPresetsDb, ThePatchAddsOnlyNamesTheDatabaseDoesNotUse) {
+TEST(FormatPresetsDb, ThePatchesAddOnlyNamesTheDatabaseDoesNotUse) {
   dbtest::TTempDatabase temp;
   db::TDatabase database = temp.Connect();
   // The user's own formats under the name of a first preset and of a last
