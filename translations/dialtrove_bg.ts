@@ -1977,6 +1977,65 @@ Choose fewer values or archive in several steps.</source>
         <source>Edit schema</source>
         <translation>Редактиране на схема</translation>
     </message>
+    <message>
+        <source>Match against file...</source>
+        <translation>Съпоставяне с файл...</translation>
+    </message>
+    <message>
+        <source>Match</source>
+        <translation>Съпостави</translation>
+    </message>
+    <message>
+        <source>Try every format on the first lines of a day file and list them by the share of lines each reads.</source>
+        <translation>Пробва всеки формат върху първите редове на дневен файл и ги подрежда по дела на редовете, които всеки разчита.</translation>
+    </message>
+    <message>
+        <source>Match against file</source>
+        <translation>Съпоставяне с файл</translation>
+    </message>
+    <message>
+        <source>Day files (*.txt)|*.txt|All files (*)|*</source>
+        <translation>Дневни файлове (*.txt)|*.txt|Всички файлове (*)|*</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2.</source>
+        <translation>Файлът %1 не може да бъде прочетен: %2.</translation>
+    </message>
+    <message>
+        <source>The file holds no lines to try.</source>
+        <translation>Във файла няма редове, върху които да се пробват форматите.</translation>
+    </message>
+</context>
+<context>
+    <name>calls::TFormatMatchDialog</name>
+    <message>
+        <source>Formats for %1</source>
+        <translation>Формати за %1</translation>
+    </message>
+    <message>
+        <source>The share of the file&apos;s first lines that each format reads, best first (lines tried: %1):</source>
+        <translation>Дял от първите редове на файла, които всеки формат разчита, най-добрият отгоре (пробвани редове: %1):</translation>
+    </message>
+    <message>
+        <source>Lines read</source>
+        <translation>Разчетени редове</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Формат</translation>
+    </message>
+    <message>
+        <source>(ready format, not in the list)</source>
+        <translation>(готов формат, липсва в списъка)</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Избери</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Затвори</translation>
+    </message>
 </context>
 <context>
     <name>reports::TChildFormCallsInfo</name>
