@@ -22,6 +22,7 @@
 #include "runtime/OperatorQuestions.h"
 #include "app/SingleInstance.h"
 #include "runtime/Executor.h"
+#include "app/ui/OperatorText.h"
 #include "app/ui/WindowProgram.h"
 
 int main(int argc, char** argv) {
@@ -83,7 +84,10 @@ int main(int argc, char** argv) {
   runtime::TConsoleSink console(std::cerr, std::getenv("DIALTROVE_SHOW_PROGRESS") != nullptr);
   messages.AddSink(&console);
   runtime::TExecutor executor(&messages);
-  runtime::THeadlessQuestions questions(messages);
+  // Questions are logged in the interface language, as the window would ask them.
+  app::ui::InstallLanguage(commandLine, paths);
+  runtime::THeadlessQuestions questions(
+      messages, [](std::string_view text) { return app::ui::OperatorText(text).toStdString(); });
 
   QSocketNotifier notifier(signalFd, QSocketNotifier::Read);
   QObject::connect(&notifier, &QSocketNotifier::activated, qapp.get(), [signalFd] {

@@ -499,6 +499,7 @@ TIDM::TBatchResult TIDM::WriteBatch(std::size_t count) {
   // is settled, so a batch tried again does not report them twice.
   std::vector<std::pair<std::size_t, std::string>> refused;
   bool started = false;
+  bool committing = false;
   try {
     tranInsert_.Start();
     started = true;
@@ -524,6 +525,7 @@ TIDM::TBatchResult TIDM::WriteBatch(std::size_t count) {
     std::optional<TDayFilePosition> position;
     if (links_.capturePosition && scanned_ && scanned_ != committed_) position = scanned_;
     if (position) StorePosition(*position);
+    committing = true;
     tranInsert_.Commit();
     if (position) committed_ = position;
   } catch (const db::TDbError& error) {
@@ -531,19 +533,20 @@ TIDM::TBatchResult TIDM::WriteBatch(std::size_t count) {
       if (tranInsert_.IsActive()) tranInsert_.Rollback();
     } catch (const db::TDbError&) {
     }
-    if (error.IsTransient()) {
-      // Nothing of the batch reached the database, and nothing is lost: it
-      // stays pending for the next try.
+    // A transaction that cannot start or commit is never a call's fault (a
+    // server going down refuses logins, for one): like a database that is
+    // away, nothing of the batch reached it, and it stays pending for the
+    // next try.
+    if (error.IsTransient() || !started || committing) {
       Postpone(error);
       return TBatchResult::kPostponed;
     }
-    // The transaction could not start or commit for a reason of its own:
-    // none of the batch reached the database. The calls that failed on their
-    // own go to "invalid.txt" with their errors; the others follow them.
+    // Not the database's absence: the calls that failed on their own go to
+    // "invalid.txt" with their errors; the others follow them.
     links_.messages.LiveLog(std::string(kDatabaseErrorText) + "\n" + error.what());
     for (const auto& [index, message] : refused) ReportRefusal(pending_[index], message);
     for (std::size_t i = 0; i < count; ++i) {
-      if (!started || stored[i]) LogInvalidCall(pending_[i]);
+      if (stored[i]) LogInvalidCall(pending_[i]);
     }
     return TBatchResult::kWritten;
   }

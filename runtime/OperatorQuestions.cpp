@@ -28,14 +28,16 @@ std::string_view QuestionKindName(TQuestionKind kind) {
 
 // --- headless ---
 
-THeadlessQuestions::THeadlessQuestions(TOperatorMessages& messages) : messages_(messages) {}
+THeadlessQuestions::THeadlessQuestions(TOperatorMessages& messages,
+                                       std::function<std::string(std::string_view)> translate)
+    : messages_(messages), translate_(std::move(translate)) {}
 
 void THeadlessQuestions::Report(TQuestionKind kind, std::string_view text,
                                 std::string_view answer) {
   std::string line = "Question (";
   line += QuestionKindName(kind);
   line += "): ";
-  line += text;
+  line += translate_ ? translate_(text) : std::string(text);
   line += " - answered: ";
   line += answer;
   messages_.LiveLog(line);

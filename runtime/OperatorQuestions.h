@@ -4,6 +4,7 @@
 // tests with scripted answers. Texts are passed through exactly as given.
 #pragma once
 
+#include <functional>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -66,7 +67,10 @@ class IOperatorQuestions {
 // Thread-safe.
 class THeadlessQuestions final : public IOperatorQuestions {
  public:
-  explicit THeadlessQuestions(TOperatorMessages& messages);
+  // translate gives each question's text in the interface language (none:
+  // as it is).
+  explicit THeadlessQuestions(TOperatorMessages& messages,
+                              std::function<std::string(std::string_view)> translate = {});
   void Error(std::string_view text) override;
   void Warning(std::string_view text) override;
   void Information(std::string_view text) override;
@@ -82,6 +86,7 @@ class THeadlessQuestions final : public IOperatorQuestions {
  private:
   void Report(TQuestionKind kind, std::string_view text, std::string_view answer);
   TOperatorMessages& messages_;
+  std::function<std::string(std::string_view)> translate_;
 };
 
 // For tests: records every question and answers from a script, in order.

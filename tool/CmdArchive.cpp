@@ -28,6 +28,7 @@
 #include "runtime/OperatorMessages.h"
 #include "runtime/OperatorQuestions.h"
 #include "tool/ToolCommand.h"
+#include "tool/ToolDatabase.h"
 
 namespace tool {
 
@@ -136,16 +137,12 @@ int RunArchive(const std::vector<std::string>& arguments, TToolIo& io) {
     }
   }
 
-  if (user.empty()) {
-    const char* fromEnvironment = std::getenv("ISC_USER");
-    user = fromEnvironment && *fromEnvironment ? fromEnvironment : "DIALTROVE";
-  }
   runtime::TOperatorMessages messages;
   runtime::TConsoleSink console(io.err);
   messages.AddSink(&console);
   int status = 0;
   try {
-    db::TDatabase database({path, user, ""});
+    db::TDatabase database(ToolConnectParams(path, user));
     {
       runtime::TIBIniFile settings(database);
       const bool reporter = settings.ReadInteger("ProgramRole", "current_role", 0) == 1;

@@ -17,7 +17,9 @@
 #include "db/Schema.h"
 #include "pbx/SecretBox.h"
 #include "runtime/IniFile.h"
+#include "db/SchemaVersion.h"
 #include "tool/ToolCommand.h"
+#include "tool/ToolDatabase.h"
 
 namespace tool {
 
@@ -36,14 +38,6 @@ bool TakeOption(std::vector<std::string>& args, const std::string& name, std::st
   return true;
 }
 
-db::TConnectParams Params(const std::string& database, const std::string& user) {
-  std::string name = user;
-  if (name.empty()) {
-    const char* fromEnvironment = std::getenv("ISC_USER");
-    name = fromEnvironment && *fromEnvironment ? fromEnvironment : "DIALTROVE";
-  }
-  return {database, name, ""};
-}
 
 int RunFirebirdRoot(const std::vector<std::string>& args, TToolIo& io);
 int RunFirebirdEnv(const std::vector<std::string>& args, TToolIo& io);
@@ -63,10 +57,12 @@ const TToolCommandRegistrar kFirebirdEnv(
      "eval \"$(dialtrove-tool firebird-env)\".",
      &RunFirebirdEnv});
 
+// The version comes from where it is kept, so the text never falls behind.
+const std::string kDbCreateSummary = "Creates a new database file with schema version " +
+                                     std::string(db::kSchemaVersion) + " (never over an existing file).";
+
 const TToolCommandRegistrar kDbCreate(
-    {"db-create", "db-create [--user NAME] PATH",
-     "Creates a new database file with schema version 004 (never over an existing file).",
-     &RunDbCreate});
+    {"db-create", "db-create [--user NAME] PATH", kDbCreateSummary, &RunDbCreate});
 
 const TToolCommandRegistrar kSetting(
     {"setting", "setting --db PATH [--user NAME] [--conf PATH] SECTION KEY [VALUE]",
@@ -134,7 +130,7 @@ int RunDbCreate(const std::vector<std::string>& arguments, TToolIo& io) {
     return 1;
   }
   try {
-    db::CreateSchemaDatabase(Params(path, user)).Close();
+    db::CreateSchemaDatabase({path, ToolUser(user), ""}).Close();
     return 0;
   } catch (const std::exception& error) {
     io.err << "Database error with message:\n" << error.what() << "\n";
@@ -142,14 +138,6 @@ int RunDbCreate(const std::vector<std::string>& arguments, TToolIo& io) {
   }
 }
 
-// The installation file of a database: given, or the one of the
-// installation whose data/ folder holds a local database.
-std::filesystem::path ConfigOfDatabase(const std::string& database, const std::string& given) {
-  if (!given.empty()) return given;
-  if (!db::IsLocalDatabase(database)) return {};
-  const std::filesystem::path folder = std::filesystem::absolute(database).parent_path();
-  return folder.parent_path() / "dialtrove.conf";
-}
 
 int RunSetting(const std::vector<std::string>& arguments, TToolIo& io) {
   std::vector<std::string> args = arguments;
@@ -163,7 +151,7 @@ int RunSetting(const std::vector<std::string>& arguments, TToolIo& io) {
   // A secret is never stored in clear, and is shown opened when the key is at hand.
   std::string key;
   if (pbx::IsSecretSetting(args[0], args[1])) {
-    const std::filesystem::path conf = ConfigOfDatabase(path, confPath);
+    const std::filesystem::path conf = InstallationConfigOf(path, confPath);
     try {
       const std::optional<app::TInstallConfig> config =
           conf.empty() ? std::nullopt : app::ReadInstallConfig(conf);
@@ -181,7 +169,7 @@ int RunSetting(const std::vector<std::string>& arguments, TToolIo& io) {
     }
   }
   try {
-    db::TDatabase database(Params(path, user));
+    db::TDatabase database(ToolConnectParams(path, user, confPath));
     int status = 0;
     {
       runtime::TIBIniFile ini(database);

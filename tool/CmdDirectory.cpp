@@ -11,6 +11,7 @@
 #include "db/Database.h"
 #include "reports/DirectoryCsv.h"
 #include "tool/ToolCommand.h"
+#include "tool/ToolDatabase.h"
 
 namespace tool {
 
@@ -50,14 +51,10 @@ int RunDirectory(const std::vector<std::string>& args, TToolIo& io) {
     }
   }
   if (path.empty() || action.empty() || file.empty()) return Usage(io);
-  if (user.empty()) {
-    const char* fromEnvironment = std::getenv("ISC_USER");
-    user = fromEnvironment && *fromEnvironment ? fromEnvironment : "DIALTROVE";
-  }
   const reports::TDirectoryKind kind =
       pin ? reports::TDirectoryKind::kPinCodes : reports::TDirectoryKind::kExtensions;
   try {
-    db::TDatabase database({path, user, ""});
+    db::TDatabase database(ToolConnectParams(path, user));
     if (action == "export") {
       const std::string csv = reports::FormatDirectoryCsv(reports::ReadDirectory(database, kind));
       if (file == "-") {

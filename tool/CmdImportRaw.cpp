@@ -28,6 +28,7 @@
 #include "runtime/IniFile.h"
 #include "runtime/SchedulerThread.h"
 #include "tool/ToolCommand.h"
+#include "tool/ToolDatabase.h"
 #include "tool/ToolStandIns.h"
 
 namespace tool {
@@ -85,10 +86,6 @@ int RunImportRaw(const std::vector<std::string>& args, TToolIo& io) {
     }
   }
   if (path.empty() || files.empty()) return UsageError(kImportRawCommand, io);
-  if (user.empty()) {
-    const char* fromEnvironment = std::getenv("ISC_USER");
-    user = fromEnvironment && *fromEnvironment ? fromEnvironment : "DIALTROVE";
-  }
   if (schema) {
     calls::TCallString check;
     if (!check.LoadSchema(*schema) || check.RecordLength() == 0) {
@@ -134,7 +131,7 @@ int RunImportRaw(const std::vector<std::string>& args, TToolIo& io) {
   int status = 0;
   try {
     runtime::TExecutor executor(&messages);
-    db::TDatabase database({path, user, ""});
+    db::TDatabase database(ToolConnectParams(path, user));
     {
       runtime::TIBIniFile settings(database);
       if (!schema) schema = settings.ReadString("Receiver", "schema_text", "");

@@ -10,6 +10,7 @@
 #include "pbx/CodeDescriber.h"
 #include "pbx/CommandEncoding.h"
 #include "tool/ToolCommand.h"
+#include "tool/ToolDatabase.h"
 
 namespace tool {
 
@@ -57,12 +58,8 @@ int RunQueue(const std::vector<std::string>& args, TToolIo& io) {
     return Usage(io);
   }
   if (path.empty()) return Usage(io);
-  if (user.empty()) {
-    const char* fromEnvironment = std::getenv("ISC_USER");
-    user = fromEnvironment && *fromEnvironment ? fromEnvironment : "DIALTROVE";
-  }
   try {
-    db::TDatabase database({path, user, ""});
+    db::TDatabase database(ToolConnectParams(path, user));
     std::vector<pbx::TQueueEntry> entries;
     {
       db::TTransactionParams params = db::kReadCommitted;

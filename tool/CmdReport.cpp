@@ -14,6 +14,7 @@
 #include "reports/ReportPreset.h"
 #include "runtime/IniFile.h"
 #include "tool/ToolCommand.h"
+#include "tool/ToolDatabase.h"
 
 namespace tool {
 
@@ -148,12 +149,8 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
   }
 
   std::string user = options["--user"];
-  if (user.empty()) {
-    const char* fromEnvironment = std::getenv("ISC_USER");
-    user = fromEnvironment && *fromEnvironment ? fromEnvironment : "DIALTROVE";
-  }
   try {
-    db::TDatabase database({options["--db"], user, ""});
+    db::TDatabase database(ToolConnectParams(options["--db"], user));
     std::vector<std::string> unexpected;
     reports::TCallsReportFilters filters([&](std::string_view detail) { unexpected.emplace_back(detail); });
     reports::TSortGroupSetup& details = layout.details;

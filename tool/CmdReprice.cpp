@@ -27,6 +27,7 @@
 #include "runtime/IniFile.h"
 #include "runtime/Log.h"
 #include "tool/ToolCommand.h"
+#include "tool/ToolDatabase.h"
 
 namespace tool {
 
@@ -110,13 +111,9 @@ int RunReprice(const std::vector<std::string>& args, TToolIo& io) {
     }
     options.script = *script;
   }
-  if (user.empty()) {
-    const char* fromEnvironment = std::getenv("ISC_USER");
-    user = fromEnvironment && *fromEnvironment ? fromEnvironment : "DIALTROVE";
-  }
 
   try {
-    const db::TConnectParams params{path, user, ""};
+    const db::TConnectParams params = ToolConnectParams(path, user);
     {
       db::TDatabase database(params);
       runtime::TIBIniFile ini(database);

@@ -1,7 +1,8 @@
 # dialtrove-tool: every tool/Cmd*.cpp is one or more subcommands.
 if(NOT DIALTROVE_LOGIC_ONLY)
   file(GLOB dt_tool_commands CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/Cmd*.cpp)
-  add_executable(dialtrove-tool ${CMAKE_CURRENT_LIST_DIR}/Main.cpp ${dt_tool_commands})
+  add_executable(dialtrove-tool ${CMAKE_CURRENT_LIST_DIR}/Main.cpp ${CMAKE_CURRENT_LIST_DIR}/ToolDatabase.cpp
+    ${dt_tool_commands})
   target_link_libraries(dialtrove-tool PRIVATE dt_services)
   dt_warnings(dialtrove-tool)
   install(TARGETS dialtrove-tool RUNTIME DESTINATION .)

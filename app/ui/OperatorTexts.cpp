@@ -16,6 +16,8 @@ const char* const kOperatorPrefixes[] = {
     QT_TRANSLATE_NOOP("Operator", "Missing value for command line switch "),
     QT_TRANSLATE_NOOP("Operator", "Start-up failed: "),
     QT_TRANSLATE_NOOP("Operator", "Unknown language "),
+    // Kept in Bulgarian; the English interface has them from dialtrove_en.
+    QT_TRANSLATE_NOOP("Operator", "Моля, посочете къде се намира "),
     QT_TRANSLATE_NOOP("Operator",
                       "The installation file cannot be read, so the program stops and leaves it as it is (it "
                       "holds the database password and the key of the stored passwords). Give the program's "

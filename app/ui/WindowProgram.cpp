@@ -82,15 +82,16 @@ bool InstallLanguage(const TCommandLine& commandLine, const TAppPaths& paths) {
   } else {
     language = ReadLanguageChoice(QCoreApplication::applicationFilePath().toStdString());
   }
-  if (language != TLanguage::kBulgarian) return false;
+  // The English one holds the few texts the program keeps in Bulgarian.
+  const bool bulgarian = language == TLanguage::kBulgarian;
   auto* translator = new QTranslator(QCoreApplication::instance());
-  if (!translator->load(QStringLiteral("dialtrove_bg"),
+  if (!translator->load(bulgarian ? QStringLiteral("dialtrove_bg") : QStringLiteral("dialtrove_en"),
                         QString::fromStdString((paths.Home / "translations").string()))) {
     delete translator;
     return false;
   }
   QCoreApplication::installTranslator(translator);
-  return true;
+  return bulgarian;
 }
 
 int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,

@@ -269,6 +269,35 @@ TEST_F(ServerConnectionTest, HostSwitchConnectsThroughTheServerWithoutRecovery) 
   EXPECT_FALSE(ServerListening());
 }
 
+// The tool beside an installation whose dialtrove.conf says engine = server
+// goes through the server with the installation's account: the embedded
+// engine cannot open the file the server holds.
+TEST_F(ServerConnectionTest, TheToolReachesADatabaseTheServerHoldsThroughTheServer) {
+  SetServer(true);
+  CreateAccount();
+  const std::string database = paths_.DefaultDatabase().string();
+  const auto tool = [&](const std::vector<std::string>& args, std::string* output) {
+    std::vector<std::string> argv{DT_TOOL, "setting", "--db", database};
+    argv.insert(argv.end(), args.begin(), args.end());
+    common::TRunOptions options;
+    options.output = output;
+    options.errors = output;
+    return common::RunAndWait(argv, options);
+  };
+  app::SaveInstallConfig(home_ / "dialtrove.conf", config_);
+  db::TDatabase held({"localhost:" + database, config_.User, config_.Password});
+  std::string output;
+  ASSERT_EQ(tool({"Receiver", "max_connections", "3"}, &output), 0) << output;
+  output.clear();
+  ASSERT_EQ(tool({"Receiver", "max_connections"}, &output), 0) << output;
+  EXPECT_EQ(output, "3\n");
+
+  config_.UseServer = false;
+  app::SaveInstallConfig(home_ / "dialtrove.conf", config_);
+  output.clear();
+  EXPECT_NE(tool({"Receiver", "max_connections"}, &output), 0) << output;
+}
+
 // The recovery of a local database with engine = server, over the real server
 // and the real control program.
 struct TRecoveryCase {

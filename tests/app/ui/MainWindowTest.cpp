@@ -32,6 +32,7 @@
 #include <thread>
 
 #include "app/LanguageChoice.h"
+#include "app/ui/OperatorText.h"
 #include "app/ui/AccessLevelDialog.h"
 #include "app/ui/LivePane.h"
 #include "app/ui/WindowQuestions.h"
@@ -637,6 +638,45 @@ TEST(LanguageChoiceTest, StoredPerProgramFile) {
   EXPECT_EQ(ReadLanguageChoice("/opt/c/dialtrove", file), TLanguage::kEnglish);
   EXPECT_NE(ReadFile(file).find("BGR"), std::string::npos);
   fs::remove_all(folder);
+}
+
+// The texts the program keeps in Bulgarian (the database server's questions)
+// read in English in the English interface, in the window and in the
+// service's log, and stay as they are in the Bulgarian one.
+TEST_F(MainWindowTest, TextsKeptInBulgarianReadInTheInterfaceLanguage) {
+  const std::string question =
+      "Не мога да се свържа с InterBase сървъра,\r\nвероятно защото е спрян. Да опитам ли да го пусна?";
+  QTranslator english;
+  ASSERT_TRUE(english.load("dialtrove_en", DT_BUILD_DIR "/translations"));
+  QCoreApplication::installTranslator(&english);
+  EXPECT_EQ(app::ui::OperatorText(question).toStdString(),
+            "Cannot connect to the InterBase server,\nprobably because it is stopped. Shall I try to start it?");
+  EXPECT_EQ(app::ui::OperatorText("Моля, посочете къде се намира fbcontrol").toStdString(),
+            "Please show where this is: fbcontrol");
+  struct TLines final : runtime::IOperatorSink {
+    void LiveLogMessage(common::TDateTime, std::string_view message) override { lines.emplace_back(message); }
+    void RawData(std::string_view) override {}
+    void ProgressText(std::string_view) override {}
+    void LineStatus(std::string_view) override {}
+    void AccessLevelText(std::string_view) override {}
+    void ClearLiveLog() override {}
+    void ClearRawData() override {}
+    std::vector<std::string> lines;
+  } sink;
+  runtime::TOperatorMessages messages;
+  messages.AddSink(&sink);
+  runtime::THeadlessQuestions headless(
+      messages, [](std::string_view text) { return app::ui::OperatorText(text).toStdString(); });
+  EXPECT_TRUE(headless.YesNo("Нямам право да регистрирам потребител.\r\nИмате ли администраторски акаунт за InterBase?",
+                             true));
+  ASSERT_EQ(sink.lines.size(), 1u);
+  EXPECT_EQ(sink.lines[0],
+            "Question (yes/no): I have no right to register a user.\nDo you have an administrator account for "
+            "InterBase? - answered: Yes");
+  messages.RemoveSink(&sink);
+  QCoreApplication::removeTranslator(&english);
+  EXPECT_EQ(app::ui::OperatorText("Посочете къде е инсталиран InterBase или Firebird").toStdString(),
+            "Посочете къде е инсталиран InterBase или Firebird");
 }
 
 // Renders the main window at each level in both languages (the PNGs under
