@@ -87,9 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t dot = name.rfind('.');
     if (dot == std::string_view::npos) continue;
     const std::string from(name.substr(0, dot)), extension(name.substr(dot + 1));
-    if (!Usable(from) || extension.empty() || extension.size() > 8 || extension.find('/') != std::string::npos) {
-      continue;
-    }
+    // A file name ends at a NUL byte, so the extension is a version name too.
+    if (!Usable(from) || !Usable(extension) || extension.size() > 8) continue;
     const fs::path path = patches / to / (from + "." + extension);
     fs::create_directories(patches / to, ignored);
     if (folder) {
