@@ -182,9 +182,6 @@ void TIniText::EraseSection(std::string_view section) {
 
 // ---------------------------------------------------------------------------
 
-
-// ---------------------------------------------------------------------------
-
 TReportLayoutSetup::TReportLayoutSetup() : detailsColumns(DetailsColumns()), totalsColumns(TotalsColumns()) {
   DefaultSortGroup(details);
 }
