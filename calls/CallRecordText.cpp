@@ -1,8 +1,9 @@
 #include "calls/CallRecordText.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <vector>
 
 namespace calls {
 
@@ -96,21 +97,21 @@ std::string FormatCallRecord(const TCallData& call) {
 }
 
 std::optional<TCallData> ParseCallRecord(std::string_view line, std::string* error) {
-  std::vector<std::string_view> fields;
-  size_t start = 0;
-  while (true) {
-    const size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-    if (tab == std::string_view::npos) break;
-    start = tab + 1;
-  }
   auto fail = [&](std::string message) -> std::optional<TCallData> {
     if (error) *error = std::move(message);
     return std::nullopt;
   };
-  if (fields.size() != kStoredFieldCount) {
+  // Counted before they are cut: a line of millions of tabs costs no memory.
+  const auto found = static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1;
+  if (found != kStoredFieldCount) {
     return fail("expected " + std::to_string(kStoredFieldCount) + " tab-separated fields, found " +
-                std::to_string(fields.size()));
+                std::to_string(found));
+  }
+  std::array<std::string_view, kStoredFieldCount> fields;
+  for (std::size_t i = 0, start = 0; i < fields.size(); ++i) {
+    const std::size_t tab = line.find('\t', start);
+    fields[i] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+    start = tab + 1;
   }
   TCallData call;
   auto dateTime = common::ParseDateTime(fields[0]);

@@ -25,103 +25,9 @@
 #include "calls/CallData.h"
 #include "db/Database.h"
 #include "reports/Filters.h"
+#include "reports/ReportSetup.h"
 
 namespace reports {
-
-enum class TReportType { kDetails = 0, kTotals = 1, kInconsistencies = 2 };
-
-enum class TColumnKind { kDateTime, kDuration, kMoney, kInteger, kText };
-
-struct TColumnInfo {
-  std::string name;
-  std::string caption;
-  int width = 6;  // display width in characters
-  bool visible = true;
-  TColumnKind kind = TColumnKind::kText;
-};
-
-// The result columns a report can show, by name (details and totals).
-const TColumnInfo* FindColumn(std::string_view name);
-// The 17 details columns in query order.
-const std::vector<TColumnInfo>& DetailsColumns();
-// The ten columns totals can be summed by, then the six aggregates.
-const std::vector<TColumnInfo>& TotalsColumns();
-inline constexpr std::array<std::string_view, 6> kAggregateColumns = {
-    "TOTAL_COUNT", "TOTAL_DURATION", "TOTAL_RAW_CHARGE", "TOTAL_VAT", "TOTAL_CHARGE", "TOTAL_PULSES"};
-
-// ---------------------------------------------------------------------------
-// Every filter of the report window, under the names the window gives them.
-struct TCallsReportFilters {
-  explicit TCallsReportFilters(TUnexpected unexpected = {});
-
-  TDateTimeSelect FrameDateTime;
-  TExtsCodesSelect FrameExtensions;
-  TExtsCodesSelect FramePinCodes;
-  TListChoice FramePhonePrefix;
-  TListChoice FrameCallType;
-  TListChoice FrameCircuit;
-  TListChoice FrameTrunk;
-  TCountLimit FrameCallCount;
-  TChargeLimit FrameCharge;
-  TQuantityDoubleLimit FrameDuration;
-  TQuantityDoubleLimit FramePulses;
-  TInconsistencyOptions FrameInconsistency;
-
-  // Tells the quantity filters whether totals are shown.
-  void SetReportType(TReportType type);
-  // The nine single-call conditions in template order, wrapped with AndClause.
-  std::vector<std::string> WrappedConditions(ITempTables* tables) const;
-  // Refresh is refused while a selection filter can match nothing.
-  bool CanRefresh() const;
-  // The header lines of the printout and the export (custom title first).
-  std::vector<std::string> HeaderLines(std::string_view customTitle) const;
-};
-
-// ---------------------------------------------------------------------------
-// Sort and group criteria: available, "Sort by:" and "Group by:" lists of
-// column names. A group column is always a leading sort key; at most four.
-class TSortGroupSetup {
- public:
-  static constexpr std::size_t kMaxGroups = 4;
-  explicit TSortGroupSetup(bool totals);
-  virtual ~TSortGroupSetup() = default;
-
-  bool IsTotals() const { return totals_; }
-  virtual void Reset();
-  const std::vector<std::string>& Available() const { return available_; }
-  const std::vector<std::string>& SortBy() const { return sort_; }
-  const std::vector<std::string>& GroupBy() const { return group_; }
-  static bool CanGroup(std::string_view column);
-
-  // Each returns false when the move is not allowed.
-  bool AddSort(std::string_view column);     // available -> end of sort
-  bool RemoveSort(std::string_view column);  // sort -> available
-  bool AddGroup(std::string_view column);    // sort -> end of group
-  bool RemoveGroup(std::string_view column); // group -> end of sort
-  bool MoveUp(std::string_view column);      // within its list
-  bool MoveDown(std::string_view column);
-
-  // "order by A,B" or empty; the totals' aggregates by position.
-  std::string OrderBy() const;
-
-  // "Sum by" items (totals): 0 "Phone Number" .. 7 "Call Type".
-  static const std::array<std::string_view, 8>& SumByNames();
-  bool SumBy(int item) const { return sumBy_.at(static_cast<std::size_t>(item)); }
-  // Linked items follow (Extension <-> Ext. Group, ...).
-  void SetSumBy(int item, bool checked);
-  // The checked columns in totals column order, joined by ",".
-  std::string SummedBy() const;
-  std::vector<std::string> SummedByColumns() const;
-  std::string GroupByClause() const;
-
- private:
-  static int SumByItemOf(std::string_view column);
-  void SetSumByOne(int item, bool checked);
-
-  bool totals_;
-  std::vector<std::string> available_, sort_, group_;
-  std::array<bool, 8> sumBy_{};
-};
 
 // ---------------------------------------------------------------------------
 // The query templates with their lines replaced for the current filters.
@@ -165,9 +71,6 @@ void CompactDayTotals(db::TDatabase& database, std::optional<int> fromDay = {},
 // interval are compacted first, as far as no writer holds them.
 bool PrepareDayTotals(db::TDatabase& database, const TCallsReportFilters& filters,
                       const TSortGroupSetup& totals);
-// The setups a new report starts with: details by end date/time, totals by
-// the summed-by columns.
-void DefaultSortGroup(TSortGroupSetup& setup);
 // The non-empty lines joined by line breaks.
 std::string QueryText(const std::vector<std::string>& lines);
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/DateTime.h"
-#include "reports/CallsReport.h"
+#include "reports/ReportSetup.h"
 #include "reports/ReportPreset.h"
 
 namespace reports {

@@ -1,5 +1,7 @@
 # The directory: the dataset editing cycle, the extension / PIN-code and
 # groups editors, the CSV transfer (database layer), and their windows.
+# Reading a CSV file is plain logic.
+target_sources(dt_logic PRIVATE ${CMAKE_CURRENT_LIST_DIR}/DirectoryCsvReader.cpp)
 if(NOT DIALTROVE_LOGIC_ONLY)
   target_sources(dt_db PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/DataSetEditor.cpp

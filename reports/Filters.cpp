@@ -120,7 +120,9 @@ void TDateTimeSelect::LoadState(std::string_view state, double maxLengthDays,
     return;
   }
   const double to = ParseDecimal(items[1]).value_or(today + 1);
-  const double from = std::max(ParseDecimal(items[0]).value_or(today), to - maxLengthDays);
+  // From may lie after To (the report takes the lower end first); either way
+  // the interval comes back at most maxLengthDays long.
+  const double from = std::clamp(ParseDecimal(items[0]).value_or(today), to - maxLengthDays, to + maxLengthDays);
   mode_ = static_cast<int>(std::clamp<long long>(ParseInteger(items[2]).value_or(1), 0, 2));
   applyTo_ = static_cast<int>(std::clamp<long long>(ParseInteger(items[3]).value_or(1), 0, 1));
   SetInterval(from, to);

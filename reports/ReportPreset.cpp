@@ -7,9 +7,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "reports/Formats.h"
-#include "runtime/IniFile.h"
 
 namespace reports {
 
@@ -19,13 +20,20 @@ constexpr std::string_view kSortGroup = "SortGroup";
 constexpr std::string_view kSortGroupSum = "SortGroupSum";
 constexpr std::string_view kDetailsReport = "DetailsReport";
 constexpr std::string_view kTotalsReport = "TotalsReport";
-// A preset is a few hundred bytes; anything far larger is not one.
-constexpr std::uintmax_t kMaxPresetSize = 1 << 20;
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
+}
+
+constexpr std::size_t kNoSection = static_cast<std::size_t>(-1);
+
+// Lower case as SameName compares.
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
 }
 
 std::string_view Trim(std::string_view text) {
@@ -77,8 +85,22 @@ std::optional<bool> ParseVisible(std::string_view text) {
 // ---------------------------------------------------------------------------
 
 TIniText TIniText::Parse(std::string_view text) {
+  constexpr std::size_t kAny = static_cast<std::size_t>(-1);
+  return *Parse(text, {kAny, kAny}, nullptr);
+}
+
+std::optional<TIniText> TIniText::Parse(std::string_view text, const TLimits& limits, std::string* error) {
   TIniText ini;
-  TSection* current = nullptr;
+  // Names seen so far, lower case: looking a name up in the lists themselves
+  // made a text of many keys cost the square of their number.
+  std::unordered_map<std::string, std::size_t> sectionIndex;
+  std::vector<std::unordered_set<std::string>> keysSeen;
+  std::size_t current = kNoSection;
+  std::size_t keyLines = 0;
+  auto refuse = [&](std::string why) -> std::optional<TIniText> {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = Trim(text.substr(0, end));
@@ -86,16 +108,24 @@ TIniText TIniText::Parse(std::string_view text) {
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[' && line.back() == ']') {
       const std::string_view name = Trim(line.substr(1, line.size() - 2));
-      current = ini.Find(name);
-      if (!current) current = &ini.sections_.emplace_back(TSection{std::string(name), {}});
+      const auto [at, added] = sectionIndex.emplace(Lower(name), ini.sections_.size());
+      if (added) {
+        if (ini.sections_.size() == limits.sections) {
+          return refuse("more than " + std::to_string(limits.sections) + " sections");
+        }
+        ini.sections_.push_back(TSection{std::string(name), {}});
+        keysSeen.emplace_back();
+      }
+      current = at->second;
       continue;
     }
     const std::size_t equals = line.find('=');
-    if (!current || equals == std::string_view::npos) continue;
+    if (current == kNoSection || equals == std::string_view::npos) continue;
+    if (keyLines++ == limits.keys) return refuse("more than " + std::to_string(limits.keys) + " keys");
     const std::string_view key = Trim(line.substr(0, equals));
-    const bool known = std::any_of(current->keys.begin(), current->keys.end(),
-                                   [&](const auto& entry) { return SameName(entry.first, key); });
-    if (!known) current->keys.emplace_back(std::string(key), std::string(Trim(line.substr(equals + 1))));
+    if (keysSeen[current].insert(Lower(key)).second) {
+      ini.sections_[current].keys.emplace_back(std::string(key), std::string(Trim(line.substr(equals + 1))));
+    }
   }
   return ini;
 }
@@ -149,22 +179,6 @@ void TIniText::EraseSection(std::string_view section) {
                                  [&](const TSection& entry) { return SameName(entry.name, section); }),
                   sections_.end());
 }
-
-// ---------------------------------------------------------------------------
-
-std::optional<std::string> TSettingsLayoutStore::Read(std::string_view section, std::string_view key) const {
-  // A value no store holds tells a missing row from an empty one.
-  static constexpr std::string_view kMissing = "\x01<missing>\x01";
-  std::string value = ini_.ReadString(section, key, kMissing);
-  if (value == kMissing) return std::nullopt;
-  return value;
-}
-
-void TSettingsLayoutStore::Write(std::string_view section, std::string_view key, std::string_view value) {
-  ini_.WriteString(section, key, value);
-}
-
-void TSettingsLayoutStore::EraseSection(std::string_view section) { ini_.EraseSection(section); }
 
 // ---------------------------------------------------------------------------
 
@@ -345,6 +359,27 @@ std::filesystem::path PresetPath(const std::filesystem::path& folder, std::strin
   return folder / (std::string(name) + std::string(kPresetExtension));
 }
 
+bool LoadPresetText(std::string_view text, TReportLayoutSetup& layout, std::string& error) {
+  const std::optional<TIniText> ini =
+      TIniText::Parse(text, {kMaxPresetSections, kMaxPresetKeys}, &error);
+  if (!ini) {
+    error = "not a report configuration: " + error;
+    return false;
+  }
+  if (!ini->HasSection(kSortGroup) && !ini->HasSection(kSortGroupSum) && !ini->HasSection(kDetailsReport) &&
+      !ini->HasSection(kTotalsReport)) {
+    error = "not a report configuration";
+    return false;
+  }
+  TReportLayoutSetup read = layout;
+  if (!ReadLayout(*ini, read)) {
+    error = "a column entry has a visibility that is neither a number nor true/false";
+    return false;
+  }
+  layout = std::move(read);
+  return true;
+}
+
 bool LoadPresetFile(const std::filesystem::path& file, TReportLayoutSetup& layout, const TUnexpected& unexpected) {
   auto fail = [&](std::string_view why) {
     if (unexpected) unexpected(std::string(kErrorLoadingPreset) + " " + file.string() + ": " + std::string(why));
@@ -358,14 +393,8 @@ bool LoadPresetFile(const std::filesystem::path& file, TReportLayoutSetup& layou
   std::ostringstream text;
   text << in.rdbuf();
   if (!in && !in.eof()) return fail("the file cannot be read");
-  const TIniText ini = TIniText::Parse(text.str());
-  if (!ini.HasSection(kSortGroup) && !ini.HasSection(kSortGroupSum) && !ini.HasSection(kDetailsReport) &&
-      !ini.HasSection(kTotalsReport)) {
-    return fail("not a report configuration");
-  }
-  TReportLayoutSetup read = layout;
-  if (!ReadLayout(ini, read)) return fail("a column entry has a visibility that is neither a number nor true/false");
-  layout = std::move(read);
+  std::string why;
+  if (!LoadPresetText(text.str(), layout, why)) return fail(why);
   return true;
 }
 

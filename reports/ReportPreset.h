@@ -13,13 +13,14 @@
 // written; nothing else throws except db::TDbError from the settings store.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "reports/CallsReport.h"
+#include "reports/ReportSetup.h"
 
 namespace runtime {
 class TDBIniFile;
@@ -29,6 +30,11 @@ namespace reports {
 
 inline constexpr std::string_view kPresetExtension = ".rpc";
 inline constexpr std::string_view kErrorLoadingPreset = "Error loading preset.";
+// A preset has four sections and a few dozen keys; a file with far more is
+// none, and reading it must not hold up the window.
+inline constexpr std::size_t kMaxPresetSize = 1 << 20;  // bytes
+inline constexpr std::size_t kMaxPresetSections = 64;
+inline constexpr std::size_t kMaxPresetKeys = 1024;
 
 // Sections and keys addressed as an ini file.
 class ILayoutStore {
@@ -44,7 +50,14 @@ class ILayoutStore {
 // key names compare without regard to case; the first of repeated keys wins.
 class TIniText final : public ILayoutStore {
  public:
+  struct TLimits {
+    std::size_t sections;  // different sections
+    std::size_t keys;      // key lines in sections, repeated ones too
+  };
+  // Time linear in the text.
   static TIniText Parse(std::string_view text);
+  // Nothing, and why in `error`, for a text with more than the limits allow.
+  static std::optional<TIniText> Parse(std::string_view text, const TLimits& limits, std::string* error);
   std::string Text() const;
   bool HasSection(std::string_view section) const;
 
@@ -100,6 +113,8 @@ std::filesystem::path PresetPath(const std::filesystem::path& folder, std::strin
 // Loads a preset file. On failure the layout is left as it was and
 // unexpected gets "Error loading preset." with the file's path.
 bool LoadPresetFile(const std::filesystem::path& file, TReportLayoutSetup& layout, const TUnexpected& unexpected);
+// The same for a preset's text; false with why in `error`.
+bool LoadPresetText(std::string_view text, TReportLayoutSetup& layout, std::string& error);
 // Writes through a temporary file beside it, so a failed save leaves the old file.
 void SavePresetFile(const std::filesystem::path& file, const TReportLayoutSetup& layout);
 

@@ -1,13 +1,15 @@
 # Report filters and formats are plain logic; the queries need the database.
 target_sources(dt_logic PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Formats.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Filters.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/Filters.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReportSetup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReportPreset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CallsWindowState.cpp)
 if(NOT DIALTROVE_LOGIC_ONLY)
   target_sources(dt_db PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/CallsReport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ReportLayout.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ReportPreset.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/CallsWindowState.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SettingsLayoutStore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SimpleMode.cpp)
 endif()
 if(NOT DIALTROVE_LOGIC_ONLY)

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 
@@ -47,18 +48,31 @@ std::int32_t ItemValue(std::string_view item) {
 }  // namespace
 
 TPatchIndex TPatchIndex::Load(const std::filesystem::path& file) {
-  TPatchIndex index;
   std::error_code error;
-  if (!std::filesystem::exists(file, error)) return index;
+  if (!std::filesystem::exists(file, error)) return {};
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error(file.string() + ": " + std::strerror(errno));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    index.lines_.push_back(line);
-  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw std::runtime_error(file.string() + ": " + std::strerror(errno));
+  return Parse(text);
+}
+
+TPatchIndex TPatchIndex::Parse(std::string_view text) {
+  TPatchIndex index;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    index.lines_.emplace_back(line);
+  }
   return index;
+}
+
+std::string TPatchIndex::Text() const {
+  std::string text;
+  for (const std::string& line : lines_) text += line + '\n';
+  return text;
 }
 
 std::vector<TPatchIndex::TEntry> TPatchIndex::Entries() const {
@@ -125,7 +139,7 @@ void TPatchIndex::Save(const std::filesystem::path& file) const {
   temporary += ".saving";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines_) out << line << '\n';
+    out << Text();
     out.close();
     if (!out) {
       const std::string text = std::strerror(errno);
@@ -145,6 +159,8 @@ void TPatchIndex::Save(const std::filesystem::path& file) const {
 
 bool IsVersionName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
+  // Its index line would read as a comment: registered, never found again.
+  if (name.front() == ';' || name.front() == '#') return false;
   for (const char c : name) {
     if (static_cast<unsigned char>(c) < ' ' || c == '/' || c == '\\' || c == '=' || c == '[' || c == ']') {
       return false;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace schemlift {
@@ -16,6 +17,10 @@ class TPatchIndex {
   // A missing file reads as an empty index. Throws std::runtime_error with the
   // system's text when the file exists but cannot be read.
   static TPatchIndex Load(const std::filesystem::path& file);
+  // The index from the file's bytes: lines end at "\n", a CR before it is dropped.
+  static TPatchIndex Parse(std::string_view text);
+  // The file's bytes as Save writes them.
+  std::string Text() const;
 
   // The first version, in file order, whose list holds the checksum. Items
   // that are no number count as 0.
@@ -41,7 +46,8 @@ class TPatchIndex {
 
 // Whether a name can be a version: it becomes a folder and file name under
 // Patches and a key of the index, so no path separators, "." or "..", no
-// control characters, no '=' and no brackets.
+// control characters, no '=', no brackets, and no ';' or '#' first (a
+// comment line of the index).
 bool IsVersionName(const std::string& name);
 
 }  // namespace schemlift

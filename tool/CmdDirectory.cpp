@@ -4,7 +4,6 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "common/Clock.h"
@@ -54,8 +53,8 @@ int RunDirectory(const std::vector<std::string>& args, TToolIo& io) {
   const reports::TDirectoryKind kind =
       pin ? reports::TDirectoryKind::kPinCodes : reports::TDirectoryKind::kExtensions;
   try {
-    db::TDatabase database(ToolConnectParams(path, user));
     if (action == "export") {
+      db::TDatabase database(ToolConnectParams(path, user));
       const std::string csv = reports::FormatDirectoryCsv(reports::ReadDirectory(database, kind));
       if (file == "-") {
         io.out << csv;
@@ -70,18 +69,21 @@ int RunDirectory(const std::vector<std::string>& args, TToolIo& io) {
       }
       return 0;
     }
-    std::string csv;
+    // The file is read and checked line by line before the database is
+    // opened: a file that is no directory is refused without holding it.
+    std::vector<reports::TDirectoryCsvRow> rows;
     if (file == "-") {
-      csv = ReadAll(io.in);
+      rows = reports::ParseDirectoryCsv(io.in);
     } else {
       std::ifstream in(file, std::ios::binary);
       if (!in) {
         io.err << "dialtrove-tool: cannot read " << file << "\n";
         return 1;
       }
-      csv = ReadAll(in);
+      rows = reports::ParseDirectoryCsv(in);
     }
-    const reports::TDirectoryImport result = reports::ImportDirectory(database, kind, csv, common::Now());
+    db::TDatabase database(ToolConnectParams(path, user));
+    const reports::TDirectoryImport result = reports::ImportDirectory(database, kind, rows, common::Now());
     io.out << result.added << " added, " << result.updated << " updated\n";
     return 0;
   } catch (const reports::TDirectoryCsvError& error) {

@@ -51,12 +51,39 @@ std::string ReadAll(std::istream& in) {
 }
 
 int ForEachRecordLine(TToolIo& io, const std::function<void(calls::TCallData& call)>& each) {
+  // A record line is some hundred bytes; a longer one is reported and
+  // skipped without being held, so a file with no line ends costs nothing.
+  constexpr std::size_t kMaxRecordLine = 64 << 10;
+  std::streambuf* input = io.in.rdbuf();
   std::string line;
   int lineNumber = 0;
   int bad = 0;
-  while (std::getline(io.in, line)) {
+  bool more = input != nullptr;
+  while (more) {
+    line.clear();
+    bool tooLong = false, any = false;
+    while (true) {
+      const int c = input->sbumpc();
+      if (c == std::char_traits<char>::eof()) {
+        more = false;
+        break;
+      }
+      any = true;
+      if (c == '\n') break;
+      if (line.size() <= kMaxRecordLine) {
+        line += static_cast<char>(c);
+      } else {
+        tooLong = true;
+      }
+    }
+    if (!any) break;
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (tooLong || line.size() > kMaxRecordLine) {
+      io.err << "line " << lineNumber << ": longer than " << kMaxRecordLine << " bytes\n";
+      ++bad;
+      continue;
+    }
     if (line.empty()) continue;
     std::string error;
     auto call = calls::ParseCallRecord(line, &error);

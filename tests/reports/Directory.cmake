@@ -11,3 +11,5 @@ if(TARGET DirectoryWindowsTest)
     add_dependencies(DirectoryWindowsTest dt_translations)
   endif()
 endif()
+dt_add_test(DirectoryCsvReaderTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/DirectoryCsvReaderTest.cpp
+  LIBS dt_logic LABELS logic)

@@ -97,6 +97,10 @@ TEST(ReportFiltersDateTimeSelect, ConditionStateAndModes) {
   EXPECT_DOUBLE_EQ(restored.Lower(), day - 1);
   EXPECT_DOUBLE_EQ(restored.Upper(), day);
   EXPECT_EQ(restored.ApplyTo(), TDateTimeSelect::kStart);
+  // So does one whose From lies three days after its To.
+  restored.LoadState(JoinCommaText({FormatDecimal(day + 3), FormatDecimal(day), "1", "0"}), 1.0, day + 10);
+  EXPECT_DOUBLE_EQ(restored.Lower(), day);
+  EXPECT_DOUBLE_EQ(restored.Upper(), day + 1);
   restored.LoadState("", 1.0, day);
   EXPECT_DOUBLE_EQ(restored.Lower(), day);
   EXPECT_DOUBLE_EQ(restored.Upper(), day + 1);

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "reports/CallsReport.h"
 #include "reports/CallsWindowState.h"
 #include "reports/ReportPreset.h"
 #include "runtime/IniFile.h"
@@ -198,6 +199,54 @@ TEST_F(ReportPresetTest, DamagedOrForeignFilesChangeNothingAndNameTheFile) {
   TReportLayoutSetup layout;
   const Names messages = Load(folder_ / "missing.rpc", layout, false);
   EXPECT_NE(messages.at(0).find("missing.rpc"), std::string::npos);
+}
+
+TEST_F(ReportPresetTest, PresetsBeyondTheKeyAndSectionCapsAreRefused) {
+  TReportLayoutSetup saved;
+  saved.details.AddSort("EXT_CODE");
+  reports::TIniText ini;
+  reports::WriteLayout(saved, ini);
+  const std::string preset = ini.Text();
+  const auto keys = static_cast<std::size_t>(std::count(preset.begin(), preset.end(), '='));
+  auto padded = [&](std::size_t sections, std::size_t keysEach) {
+    std::string text = preset;
+    for (std::size_t s = 0; s < sections; ++s) {
+      text += "[Notes" + std::to_string(s) + "]\n";
+      for (std::size_t k = 0; k < keysEach; ++k) text += "n" + std::to_string(k) + "=x\n";
+    }
+    return text;
+  };
+  struct TCase {
+    std::string text;
+    const char* refusal;  // none: loads
+  };
+  const std::size_t sectionsLeft = reports::kMaxPresetSections - 4;
+  std::string repeated;
+  for (int i = 0; i < 2000; ++i) repeated += "[sortgroup]\nsort=1;\n";
+  const TCase cases[] = {
+      {padded(1, reports::kMaxPresetKeys - keys), nullptr},
+      {padded(1, reports::kMaxPresetKeys - keys + 1), "more than 1024 keys"},
+      {padded(sectionsLeft, 0), nullptr},
+      {padded(sectionsLeft + 1, 0), "more than 64 sections"},
+      // About 1 MB: 100,000 keys in one section.
+      {padded(1, 100000), "more than 1024 keys"},
+      // The same key over and over counts every time.
+      {preset + repeated, "more than 1024 keys"},
+  };
+  for (const TCase& c : cases) {
+    ASSERT_LT(c.text.size(), std::size_t{1} << 20);
+    TReportLayoutSetup layout;
+    const Names messages = Load(Write("capped.rpc", c.text), layout, c.refusal == nullptr);
+    if (!c.refusal) {
+      EXPECT_EQ(layout.details.SortBy(), saved.details.SortBy());
+      continue;
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Error loading preset.", 0), 0u) << messages[0];
+    EXPECT_NE(messages[0].find("capped.rpc"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(c.refusal), std::string::npos) << messages[0];
+    EXPECT_EQ(layout.details.SortBy(), TReportLayoutSetup().details.SortBy());
+  }
 }
 
 TEST_F(ReportPresetTest, PresetListHoldsTheRpcFilesSorted) {

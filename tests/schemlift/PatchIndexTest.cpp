@@ -71,9 +71,19 @@ TEST_F(PatchIndexTest, RegisterAppendsAndKeepsEverythingElse) {
 }
 
 TEST(PatchIndexNameTest, VersionNamesCannotLeaveTheFolderOrBreakTheIndex) {
-  for (const char* good : {"004", "1.2", "v005-beta"}) EXPECT_TRUE(IsVersionName(good)) << good;
-  for (const char* bad : {"", ".", "..", "../004", "a/b", "a\\b", "a=b", "[x]", " 004", "0\n4"}) {
+  const char* const good[] = {"004", "1.2", "v005-beta", "5#", "a;b", "x y"};
+  for (const char* name : good) EXPECT_TRUE(IsVersionName(name)) << name;
+  for (const char* bad : {"", ".", "..", "../004", "a/b", "a\\b", "a=b", "[x]", " 004", "0\n4", "#005", ";005"}) {
     EXPECT_FALSE(IsVersionName(bad)) << bad;
+  }
+  // Every name allowed is found again under the checksum registered for it,
+  // also after the index is saved and read back.
+  std::int32_t checksum = 100;
+  for (const char* name : good) {
+    TPatchIndex index = TPatchIndex::Parse("; index\n[Versions]\n004=7\n");
+    index.Register(name, ++checksum);
+    EXPECT_EQ(index.VersionOf(checksum), name);
+    EXPECT_EQ(TPatchIndex::Parse(index.Text()).VersionOf(checksum), name);
   }
 }
 

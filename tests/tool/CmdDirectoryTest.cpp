@@ -63,4 +63,28 @@ TEST_F(CmdDirectory, ABadRowChangesNothingAndNamesItsLine) {
   EXPECT_EQ(Tool({"import", "missing.csv"}).status, 1);
 }
 
+TEST_F(CmdDirectory, HostileFilesAreRefusedByTheirFirstBadLine) {
+  const std::string header = "code,name,group,money limit,money left,reset interval\n";
+  struct TCase {
+    std::string text;
+    const char* message;
+  };
+  const TCase cases[] = {
+      // Megabytes of commas: no header, and no line that long.
+      {std::string(8 << 20, ','), "line 1: the line is longer than 4096 bytes"},
+      {"code,name\n" + std::string(8 << 20, ','), "line 1: the header row must be"},
+      // A NUL inside a cell was stored with the name.
+      {header + "101,Recep" + std::string(1, '\0') + "tion,Office,10,5,7\n", "line 2: a control character (0x00)"},
+  };
+  for (const TCase& c : cases) {
+    std::ofstream(temp_.Folder() / "hostile.csv", std::ios::binary) << c.text;
+    for (const tooltest::TRun& run : {Tool({"import", "hostile.csv"}), Tool({"import", "-"}, c.text)}) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("nothing was imported"), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_EQ(Query("select NAME from EXTENSION where CODE = '101'"), "Reception");
+}
+
 }  // namespace
