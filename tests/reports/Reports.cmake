@@ -1,4 +1,5 @@
 dt_add_test(ReportFiltersTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/FiltersTest.cpp LIBS dt_logic LABELS logic)
+dt_add_test(TrafficTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/TrafficTest.cpp LIBS dt_logic LABELS logic)
 dt_add_test(CallsReportTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/CallsReportTest.cpp LIBS dt_db LABELS db)
 dt_add_test(CallsReportWindowTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/CallsReportWindowTest.cpp LIBS dt_ui Qt6::Test LABELS ui)
 if(TARGET CallsReportWindowTest)
