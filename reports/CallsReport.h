@@ -30,7 +30,7 @@ namespace reports {
 
 enum class TReportType { kDetails = 0, kTotals = 1, kInconsistencies = 2 };
 
-enum class TColumnKind { kDateTime, kDuration, kMoney, kInteger, kText };
+enum class TColumnKind { kDateTime, kDuration, kMoney, kInteger, kText, kDecimal };
 
 struct TColumnInfo {
   std::string name;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <tuple>
 
 #include "common/DateTime.h"
 
@@ -30,6 +31,13 @@ std::int64_t DayNumberSeconds(double dayNumber) {
   return static_cast<std::int64_t>(std::llround(dayNumber * 86400.0));
 }
 
+std::pair<std::int64_t, std::int64_t> TrafficSpan(TTrafficPeriod period, std::int64_t from, std::int64_t to) {
+  const std::int64_t unit = period == TTrafficPeriod::kHour ? kSecondsPerHour : kSecondsPerDayInt;
+  const std::int64_t low = FloorTo(from, unit);
+  const std::int64_t high = std::max(CeilTo(to, unit), low + unit);
+  return {low, high};
+}
+
 std::string TrafficPeriodText(TTrafficPeriod period, std::int64_t start) {
   if (period == TTrafficPeriod::kHourOfDay) {
     char text[8];
@@ -43,9 +51,12 @@ TTrafficCounter::TTrafficCounter(TTrafficPeriod period, bool byTrunk, std::optio
                                  std::optional<std::int64_t> to)
     : period_(period), byTrunk_(byTrunk) {
   const std::int64_t unit = Unit();
-  if (from) from_ = FloorTo(*from, unit);
-  if (to) to_ = CeilTo(*to, unit);
-  if (from_ && to_ && *to_ <= *from_) to_ = *from_ + unit;
+  if (from && to) {
+    std::tie(from_, to_) = TrafficSpan(period, *from, *to);
+  } else {
+    if (from) from_ = FloorTo(*from, unit);
+    if (to) to_ = CeilTo(*to, unit);
+  }
   result_.period = period;
   result_.byTrunk = byTrunk;
 }
@@ -57,18 +68,34 @@ std::int64_t TTrafficCounter::Unit() const {
 void TTrafficCounter::StartCursor(std::int64_t at) {
   if (!from_) from_ = FloorTo(at, Unit());
   cursorHour_ = FloorDiv(std::min(*from_, at), kSecondsPerHour);
+  swept_ = at - 1;
+  ring_.assign(1, std::vector<std::int32_t>(static_cast<std::size_t>(kRingSeconds), 0));
   pending_.assign(1, THour(open_.size()));
   cursorSet_ = true;
 }
 
 std::size_t TTrafficCounter::SlotOf(const std::optional<std::int64_t>& trunk) {
   if (lastSlot_ != 0 && trunk == lastTrunk_) return lastSlot_;
+  // An exchange has a few trunks: a scan beats the map.
+  if (slotTrunk_.size() <= 32) {
+    for (std::size_t slot = 1; slot < slotTrunk_.size(); ++slot) {
+      if (slotTrunk_[slot] == trunk) {
+        lastTrunk_ = trunk;
+        lastSlot_ = slot;
+        return slot;
+      }
+    }
+  }
   auto found = slots_.find(trunk);
   if (found == slots_.end()) {
+    if (slotTrunk_.size() > static_cast<std::size_t>(kSlotMask)) {
+      throw std::length_error("traffic: more trunks than the counter keeps apart");
+    }
     const std::size_t slot = slotTrunk_.size();
     found = slots_.emplace(trunk, slot).first;
     slotTrunk_.push_back(trunk);
     open_.push_back(0);
+    ring_.emplace_back(static_cast<std::size_t>(kRingSeconds), 0);
     slotOrder_.clear();
     for (const auto& [key, index] : slots_) slotOrder_.push_back(index);
   }
@@ -103,19 +130,35 @@ void TTrafficCounter::Advance(std::int64_t time) {
   }
 }
 
-void TTrafficCounter::AdvanceTo(std::int64_t time) {
-  while (!ends_.empty() && ends_.top().end <= time) {
-    const std::int64_t end = ends_.top().end;
-    Advance(end);
-    while (!ends_.empty() && ends_.top().end == end) {
-      --open_[ends_.top().slot];
-      if (ends_.top().slot != 0) --open_[0];
-      ends_.pop();
+// Closes the calls ending at `second` (the sweep has reached it).
+void TTrafficCounter::CloseAt(std::int64_t second) {
+  const auto index = static_cast<std::size_t>(second & (kRingSeconds - 1));
+  const bool inRing = ring_[0][index] != 0;
+  const bool inFar = !far_.empty() && (far_.top() >> kSlotBits) == second;
+  if (!inRing && !inFar) return;
+  if (second >= (cursorHour_ + 1) * kSecondsPerHour) Advance(second);
+  if (inRing) {
+    for (std::size_t slot = 0; slot < ring_.size(); ++slot) {
+      open_[slot] -= ring_[slot][index];
+      ring_[slot][index] = 0;
     }
-    if (FloorTo(end, kSecondsPerHour) == end && open_[0] > 0) Carry();
   }
+  while (!far_.empty() && (far_.top() >> kSlotBits) == second) {
+    const auto slot = static_cast<std::size_t>(far_.top() & kSlotMask);
+    far_.pop();
+    --open_[slot];
+    if (slot != 0) --open_[0];
+  }
+  // On an hour's first instant, once every call ending there is closed.
+  if (open_[0] > 0 && FloorTo(second, kSecondsPerHour) == second) Carry();
+}
+
+void TTrafficCounter::AdvanceTo(std::int64_t time) {
+  // With no call open there is nothing to close on the way.
+  for (std::int64_t second = swept_ + 1; second <= time && open_[0] > 0; ++second) CloseAt(second);
+  swept_ = std::max(swept_, time);
   Advance(time);
-  if (FloorTo(time, kSecondsPerHour) == time && open_[0] > 0) Carry();
+  if (open_[0] > 0 && FloorTo(time, kSecondsPerHour) == time) Carry();
 }
 
 void TTrafficCounter::AddOccupancy(std::int64_t start, std::int64_t end, std::size_t slot) {
@@ -147,7 +190,13 @@ void TTrafficCounter::Add(std::int64_t start, std::int64_t end, std::optional<st
   any_ = true;
   if (end == start) return;
   AddOccupancy(start, end, slot);
-  ends_.push({end, slot});
+  if (end - swept_ <= kRingSeconds) {
+    const auto index = static_cast<std::size_t>(end & (kRingSeconds - 1));
+    ++ring_[0][index];
+    if (slot != 0) ++ring_[slot][index];
+  } else {
+    far_.push(end * (kSlotMask + 1) + static_cast<std::int64_t>(slot));
+  }
   ++open_[0];
   if (slot != 0) ++open_[slot];
   THour& now = HourCells(cursorHour_);

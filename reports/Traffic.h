@@ -19,6 +19,7 @@
 #include <optional>
 #include <queue>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace reports {
@@ -54,6 +55,10 @@ struct TTrafficResult {
   std::int64_t from = 0, to = 0;  // the interval's periods: [from, to) in seconds
 };
 
+// [from, to) widened to whole periods: hours, or days for days and hours of
+// the day; at least one period.
+std::pair<std::int64_t, std::int64_t> TrafficSpan(TTrafficPeriod period, std::int64_t from, std::int64_t to);
+
 // "2026-03-02 08:00:00" for an hour or a day, "08" for an hour of the day.
 std::string TrafficPeriodText(TTrafficPeriod period, std::int64_t start);
 
@@ -79,11 +84,12 @@ class TTrafficCounter {
   };
   // Cells of one hour: index 0 all calls, then one per trunk slot.
   using THour = std::vector<TCell>;
-  struct TEnd {
-    std::int64_t end;
-    std::size_t slot;
-    bool operator>(const TEnd& other) const { return end > other.end; }
-  };
+  // Open calls ending within kRingSeconds of the sweep are counted in a ring
+  // of seconds (per slot), so closing them costs no heap operation; later
+  // ends wait in a heap, keyed by end in the high bits and slot in the low.
+  static constexpr std::int64_t kRingSeconds = 8192;
+  static constexpr int kSlotBits = 16;
+  static constexpr std::int64_t kSlotMask = (std::int64_t{1} << kSlotBits) - 1;
 
   std::int64_t Unit() const;
   void StartCursor(std::int64_t at);
@@ -91,6 +97,7 @@ class TTrafficCounter {
   THour& HourCells(std::int64_t hour);
   void Advance(std::int64_t time);
   void AdvanceTo(std::int64_t time);
+  void CloseAt(std::int64_t second);
   void Carry();
   void FinalizeHour();
   void EmitRows(const THour& cells, std::int64_t start, std::int64_t seconds);
@@ -104,8 +111,11 @@ class TTrafficCounter {
   std::int64_t lastInstant_ = 0;           // latest instant any call occupies or starts at
   bool any_ = false;
 
-  // The sweep: open calls by end, open counts per slot (0: all calls).
-  std::priority_queue<TEnd, std::vector<TEnd>, std::greater<TEnd>> ends_;
+  // The sweep: every end up to swept_ is applied; open counts per slot (0:
+  // all calls).
+  std::int64_t swept_ = 0;
+  std::vector<std::vector<std::int32_t>> ring_;  // slot -> calls ending at each second mod kRingSeconds
+  std::priority_queue<std::int64_t, std::vector<std::int64_t>, std::greater<std::int64_t>> far_;
   std::vector<std::int64_t> open_{0};
   std::map<std::optional<std::int64_t>, std::size_t> slots_;
   std::vector<std::optional<std::int64_t>> slotTrunk_{std::nullopt};  // slot -> trunk (slot 0 unused)

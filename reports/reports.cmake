@@ -7,6 +7,7 @@ if(NOT DIALTROVE_LOGIC_ONLY)
   target_sources(dt_db PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/CallsReport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ReportLayout.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TrafficReport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ReportPreset.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CallsWindowState.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SimpleMode.cpp)

@@ -12,6 +12,7 @@
 #include "reports/CallsReport.h"
 #include "reports/ReportLayout.h"
 #include "reports/ReportPreset.h"
+#include "reports/TrafficReport.h"
 #include "runtime/IniFile.h"
 #include "tool/ToolCommand.h"
 
@@ -26,13 +27,17 @@ const TToolCommand kReportCommand{
      "report --db PATH [--user NAME] [--from DATETIME] [--to DATETIME] [--ext LIST] [--pin LIST] "
      "[--phone PREFIX] [--type LIST] [--circuit LIST] [--trunk LIST] [--charge MIN:MAX] "
      "[--duration MIN:MAX] [--pulses MIN:MAX] [--totals COLUMN,...] [--inconsistencies] "
-     "[--preset FILE [--summed]] [--format txt|csv]",
+     "[--preset FILE [--summed]] [--traffic hour|hour-of-day|day [--by trunk]] [--format txt|csv]",
      "Prints the calls report: separate calls, totals summed by the named columns, or overlapping "
      "calls. Date-times yyyy-mm-dd hh:nn:ss on the calls' end; lists are comma texts; MIN or MAX "
      "may be empty; charge is with VAT, duration in seconds or as 1h,2m,5s. --preset lays the "
      "report out as a report configuration (.rpc) does: sort, group, sum by and columns; "
-     "--summed prints its totals report (--totals still names the columns when given). txt is "
-     "the report's text export, csv RFC 4180 with the query's column names.",
+     "--summed prints its totals report (--totals still names the columns when given). --traffic "
+     "prints the load of the lines per clock hour, day, or hour of the day over all days of the "
+     "interval: calls started, seconds occupied, Erlang and the peak of calls open at once, per "
+     "trunk with --by trunk; the totals line names the busy hour. Without --from or --to the "
+     "periods follow the calls on that side. txt is the report's text export, csv RFC 4180 with "
+     "the query's column names.",
      &RunReport};
 const TToolCommandRegistrar kReport(kReportCommand);
 
@@ -105,7 +110,8 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
   static const std::set<std::string> kValued = {"--db",     "--user",     "--from",   "--to",
                                                 "--ext",    "--pin",      "--phone",  "--type",
                                                 "--circuit", "--trunk",   "--charge", "--duration",
-                                                "--pulses", "--totals",   "--format", "--preset"};
+                                                "--pulses", "--totals",   "--format", "--preset",
+                                                "--traffic", "--by"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--inconsistencies") {
       inconsistencies = true;
@@ -130,6 +136,43 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
     io.err << "dialtrove-tool report: " << (summed ? "--summed" : "--totals") << ": not with --inconsistencies\n";
     return 2;
   }
+  const bool traffic = options.count("--traffic") > 0;
+  reports::TTrafficRequest trafficRequest;
+  if (traffic) {
+    static const std::map<std::string, reports::TTrafficPeriod> kPeriods = {
+        {"hour", reports::TTrafficPeriod::kHour},
+        {"day", reports::TTrafficPeriod::kDay},
+        {"hour-of-day", reports::TTrafficPeriod::kHourOfDay}};
+    const auto period = kPeriods.find(options["--traffic"]);
+    if (period == kPeriods.end()) {
+      io.err << "dialtrove-tool report: --traffic: expected hour, hour-of-day or day\n";
+      return 2;
+    }
+    trafficRequest.period = period->second;
+    for (const char* other : {"--totals", "--preset"}) {
+      if (options.count(other)) {
+        io.err << "dialtrove-tool report: " << other << ": not with --traffic\n";
+        return 2;
+      }
+    }
+    if (inconsistencies || summed) {
+      io.err << "dialtrove-tool report: " << (summed ? "--summed" : "--inconsistencies") << ": not with --traffic\n";
+      return 2;
+    }
+  }
+  if (options.count("--by")) {
+    if (!traffic) {
+      io.err << "dialtrove-tool report: --by: only with --traffic\n";
+      return 2;
+    }
+    if (options["--by"] != "trunk") {
+      io.err << "dialtrove-tool report: --by: expected trunk\n";
+      return 2;
+    }
+    trafficRequest.byTrunk = true;
+  }
+  trafficRequest.fromBound = options.count("--from") > 0;
+  trafficRequest.toBound = options.count("--to") > 0;
   if (summed && !options.count("--preset")) {
     io.err << "dialtrove-tool report: --summed: only with --preset\n";
     return 2;
@@ -209,6 +252,22 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
       return 2;
     }
     filters.SetReportType(type);
+    if (traffic) {
+      const reports::TTrafficResult result = reports::RunTraffic(database, filters, trafficRequest);
+      const reports::TReportTable table = reports::TrafficTable(result);
+      if (format == "csv") {
+        io.out << reports::CsvText(table);
+      } else {
+        reports::TLayoutInput input;
+        input.headerLines = filters.HeaderLines(reports::TrafficTitle(trafficRequest));
+        input.formats = formats;
+        input.summaryText = reports::TrafficTotalsText(result);
+        io.out << reports::ExportText(reports::BuildLayout(table, input));
+      }
+      io.out.flush();
+      database.Close();
+      return 0;
+    }
     // A preset's own order stands; without one (or one that orders
     // nothing) the report's usual order applies.
     if (!preset || (details.SortBy().empty() && details.GroupBy().empty())) reports::DefaultSortGroup(details);
