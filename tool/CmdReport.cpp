@@ -1,7 +1,11 @@
 // dialtrove-tool report: the calls report from the shell, built from the same
 // filters and queries as the report window.
+#include <QApplication>
 #include <cstdlib>
+#include <algorithm>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <iostream>
 #include <map>
 #include <set>
@@ -13,6 +17,7 @@
 #include "reports/ReportLayout.h"
 #include "reports/ReportPreset.h"
 #include "reports/TrafficReport.h"
+#include "reports/ui/ReportChart.h"
 #include "runtime/IniFile.h"
 #include "tool/ToolCommand.h"
 
@@ -27,7 +32,7 @@ const TToolCommand kReportCommand{
      "report --db PATH [--user NAME] [--from DATETIME] [--to DATETIME] [--ext LIST] [--pin LIST] "
      "[--phone PREFIX] [--type LIST] [--circuit LIST] [--trunk LIST] [--charge MIN:MAX] "
      "[--duration MIN:MAX] [--pulses MIN:MAX] [--totals COLUMN,...] [--inconsistencies] "
-     "[--preset FILE [--summed]] [--traffic hour|hour-of-day|day [--by trunk]] [--format txt|csv]",
+     "[--preset FILE [--summed]] [--traffic hour|hour-of-day|day [--by trunk]] [--format txt|csv] [--chart FILE.png [--chart-total COLUMN]]",
      "Prints the calls report: separate calls, totals summed by the named columns, or overlapping "
      "calls. Date-times yyyy-mm-dd hh:nn:ss on the calls' end; lists are comma texts; MIN or MAX "
      "may be empty; charge is with VAT, duration in seconds or as 1h,2m,5s. --preset lays the "
@@ -37,7 +42,9 @@ const TToolCommand kReportCommand{
      "interval: calls started, seconds occupied, Erlang and the peak of calls open at once, per "
      "trunk with --by trunk; the totals line names the busy hour. Without --from or --to the "
      "periods follow the calls on that side. txt is the report's text export, csv RFC 4180 with "
-     "the query's column names.",
+     "the query's column names. --chart also draws the traffic (calls and peak as bars, Erlang as a "
+     "line) or the totals (one aggregate per row, default TOTAL_CHARGE: the 20 largest and the others) "
+     "into a PNG file.",
      &RunReport};
 const TToolCommandRegistrar kReport(kReportCommand);
 
@@ -97,6 +104,17 @@ void SetCodes(reports::TExtsCodesSelect& filter, const std::string& option, cons
   }
 }
 
+// Draws offscreen: the tool needs no display.
+bool WriteChart(const std::string& path, const std::function<QChart*()>& make) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "dialtrove-tool";
+  static char* argv[] = {name, nullptr};
+  std::unique_ptr<QApplication> application;
+  if (!QCoreApplication::instance()) application = std::make_unique<QApplication>(argc, argv);
+  return reports::ui::WriteChartPng(make(), QString::fromStdString(path));
+}
+
 common::TDateTime DateTimeOption(const std::string& option, const std::string& text) {
   const auto value = common::ParseDateTime(text);
   if (!value) throw TBadOption{option, "expected yyyy-mm-dd hh:nn:ss: " + text};
@@ -111,7 +129,7 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
                                                 "--ext",    "--pin",      "--phone",  "--type",
                                                 "--circuit", "--trunk",   "--charge", "--duration",
                                                 "--pulses", "--totals",   "--format", "--preset",
-                                                "--traffic", "--by"};
+                                                "--traffic", "--by", "--chart", "--chart-total"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--inconsistencies") {
       inconsistencies = true;
@@ -173,6 +191,21 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
   }
   trafficRequest.fromBound = options.count("--from") > 0;
   trafficRequest.toBound = options.count("--to") > 0;
+  const std::string chartTotal = options.count("--chart-total") ? options["--chart-total"] : "TOTAL_CHARGE";
+  if (options.count("--chart")) {
+    if (!traffic && !options.count("--totals") && !summed) {
+      io.err << "dialtrove-tool report: --chart: only with --traffic or a totals report\n";
+      return 2;
+    }
+    if (std::find(reports::kAggregateColumns.begin(), reports::kAggregateColumns.end(), chartTotal) ==
+        reports::kAggregateColumns.end()) {
+      io.err << "dialtrove-tool report: --chart-total: not a total: " << chartTotal << "\n";
+      return 2;
+    }
+  } else if (options.count("--chart-total")) {
+    io.err << "dialtrove-tool report: --chart-total: only with --chart\n";
+    return 2;
+  }
   if (summed && !options.count("--preset")) {
     io.err << "dialtrove-tool report: --summed: only with --preset\n";
     return 2;
@@ -265,6 +298,11 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
         io.out << reports::ExportText(reports::BuildLayout(table, input));
       }
       io.out.flush();
+      if (options.count("--chart") &&
+          !WriteChart(options["--chart"], [&] { return reports::ui::TrafficChart(result); })) {
+        io.err << "dialtrove-tool report: --chart: cannot write " << options["--chart"] << "\n";
+        return 1;
+      }
       database.Close();
       return 0;
     }
@@ -298,6 +336,11 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
       io.out << reports::ExportText(reports::BuildLayout(table, input));
     }
     io.out.flush();
+    if (options.count("--chart") &&
+        !WriteChart(options["--chart"], [&] { return reports::ui::TotalsChart(table, chartTotal); })) {
+      io.err << "dialtrove-tool report: --chart: cannot write " << options["--chart"] << "\n";
+      return 1;
+    }
     database.Close();
     return 0;
   } catch (const db::TDbError& error) {

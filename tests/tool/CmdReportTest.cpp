@@ -343,6 +343,9 @@ TEST_F(CmdReportTest, TrafficTextNamesTheBusyHour) {
       {{"--by", "trunk"}, "--by"},
       {{"--traffic", "day", "--totals", "EXT_CODE"}, "--totals"},
       {{"--traffic", "day", "--inconsistencies"}, "--inconsistencies"},
+      {{"--chart", "out.png"}, "--chart"},  // separate calls have no chart
+      {{"--totals", "EXT_CODE", "--chart", "out.png", "--chart-total", "DURATION"}, "--chart-total"},
+      {{"--totals", "EXT_CODE", "--chart-total", "TOTAL_COUNT"}, "--chart-total"},
   };
   for (const auto& b : bad) {
     const tooltest::TRun failed = Report(b.args);
@@ -350,6 +353,33 @@ TEST_F(CmdReportTest, TrafficTextNamesTheBusyHour) {
     EXPECT_NE(failed.err.find(b.option), std::string::npos) << failed.err;
     EXPECT_EQ(failed.out, "");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CmdReportTest, ChartsArePngFilesBesideTheReport) {
+  struct {
+    std::vector<std::string> args;
+    const char* file;
+  } cases[] = {
+      {{"--traffic", "hour", "--from", "2026-03-02 00:00:00", "--to", "2026-03-03 00:00:00", "--chart",
+        "traffic.png"},
+       "traffic.png"},
+      {{"--totals", "EXT_CODE", "--chart", "totals.png", "--chart-total", "TOTAL_COUNT"}, "totals.png"},
+  };
+  for (const auto& c : cases) {
+    const tooltest::TRun run = Report(c.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Totals: "), std::string::npos);  // the report itself still comes out
+    const std::string png = tooltest::ReadFile(temp_.Folder() / c.file);
+    ASSERT_GT(png.size(), 8u) << c.file;
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << c.file;
+  }
+  const tooltest::TRun failed = Report({"--traffic", "day", "--chart", "no/such/folder/x.png"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("--chart: cannot write"), std::string::npos) << failed.err;
 }
 
 }  // namespace
