@@ -376,6 +376,53 @@
     </message>
 </context>
 <context>
+    <name>ReportChart</name>
+    <message>
+        <source>Traffic by hour</source>
+        <translation>Трафик по часове</translation>
+    </message>
+    <message>
+        <source>Traffic by day</source>
+        <translation>Трафик по дни</translation>
+    </message>
+    <message>
+        <source>Traffic by hour of the day</source>
+        <translation>Трафик по час от денонощието</translation>
+    </message>
+    <message>
+        <source>(busy hour %1: %2 Erl)</source>
+        <translation>(натоварен час %1: %2 Ерл)</translation>
+    </message>
+    <message>
+        <source>Calls</source>
+        <translation>Разговори</translation>
+    </message>
+    <message>
+        <source>Peak (trunks added up)</source>
+        <translation>Връх (сбор по линии)</translation>
+    </message>
+    <message>
+        <source>Peak</source>
+        <translation>Връх</translation>
+    </message>
+    <message>
+        <source>Erlang</source>
+        <translation>Ерланг</translation>
+    </message>
+    <message>
+        <source>Lines: peak, Erlang</source>
+        <translation>Линии: връх, ерланг</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(няма)</translation>
+    </message>
+    <message>
+        <source>Others</source>
+        <translation>Други</translation>
+    </message>
+</context>
+<context>
     <name>ReportTexts</name>
     <message>
         <source>End date/time</source>
@@ -512,6 +559,22 @@
     <message>
         <source>pls.</source>
         <translation>имп.</translation>
+    </message>
+    <message>
+        <source>Period</source>
+        <translation>Период</translation>
+    </message>
+    <message>
+        <source>Calls</source>
+        <translation>Разговори</translation>
+    </message>
+    <message>
+        <source>Erlang</source>
+        <translation>Ерланг</translation>
+    </message>
+    <message>
+        <source>Peak</source>
+        <translation>Връх</translation>
     </message>
 </context>
 <context>

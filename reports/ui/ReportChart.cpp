@@ -23,7 +23,6 @@ namespace reports::ui {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("ReportChart", text); }
 
 // Labels every `step` periods, chosen so that about a dozen fit: an hour
 // "08", a day "02.03", midnight of an hour chart across days "02.03".
@@ -70,11 +69,11 @@ QChart* TrafficChart(const TTrafficResult& result) {
     sum.peak += row.peak;
   }
   auto* chart = new QChart;
-  QString title = result.period == TTrafficPeriod::kHour  ? Tr("Traffic by hour")
-                  : result.period == TTrafficPeriod::kDay ? Tr("Traffic by day")
-                                                          : Tr("Traffic by hour of the day");
+  QString title = result.period == TTrafficPeriod::kHour  ? QCoreApplication::translate("ReportChart", "Traffic by hour")
+                  : result.period == TTrafficPeriod::kDay ? QCoreApplication::translate("ReportChart", "Traffic by day")
+                                                          : QCoreApplication::translate("ReportChart", "Traffic by hour of the day");
   if (result.busyHour >= 0) {
-    title += "  " + Tr("(busy hour %1: %2 Erl)")
+    title += "  " + QCoreApplication::translate("ReportChart", "(busy hour %1: %2 Erl)")
                         .arg(QString::fromStdString(TrafficPeriodText(TTrafficPeriod::kHourOfDay, result.busyHour)))
                         .arg(result.busyHourErlang, 0, 'f', 3);
   }
@@ -82,9 +81,9 @@ QChart* TrafficChart(const TTrafficResult& result) {
   // Calls and peak have their own axes (hundreds of calls, a few lines):
   // each series holds both sets, its other one empty, so the bars of a
   // period stand side by side.
-  auto* calls = new QBarSet(Tr("Calls"));
+  auto* calls = new QBarSet(QCoreApplication::translate("ReportChart", "Calls"));
   auto* callsGap = new QBarSet(QString());
-  auto* peak = new QBarSet(result.byTrunk ? Tr("Peak (trunks added up)") : Tr("Peak"));
+  auto* peak = new QBarSet(result.byTrunk ? QCoreApplication::translate("ReportChart", "Peak (trunks added up)") : QCoreApplication::translate("ReportChart", "Peak"));
   auto* peakGap = new QBarSet(QString());
   calls->setColor(QColor(0x1f, 0x77, 0xb4));
   peak->setColor(QColor(0xff, 0x7f, 0x0e));
@@ -94,7 +93,7 @@ QChart* TrafficChart(const TTrafficResult& result) {
     gap->setBorderColor(Qt::transparent);
   }
   auto* erlang = new QLineSeries;
-  erlang->setName(Tr("Erlang"));
+  erlang->setName(QCoreApplication::translate("ReportChart", "Erlang"));
   auto* xAxis = new QCategoryAxis;
   xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   const int count = static_cast<int>(periods.size());
@@ -132,14 +131,14 @@ QChart* TrafficChart(const TTrafficResult& result) {
     series->attachAxis(xAxis);
   }
   auto* callsAxis = new QValueAxis;
-  callsAxis->setTitleText(Tr("Calls"));
+  callsAxis->setTitleText(QCoreApplication::translate("ReportChart", "Calls"));
   callsAxis->setLabelFormat("%.0f");
   chart->addAxis(callsAxis, Qt::AlignLeft);
   callBars->attachAxis(callsAxis);
   callsAxis->setMin(0);
   callsAxis->applyNiceNumbers();
   auto* linesAxis = new QValueAxis;
-  linesAxis->setTitleText(Tr("Lines: peak, Erlang"));
+  linesAxis->setTitleText(QCoreApplication::translate("ReportChart", "Lines: peak, Erlang"));
   linesAxis->setRange(0, maxLines > 0 ? maxLines * 1.1 : 1);
   linesAxis->applyNiceNumbers();
   chart->addAxis(linesAxis, Qt::AlignRight);
@@ -170,14 +169,14 @@ QChart* TotalsChart(const TReportTable& table, const std::string& total) {
       if (!text.empty()) parts << QString::fromStdString(text);
     }
     const double amount = value < 0 ? 0 : db::AsDouble(row[static_cast<std::size_t>(value)]).value_or(0);
-    rows.emplace_back(amount, parts.isEmpty() ? Tr("(none)") : parts.join(" / "));
+    rows.emplace_back(amount, parts.isEmpty() ? QCoreApplication::translate("ReportChart", "(none)") : parts.join(" / "));
   }
   std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   if (rows.size() > kChartTopRows) {
     double others = 0;
     for (std::size_t i = kChartTopRows; i < rows.size(); ++i) others += rows[i].first;
     rows.resize(kChartTopRows);
-    rows.emplace_back(others, Tr("Others"));
+    rows.emplace_back(others, QCoreApplication::translate("ReportChart", "Others"));
   }
   const TColumnInfo* column = FindColumn(total);
   // The column captions are translated in the context of the grid.
