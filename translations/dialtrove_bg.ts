@@ -2365,6 +2365,50 @@ to use the standard archiver instead (menu Database-&gt;Archives)</source>
         <source>Computed from the other two.</source>
         <translation>Изчислява се от другите две.</translation>
     </message>
+    <message>
+        <source>Chart of:</source>
+        <translation>Графика на:</translation>
+    </message>
+    <message>
+        <source>&amp;T Traffic</source>
+        <translation>&amp;T Трафик</translation>
+    </message>
+    <message>
+        <source>Traffic</source>
+        <translation>Трафик</translation>
+    </message>
+    <message>
+        <source>Each hour</source>
+        <translation>Всеки час</translation>
+    </message>
+    <message>
+        <source>Each day</source>
+        <translation>Всеки ден</translation>
+    </message>
+    <message>
+        <source>Hours of the day, over all days</source>
+        <translation>Часовете от денонощието, за всички дни</translation>
+    </message>
+    <message>
+        <source>Periods:</source>
+        <translation>Периоди:</translation>
+    </message>
+    <message>
+        <source>Per trunk</source>
+        <translation>По линии</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>няма</translation>
+    </message>
+    <message>
+        <source>%1 (%2 Erl)</source>
+        <translation>%1 (%2 Ерл)</translation>
+    </message>
+    <message>
+        <source>Totals: %1 calls;  %2;  %3 Erl;  peak %4;  busy hour %5</source>
+        <translation>Общо: %1 разговора;  %2;  %3 Ерл;  връх %4;  натоварен час %5</translation>
+    </message>
 </context>
 <context>
     <name>reports::TChildFormDirectory</name>

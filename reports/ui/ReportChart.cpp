@@ -24,22 +24,22 @@ namespace reports::ui {
 namespace {
 
 
-// Labels every `step` periods, chosen so that about a dozen fit: an hour
+// Labels every `step` periods, chosen so that they fit a narrow chart: an hour
 // "08", a day "02.03", midnight of an hour chart across days "02.03".
 int LabelStep(TTrafficPeriod period, int count) {
   if (period == TTrafficPeriod::kHourOfDay) return 1;
   const int steps[] = {1, 2, 3, 6, 12, 24, 48, 168, 336, 720};
   for (int step : steps) {
-    if (count / step <= 16) return step;
+    if (count / step <= 8) return step;
   }
-  return count / 16 + 1;
+  return count / 8 + 1;
 }
 
-QString PeriodLabel(TTrafficPeriod period, std::int64_t start) {
+QString PeriodLabel(TTrafficPeriod period, std::int64_t start, bool severalDays) {
   const std::string text = TrafficPeriodText(period, start);  // yyyy-mm-dd hh:nn:ss or hh
   if (period == TTrafficPeriod::kHourOfDay) return QString::fromStdString(text);
   const std::string hour = text.substr(11, 2);
-  if (period == TTrafficPeriod::kHour && hour != "00") return QString::fromStdString(hour);
+  if (period == TTrafficPeriod::kHour && (hour != "00" || !severalDays)) return QString::fromStdString(hour);
   return QString::fromStdString(text.substr(8, 2) + "." + text.substr(5, 2));
 }
 
@@ -110,7 +110,7 @@ QChart* TrafficChart(const TTrafficResult& result) {
     if (index % step == 0) {
       // The axis keeps one label per text: hours of later days get as many
       // zero-width spaces as days before them.
-      QString label = PeriodLabel(result.period, start);
+      QString label = PeriodLabel(result.period, start, result.to - result.from > kSecondsPerDayInt);
       label += QString(static_cast<int>((start - result.from) / kSecondsPerDayInt), QChar(0x200B));
       xAxis->append(label, index);
     }
