@@ -330,16 +330,17 @@ QWidget* TChildFormCallsInfo::BuildReportPage() {
   auto* trafficBox = new QGroupBox(tr("Traffic"), page);
   trafficBox->setObjectName("TrafficOptions");
   trafficBox_ = trafficBox;
-  auto* trafficLayout = new QFormLayout(trafficBox);
+  auto* trafficLayout = new QVBoxLayout(trafficBox);
   trafficPeriod_ = new QComboBox(trafficBox);
   trafficPeriod_->setObjectName("cbTrafficPeriod");
   trafficPeriod_->addItem(tr("Each hour"), static_cast<int>(TTrafficPeriod::kHour));
   trafficPeriod_->addItem(tr("Each day"), static_cast<int>(TTrafficPeriod::kDay));
   trafficPeriod_->addItem(tr("Hours of the day, over all days"), static_cast<int>(TTrafficPeriod::kHourOfDay));
-  trafficLayout->addRow(tr("Periods:"), trafficPeriod_);
+  trafficLayout->addWidget(new QLabel(tr("Periods:"), trafficBox));
+  trafficLayout->addWidget(trafficPeriod_);
   trafficByTrunk_ = new QCheckBox(tr("Per trunk"), trafficBox);
   trafficByTrunk_->setObjectName("cbTrafficByTrunk");
-  trafficLayout->addRow(trafficByTrunk_);
+  trafficLayout->addWidget(trafficByTrunk_);
   layout->addWidget(trafficBox);
   connect(rgReportType_, &QButtonGroup::idClicked, this,
           [this](int id) { SetReportType(static_cast<TReportType>(id)); });

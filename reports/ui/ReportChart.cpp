@@ -27,7 +27,6 @@ namespace {
 // Labels every `step` periods, chosen so that they fit a narrow chart: an hour
 // "08", a day "02.03", midnight of an hour chart across days "02.03".
 int LabelStep(TTrafficPeriod period, int count) {
-  if (period == TTrafficPeriod::kHourOfDay) return 1;
   const int steps[] = {1, 2, 3, 6, 12, 24, 48, 168, 336, 720};
   for (int step : steps) {
     if (count / step <= 8) return step;
@@ -72,10 +71,13 @@ QChart* TrafficChart(const TTrafficResult& result) {
   QString title = result.period == TTrafficPeriod::kHour  ? QCoreApplication::translate("ReportChart", "Traffic by hour")
                   : result.period == TTrafficPeriod::kDay ? QCoreApplication::translate("ReportChart", "Traffic by day")
                                                           : QCoreApplication::translate("ReportChart", "Traffic by hour of the day");
+  // The busy hour on a line of its own: a chart beside the grid is narrow.
+  title = title.toHtmlEscaped();
   if (result.busyHour >= 0) {
-    title += "  " + QCoreApplication::translate("ReportChart", "(busy hour %1: %2 Erl)")
+    title += "<br>" + QCoreApplication::translate("ReportChart", "(busy hour %1: %2 Erl)")
                         .arg(QString::fromStdString(TrafficPeriodText(TTrafficPeriod::kHourOfDay, result.busyHour)))
-                        .arg(result.busyHourErlang, 0, 'f', 3);
+                        .arg(result.busyHourErlang, 0, 'f', 3)
+                        .toHtmlEscaped();
   }
   chart->setTitle(title);
   // Calls and peak have their own axes (hundreds of calls, a few lines):

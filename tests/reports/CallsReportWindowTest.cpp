@@ -270,6 +270,9 @@ TEST_F(CallsReportWindowTest, BulgarianTextsFromTheLogic) {
   for (const TColumnInfo& column : TotalsColumns()) texts.push_back(column.caption);
   for (std::string_view name : TSortGroupSetup::SumByNames()) texts.emplace_back(name);
   for (int i = 0; i < 3; ++i) texts.emplace_back(TInconsistencyOptions::NameOf(i));
+  TTrafficResult traffic;
+  traffic.byTrunk = true;
+  for (const TColumnInfo& column : TrafficTable(traffic).columns) texts.push_back(column.caption);
   for (const std::string& text : texts) {
     EXPECT_NE(ui::ReportText(text), QString::fromStdString(text)) << text;
   }
@@ -292,6 +295,16 @@ TEST_F(CallsReportWindowTest, BulgarianTextsFromTheLogic) {
     Refresh(*window);
     EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("Брой"));
     Shot(*window, "bg-totals");
+    window->SetReportType(TReportType::kTraffic);
+    Wait(*window);
+    auto* period = window->findChild<QComboBox*>("cbTrafficPeriod");
+    ASSERT_TRUE(period);
+    period->setCurrentIndex(2);  // hours of the day
+    Refresh(*window);
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("Период"));
+    EXPECT_TRUE(totals->text().startsWith(QString::fromUtf8("Общо: 10 разговора;  "))) << totals->text().toStdString();
+    EXPECT_NE(totals->text().indexOf(QString::fromUtf8("натоварен час 00 (0.5 Ерл)")), -1);
+    Shot(*window, "bg-traffic");
     // Every filter page, for looking at.
     auto* pages = window->findChild<QTabWidget*>();
     ASSERT_TRUE(pages);
