@@ -138,6 +138,7 @@ void TTrafficCounter::CloseAt(std::int64_t second) {
   if (!inRing && !inFar) return;
   if (second >= (cursorHour_ + 1) * kSecondsPerHour) Advance(second);
   if (inRing) {
+    inRing_ -= ring_[0][index];
     for (std::size_t slot = 0; slot < ring_.size(); ++slot) {
       open_[slot] -= ring_[slot][index];
       ring_[slot][index] = 0;
@@ -154,8 +155,16 @@ void TTrafficCounter::CloseAt(std::int64_t second) {
 }
 
 void TTrafficCounter::AdvanceTo(std::int64_t time) {
-  // With no call open there is nothing to close on the way.
-  for (std::int64_t second = swept_ + 1; second <= time && open_[0] > 0; ++second) CloseAt(second);
+  // With no call open there is nothing to close on the way; with only long
+  // calls open the sweep jumps to the next of their ends.
+  for (std::int64_t second = swept_ + 1; second <= time && open_[0] > 0; ++second) {
+    if (inRing_ == 0) {
+      if (far_.empty()) break;
+      second = std::max(second, far_.top() >> kSlotBits);
+      if (second > time) break;
+    }
+    CloseAt(second);
+  }
   swept_ = std::max(swept_, time);
   Advance(time);
   if (open_[0] > 0 && FloorTo(time, kSecondsPerHour) == time) Carry();
@@ -192,6 +201,7 @@ void TTrafficCounter::Add(std::int64_t start, std::int64_t end, std::optional<st
   AddOccupancy(start, end, slot);
   if (end - swept_ <= kRingSeconds) {
     const auto index = static_cast<std::size_t>(end & (kRingSeconds - 1));
+    ++inRing_;
     ++ring_[0][index];
     if (slot != 0) ++ring_[slot][index];
   } else {

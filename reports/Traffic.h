@@ -115,6 +115,7 @@ class TTrafficCounter {
   // all calls).
   std::int64_t swept_ = 0;
   std::vector<std::vector<std::int32_t>> ring_;  // slot -> calls ending at each second mod kRingSeconds
+  std::int64_t inRing_ = 0;                      // calls counted in ring_[0]
   std::priority_queue<std::int64_t, std::vector<std::int64_t>, std::greater<std::int64_t>> far_;
   std::vector<std::int64_t> open_{0};
   std::map<std::optional<std::int64_t>, std::size_t> slots_;
