@@ -572,6 +572,7 @@ std::string CellText(const TColumnInfo& column, const db::TValue& value, const T
     case TColumnKind::kMoney: return MoneyText(db::AsDouble(value).value_or(0));
     case TColumnKind::kInteger: return std::to_string(db::AsInteger(value).value_or(0));
     case TColumnKind::kText: return db::AsString(value);
+    case TColumnKind::kDecimal: return FormatDecimal(std::round(db::AsDouble(value).value_or(0) * 1000) / 1000);
   }
   return db::AsString(value);
 }

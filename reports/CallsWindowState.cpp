@@ -27,7 +27,7 @@ std::string ReadText(const ILayoutStore& store, std::string_view key) {
 
 TCallsMainState ReadCallsMain(const ILayoutStore& store) {
   TCallsMainState state;
-  state.reportType = ReadInt(store, "report_type", 0, 3, 0);
+  state.reportType = ReadInt(store, "report_type", 0, 4, 0);
   // Any integer: RestoredMode decides what an unknown mode becomes.
   state.reportMode = ReadInt(store, "report_mode", INT_MIN, INT_MAX, 0);
   state.mainSheet = ReadInt(store, "main_sheet", 0, 5, 0);

@@ -111,7 +111,7 @@ TReportLayout BuildLayout(const TReportTable& table, const TLayoutInput& input) 
     all.Add(share);
   }
   if (!first) closeFrom(0);
-  layout.bands.push_back({TBand::kSummary, 0, {TotalsText(all)}});
+  layout.bands.push_back({TBand::kSummary, 0, {input.summaryText.empty() ? TotalsText(all) : input.summaryText}});
   return layout;
 }
 

@@ -28,6 +28,8 @@ struct TLayoutInput {
   // (the grid's layout); empty: the table's own columns.
   std::vector<TColumnInfo> displayColumns;
   TDisplayFormats formats;
+  // The totals line; empty: the sums of the rows (TotalsText).
+  std::string summaryText;
 };
 
 struct TReportLayout {

@@ -13,9 +13,10 @@
 
 namespace reports {
 
-enum class TReportType { kDetails = 0, kTotals = 1, kInconsistencies = 2 };
+// 3 is kept by the window's saved state for "no type chosen".
+enum class TReportType { kDetails = 0, kTotals = 1, kInconsistencies = 2, kTraffic = 4 };
 
-enum class TColumnKind { kDateTime, kDuration, kMoney, kInteger, kText };
+enum class TColumnKind { kDateTime, kDuration, kMoney, kInteger, kText, kDecimal };
 
 struct TColumnInfo {
   std::string name;

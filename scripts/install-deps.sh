@@ -6,6 +6,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-l10n-tools libqt6network6
+  # the report charts; Debian's qt6-charts-dev leaves out the OpenGL one its CMake files need
+  qt6-charts-dev libqt6opengl6-dev
   firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird3.0-common
   libpcre2-dev libzip-dev zip unzip libssl-dev
   xvfb xauth

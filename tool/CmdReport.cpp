@@ -1,7 +1,11 @@
 // dialtrove-tool report: the calls report from the shell, built from the same
 // filters and queries as the report window.
+#include <QApplication>
 #include <cstdlib>
+#include <algorithm>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <iostream>
 #include <map>
 #include <set>
@@ -12,6 +16,8 @@
 #include "reports/CallsReport.h"
 #include "reports/ReportLayout.h"
 #include "reports/ReportPreset.h"
+#include "reports/TrafficReport.h"
+#include "reports/ui/ReportChart.h"
 #include "runtime/IniFile.h"
 #include "tool/ToolCommand.h"
 #include "tool/ToolDatabase.h"
@@ -27,13 +33,19 @@ const TToolCommand kReportCommand{
      "report --db PATH [--user NAME] [--from DATETIME] [--to DATETIME] [--ext LIST] [--pin LIST] "
      "[--phone PREFIX] [--type LIST] [--circuit LIST] [--trunk LIST] [--charge MIN:MAX] "
      "[--duration MIN:MAX] [--pulses MIN:MAX] [--totals COLUMN,...] [--inconsistencies] "
-     "[--preset FILE [--summed]] [--format txt|csv]",
+     "[--preset FILE [--summed]] [--traffic hour|hour-of-day|day [--by trunk]] [--format txt|csv] [--chart FILE.png [--chart-total COLUMN]]",
      "Prints the calls report: separate calls, totals summed by the named columns, or overlapping "
      "calls. Date-times yyyy-mm-dd hh:nn:ss on the calls' end; lists are comma texts; MIN or MAX "
      "may be empty; charge is with VAT, duration in seconds or as 1h,2m,5s. --preset lays the "
      "report out as a report configuration (.rpc) does: sort, group, sum by and columns; "
-     "--summed prints its totals report (--totals still names the columns when given). txt is "
-     "the report's text export, csv RFC 4180 with the query's column names.",
+     "--summed prints its totals report (--totals still names the columns when given). --traffic "
+     "prints the load of the lines per clock hour, day, or hour of the day over all days of the "
+     "interval: calls started, seconds occupied, Erlang and the peak of calls open at once, per "
+     "trunk with --by trunk; the totals line names the busy hour. Without --from or --to the "
+     "periods follow the calls on that side. txt is the report's text export, csv RFC 4180 with "
+     "the query's column names. --chart also draws the traffic (calls and peak as bars, Erlang as a "
+     "line) or the totals (one aggregate per row, default TOTAL_CHARGE: the 20 largest and the others) "
+     "into a PNG file.",
      &RunReport};
 const TToolCommandRegistrar kReport(kReportCommand);
 
@@ -93,6 +105,17 @@ void SetCodes(reports::TExtsCodesSelect& filter, const std::string& option, cons
   }
 }
 
+// Draws offscreen: the tool needs no display.
+bool WriteChart(const std::string& path, const std::function<QChart*()>& make) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "dialtrove-tool";
+  static char* argv[] = {name, nullptr};
+  std::unique_ptr<QApplication> application;
+  if (!QCoreApplication::instance()) application = std::make_unique<QApplication>(argc, argv);
+  return reports::ui::WriteChartPng(make(), QString::fromStdString(path));
+}
+
 common::TDateTime DateTimeOption(const std::string& option, const std::string& text) {
   const auto value = common::ParseDateTime(text);
   if (!value) throw TBadOption{option, "expected yyyy-mm-dd hh:nn:ss: " + text};
@@ -106,7 +129,8 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
   static const std::set<std::string> kValued = {"--db",     "--user",     "--from",   "--to",
                                                 "--ext",    "--pin",      "--phone",  "--type",
                                                 "--circuit", "--trunk",   "--charge", "--duration",
-                                                "--pulses", "--totals",   "--format", "--preset"};
+                                                "--pulses", "--totals",   "--format", "--preset",
+                                                "--traffic", "--by", "--chart", "--chart-total"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--inconsistencies") {
       inconsistencies = true;
@@ -129,6 +153,58 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
   }
   if (inconsistencies && (options.count("--totals") || summed)) {
     io.err << "dialtrove-tool report: " << (summed ? "--summed" : "--totals") << ": not with --inconsistencies\n";
+    return 2;
+  }
+  const bool traffic = options.count("--traffic") > 0;
+  reports::TTrafficRequest trafficRequest;
+  if (traffic) {
+    static const std::map<std::string, reports::TTrafficPeriod> kPeriods = {
+        {"hour", reports::TTrafficPeriod::kHour},
+        {"day", reports::TTrafficPeriod::kDay},
+        {"hour-of-day", reports::TTrafficPeriod::kHourOfDay}};
+    const auto period = kPeriods.find(options["--traffic"]);
+    if (period == kPeriods.end()) {
+      io.err << "dialtrove-tool report: --traffic: expected hour, hour-of-day or day\n";
+      return 2;
+    }
+    trafficRequest.period = period->second;
+    for (const char* other : {"--totals", "--preset"}) {
+      if (options.count(other)) {
+        io.err << "dialtrove-tool report: " << other << ": not with --traffic\n";
+        return 2;
+      }
+    }
+    if (inconsistencies || summed) {
+      io.err << "dialtrove-tool report: " << (summed ? "--summed" : "--inconsistencies") << ": not with --traffic\n";
+      return 2;
+    }
+  }
+  if (options.count("--by")) {
+    if (!traffic) {
+      io.err << "dialtrove-tool report: --by: only with --traffic\n";
+      return 2;
+    }
+    if (options["--by"] != "trunk") {
+      io.err << "dialtrove-tool report: --by: expected trunk\n";
+      return 2;
+    }
+    trafficRequest.byTrunk = true;
+  }
+  trafficRequest.fromBound = options.count("--from") > 0;
+  trafficRequest.toBound = options.count("--to") > 0;
+  const std::string chartTotal = options.count("--chart-total") ? options["--chart-total"] : "TOTAL_CHARGE";
+  if (options.count("--chart")) {
+    if (!traffic && !options.count("--totals") && !summed) {
+      io.err << "dialtrove-tool report: --chart: only with --traffic or a totals report\n";
+      return 2;
+    }
+    if (std::find(reports::kAggregateColumns.begin(), reports::kAggregateColumns.end(), chartTotal) ==
+        reports::kAggregateColumns.end()) {
+      io.err << "dialtrove-tool report: --chart-total: not a total: " << chartTotal << "\n";
+      return 2;
+    }
+  } else if (options.count("--chart-total")) {
+    io.err << "dialtrove-tool report: --chart-total: only with --chart\n";
     return 2;
   }
   if (summed && !options.count("--preset")) {
@@ -206,6 +282,27 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
       return 2;
     }
     filters.SetReportType(type);
+    if (traffic) {
+      const reports::TTrafficResult result = reports::RunTraffic(database, filters, trafficRequest);
+      const reports::TReportTable table = reports::TrafficTable(result);
+      if (format == "csv") {
+        io.out << reports::CsvText(table);
+      } else {
+        reports::TLayoutInput input;
+        input.headerLines = filters.HeaderLines(reports::TrafficTitle(trafficRequest));
+        input.formats = formats;
+        input.summaryText = reports::TrafficTotalsText(result);
+        io.out << reports::ExportText(reports::BuildLayout(table, input));
+      }
+      io.out.flush();
+      if (options.count("--chart") &&
+          !WriteChart(options["--chart"], [&] { return reports::ui::TrafficChart(result); })) {
+        io.err << "dialtrove-tool report: --chart: cannot write " << options["--chart"] << "\n";
+        return 1;
+      }
+      database.Close();
+      return 0;
+    }
     // A preset's own order stands; without one (or one that orders
     // nothing) the report's usual order applies.
     if (!preset || (details.SortBy().empty() && details.GroupBy().empty())) reports::DefaultSortGroup(details);
@@ -236,6 +333,11 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
       io.out << reports::ExportText(reports::BuildLayout(table, input));
     }
     io.out.flush();
+    if (options.count("--chart") &&
+        !WriteChart(options["--chart"], [&] { return reports::ui::TotalsChart(table, chartTotal); })) {
+      io.err << "dialtrove-tool report: --chart: cannot write " << options["--chart"] << "\n";
+      return 1;
+    }
     database.Close();
     return 0;
   } catch (const db::TDbError& error) {

@@ -412,6 +412,53 @@
     </message>
 </context>
 <context>
+    <name>ReportChart</name>
+    <message>
+        <source>Traffic by hour</source>
+        <translation>Трафик по часове</translation>
+    </message>
+    <message>
+        <source>Traffic by day</source>
+        <translation>Трафик по дни</translation>
+    </message>
+    <message>
+        <source>Traffic by hour of the day</source>
+        <translation>Трафик по час от денонощието</translation>
+    </message>
+    <message>
+        <source>(busy hour %1: %2 Erl)</source>
+        <translation>(натоварен час %1: %2 Ерл)</translation>
+    </message>
+    <message>
+        <source>Calls</source>
+        <translation>Разговори</translation>
+    </message>
+    <message>
+        <source>Peak (trunks added up)</source>
+        <translation>Връх (сбор по линии)</translation>
+    </message>
+    <message>
+        <source>Peak</source>
+        <translation>Връх</translation>
+    </message>
+    <message>
+        <source>Erlang</source>
+        <translation>Ерланг</translation>
+    </message>
+    <message>
+        <source>Lines: peak, Erlang</source>
+        <translation>Линии: връх, ерланг</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(няма)</translation>
+    </message>
+    <message>
+        <source>Others</source>
+        <translation>Други</translation>
+    </message>
+</context>
+<context>
     <name>ReportTexts</name>
     <message>
         <source>End date/time</source>
@@ -548,6 +595,22 @@
     <message>
         <source>pls.</source>
         <translation>имп.</translation>
+    </message>
+    <message>
+        <source>Period</source>
+        <translation>Период</translation>
+    </message>
+    <message>
+        <source>Calls</source>
+        <translation>Разговори</translation>
+    </message>
+    <message>
+        <source>Erlang</source>
+        <translation>Ерланг</translation>
+    </message>
+    <message>
+        <source>Peak</source>
+        <translation>Връх</translation>
     </message>
 </context>
 <context>
@@ -2420,6 +2483,50 @@ to use the standard archiver instead (menu Database-&gt;Archives)</source>
     <message>
         <source>Computed from the other two.</source>
         <translation>Изчислява се от другите две.</translation>
+    </message>
+    <message>
+        <source>Chart of:</source>
+        <translation>Графика на:</translation>
+    </message>
+    <message>
+        <source>&amp;T Traffic</source>
+        <translation>&amp;T Трафик</translation>
+    </message>
+    <message>
+        <source>Traffic</source>
+        <translation>Трафик</translation>
+    </message>
+    <message>
+        <source>Each hour</source>
+        <translation>Всеки час</translation>
+    </message>
+    <message>
+        <source>Each day</source>
+        <translation>Всеки ден</translation>
+    </message>
+    <message>
+        <source>Hours of the day, over all days</source>
+        <translation>Часовете от денонощието, за всички дни</translation>
+    </message>
+    <message>
+        <source>Periods:</source>
+        <translation>Периоди:</translation>
+    </message>
+    <message>
+        <source>Per trunk</source>
+        <translation>По линии</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>няма</translation>
+    </message>
+    <message>
+        <source>%1 (%2 Erl)</source>
+        <translation>%1 (%2 Ерл)</translation>
+    </message>
+    <message>
+        <source>Totals: %1 calls;  %2;  %3 Erl;  peak %4;  busy hour %5</source>
+        <translation>Общо: %1 разговора;  %2;  %3 Ерл;  връх %4;  натоварен час %5</translation>
     </message>
 </context>
 <context>

@@ -283,6 +283,7 @@ void TChildFormCallsInfo::FinishOpening() {
   SetBusy(false);
   SetReportType(state.reportType == 1   ? TReportType::kTotals
                 : state.reportType == 2 ? TReportType::kInconsistencies
+                : state.reportType == 4 ? TReportType::kTraffic
                                         : TReportType::kDetails);
   if ((autoRefresh_ & 1) && !(autoRefresh_ & 4)) Refresh();
 }

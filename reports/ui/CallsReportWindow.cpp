@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QChart>
+#include <QChartView>
 #include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +36,7 @@
 #include "common/Clock.h"
 #include "reports/ui/FrameSimpleModeCalls.h"
 #include "reports/ui/LUDEdit.h"
+#include "reports/ui/ReportChart.h"
 #include "reports/ui/ReportGrid.h"
 #include "reports/ui/ReportTexts.h"
 #include "runtime/BusySections.h"
@@ -224,10 +227,41 @@ void TChildFormCallsInfo::Build() {
   progress_->setMaximumWidth(120);
   progress_->hide();
 
+  chartPanel_ = new QWidget(this);
+  chartPanel_->setObjectName("ChartPanel");
+  auto* chartLayout = new QVBoxLayout(chartPanel_);
+  chartLayout->setContentsMargins(0, 0, 0, 0);
+  auto* totalRowWidget = new QWidget(chartPanel_);
+  totalRowWidget->setObjectName("ChartTotalRow");
+  auto* totalRow = new QHBoxLayout(totalRowWidget);
+  totalRow->setContentsMargins(0, 0, 0, 0);
+  chartTotal_ = new QComboBox(totalRowWidget);
+  chartTotal_->setObjectName("cbChartTotal");
+  for (std::string_view total : kAggregateColumns) {
+    chartTotal_->addItem(ui::ReportText(FindColumn(total)->caption), QString::fromUtf8(total.data(), total.size()));
+  }
+  chartTotal_->setCurrentIndex(4);  // the charge
+  totalRow->addWidget(new QLabel(tr("Chart of:"), totalRowWidget));
+  totalRow->addWidget(chartTotal_, 1);
+  chartLayout->addWidget(totalRowWidget);
+  chartView_ = new QChartView(chartPanel_);
+  chartView_->setObjectName("chartView");
+  chartView_->setRenderHint(QPainter::Antialiasing);
+  chartView_->setMinimumWidth(320);
+  chartLayout->addWidget(chartView_, 1);
+  chartPanel_->hide();
+  connect(chartTotal_, &QComboBox::currentIndexChanged, this, &TChildFormCallsInfo::UpdateChart);
+
+  auto* gridAndChart = new QSplitter(this);
+  gridAndChart->addWidget(grid_);
+  gridAndChart->addWidget(chartPanel_);
+  gridAndChart->setStretchFactor(0, 3);
+  gridAndChart->setStretchFactor(1, 2);
+  gridAndChart->setSizes({500, 340});
   auto* right = new QWidget(this);
   auto* rightLayout = new QVBoxLayout(right);
   rightLayout->setContentsMargins(0, 0, 0, 0);
-  rightLayout->addWidget(grid_, 1);
+  rightLayout->addWidget(gridAndChart, 1);
   auto* status = new QHBoxLayout;
   status->addWidget(totalsLabel_, 1);
   status->addWidget(statusLabel_);
@@ -282,13 +316,32 @@ QWidget* TChildFormCallsInfo::BuildReportPage() {
   typeBox->setObjectName("rgReportType");
   auto* typeLayout = new QVBoxLayout(typeBox);
   rgReportType_ = new QButtonGroup(page);
-  const QString names[] = {tr("&A Display separate calls"), tr("&Z Display totals only"), tr("Inconsistencies")};
-  for (int i = 0; i < 3; ++i) {
+  const QString names[] = {tr("&A Display separate calls"), tr("&Z Display totals only"), tr("Inconsistencies"),
+                           tr("&T Traffic")};
+  const TReportType types[] = {TReportType::kDetails, TReportType::kTotals, TReportType::kInconsistencies,
+                               TReportType::kTraffic};
+  for (int i = 0; i < 4; ++i) {
     auto* button = new QRadioButton(names[i], typeBox);
-    rgReportType_->addButton(button, i);
+    rgReportType_->addButton(button, static_cast<int>(types[i]));
     typeLayout->addWidget(button);
   }
   layout->addWidget(typeBox);
+
+  auto* trafficBox = new QGroupBox(tr("Traffic"), page);
+  trafficBox->setObjectName("TrafficOptions");
+  trafficBox_ = trafficBox;
+  auto* trafficLayout = new QVBoxLayout(trafficBox);
+  trafficPeriod_ = new QComboBox(trafficBox);
+  trafficPeriod_->setObjectName("cbTrafficPeriod");
+  trafficPeriod_->addItem(tr("Each hour"), static_cast<int>(TTrafficPeriod::kHour));
+  trafficPeriod_->addItem(tr("Each day"), static_cast<int>(TTrafficPeriod::kDay));
+  trafficPeriod_->addItem(tr("Hours of the day, over all days"), static_cast<int>(TTrafficPeriod::kHourOfDay));
+  trafficLayout->addWidget(new QLabel(tr("Periods:"), trafficBox));
+  trafficLayout->addWidget(trafficPeriod_);
+  trafficByTrunk_ = new QCheckBox(tr("Per trunk"), trafficBox);
+  trafficByTrunk_->setObjectName("cbTrafficByTrunk");
+  trafficLayout->addWidget(trafficByTrunk_);
+  layout->addWidget(trafficBox);
   connect(rgReportType_, &QButtonGroup::idClicked, this,
           [this](int id) { SetReportType(static_cast<TReportType>(id)); });
 
@@ -453,11 +506,13 @@ void TChildFormCallsInfo::ArchiveAfterRefresh() {
 }
 
 void TChildFormCallsInfo::UpdateConfigurationActions() {
-  const bool presets = mode_ == TReportMode::kGenerator && type_ != TReportType::kInconsistencies;
+  const bool presets =
+      mode_ == TReportMode::kGenerator && type_ != TReportType::kInconsistencies && type_ != TReportType::kTraffic;
   aLoadConfiguration_->setVisible(administrator_ && presets);
   aSaveConfiguration_->setVisible(administrator_ && presets);
   if (presetSeparator_) presetSeparator_->setVisible(administrator_ && presets);
-  if (setupBox_) setupBox_->setVisible(type_ != TReportType::kInconsistencies);
+  if (setupBox_) setupBox_->setVisible(type_ != TReportType::kInconsistencies && type_ != TReportType::kTraffic);
+  if (trafficBox_) trafficBox_->setVisible(type_ == TReportType::kTraffic);
   if (inconsistencyBox_) inconsistencyBox_->setVisible(type_ == TReportType::kInconsistencies);
 }
 
@@ -514,7 +569,8 @@ TReportLayoutSetup TChildFormCallsInfo::CurrentLayout() const {
   if (!detailsColumns_.empty()) layout.detailsColumns = detailsColumns_;
   if (!totalsColumns_.empty()) layout.totalsColumns = totalsColumns_;
   // What the grid shows now is the latest word on its report's columns.
-  if (grid_->Model().columnCount() > 0 && shownType_ != TReportType::kInconsistencies) {
+  if (grid_->Model().columnCount() > 0 && shownType_ != TReportType::kInconsistencies &&
+      shownType_ != TReportType::kTraffic) {
     std::vector<TColumnInfo>& shown = shownType_ == TReportType::kTotals ? layout.totalsColumns : layout.detailsColumns;
     shown = grid_->DisplayColumns();
   }
@@ -974,10 +1030,15 @@ void TChildFormCallsInfo::Refresh() {
   request->type = type_;
   request->details = details_;
   request->totals = totals_;
+  request->traffic.period = static_cast<TTrafficPeriod>(trafficPeriod_->currentData().toInt());
+  request->traffic.byTrunk = trafficByTrunk_->isChecked();
   ++generation_;
   shownType_ = type_;
+  shownTraffic_ = request->traffic;
   queryTotals_.reset();
+  traffic_.reset();
   grid_->Model().Clear();
+  UpdateChart();
   SetBusy(true, "Loading report...");
   QMetaObject::invokeMethod(
       worker_, [w = worker_, request, g = generation_] { w->Open(request, g, kPageRows); }, Qt::QueuedConnection);
@@ -994,8 +1055,10 @@ void TChildFormCallsInfo::OnOpened(TReportBatchPtr batch) {
   const std::vector<TColumnInfo>& columns = shownType_ == TReportType::kDetails  ? detailsColumns_
                                             : shownType_ == TReportType::kTotals ? totalsColumns_
                                                                                  : kNone;
+  traffic_ = batch->traffic;
   grid_->ShowResult(std::move(batch->columns), std::move(batch->rows), batch->atEnd, columns);
   UpdateTotals();
+  UpdateChart();
   SetBusy(false);
   AfterRows();
 }
@@ -1019,6 +1082,26 @@ void TChildFormCallsInfo::OnFailed(int generation, QString text, QString message
 }
 
 void TChildFormCallsInfo::UpdateTotals() {
+  if (shownType_ == TReportType::kTraffic) {
+    if (!traffic_) {
+      totalsLabel_->clear();
+      return;
+    }
+    const TTrafficRow& sums = traffic_->totals;
+    const QString busy =
+        traffic_->busyHour < 0
+            ? tr("none")
+            : tr("%1 (%2 Erl)")
+                  .arg(QString::fromStdString(TrafficPeriodText(TTrafficPeriod::kHourOfDay, traffic_->busyHour)))
+                  .arg(QString::fromStdString(FormatDecimal(RoundErlang(traffic_->busyHourErlang))));
+    totalsLabel_->setText(tr("Totals: %1 calls;  %2;  %3 Erl;  peak %4;  busy hour %5")
+                              .arg(sums.calls)
+                              .arg(QString::fromStdString(FormatDuration(formats_.timeSpan, sums.duration)))
+                              .arg(QString::fromStdString(FormatDecimal(RoundErlang(sums.Erlang()))))
+                              .arg(sums.peak)
+                              .arg(busy));
+    return;
+  }
   TTotals totals;
   if (shownType_ == TReportType::kDetails && !grid_->Model().AtEnd() && !queryTotals_) {
     totalsLabel_->setText(tr("Totals: counting..."));
@@ -1032,6 +1115,22 @@ void TChildFormCallsInfo::UpdateTotals() {
   }
   totalsLabel_->setText(ui::TotalsLine(TotalsText(totals)) +
                         (grid_->Model().AtEnd() ? QString() : tr("  (more rows as you scroll)")));
+}
+
+void TChildFormCallsInfo::UpdateChart() {
+  QChart* chart = nullptr;
+  if (shownType_ == TReportType::kTraffic && traffic_) {
+    chart = ui::TrafficChart(*traffic_);
+  } else if (shownType_ == TReportType::kTotals && grid_->Model().columnCount() > 0 && grid_->Model().AtEnd()) {
+    chart = ui::TotalsChart(grid_->Model().Table(), chartTotal_->currentData().toString().toStdString());
+  }
+  chartPanel_->setVisible(chart != nullptr);
+  chartTotal_->parentWidget()->setVisible(shownType_ == TReportType::kTotals);
+  if (!chart) return;
+  // The view hands the old chart back without deleting it.
+  QChart* old = chartView_->chart();
+  chartView_->setChart(chart);
+  delete old;
 }
 
 void TChildFormCallsInfo::WithAllRows(std::function<void()> action) {
@@ -1058,6 +1157,11 @@ TReportLayout TChildFormCallsInfo::Layout(bool forExport) const {
   input.headerLines = filters_.HeaderLines(customTitle_->text().toStdString());
   input.type = shownType_;
   input.formats = formats_;
+  if (shownType_ == TReportType::kTraffic && traffic_) {
+    const std::string title = customTitle_->text().toStdString();
+    input.headerLines = filters_.HeaderLines(title.empty() ? TrafficTitle(shownTraffic_) : title);
+    input.summaryText = TrafficTotalsText(*traffic_);
+  }
   input.displayColumns = grid_->DisplayColumns();
   if (shownType_ == TReportType::kDetails) input.groupColumns = details_.GroupBy();
   if (shownType_ == TReportType::kTotals) input.groupColumns = totals_.GroupBy();

@@ -30,6 +30,8 @@
 
 class QAction;
 class QButtonGroup;
+class QChart;
+class QChartView;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -163,6 +165,8 @@ class TChildFormCallsInfo : public QWidget {
   void UpdateActions();
   bool ControlsCanRefresh() const;
   void UpdateTotals();
+  // The chart beside the grid: traffic, or one total per row of totals.
+  void UpdateChart();
   void BuildModes();
   void FinishOpening();
   TCallsMainState RestoreState();
@@ -191,6 +195,8 @@ class TChildFormCallsInfo : public QWidget {
   int autoRefresh_ = 15;
   TDisplayFormats formats_;
   std::optional<TTotals> queryTotals_;
+  std::shared_ptr<const TTrafficResult> traffic_;  // of the traffic report shown
+  TTrafficRequest shownTraffic_;
 
   QThread* thread_ = nullptr;
   TReportWorker* worker_ = nullptr;
@@ -210,6 +216,12 @@ class TChildFormCallsInfo : public QWidget {
   QString captionBeforeArchiver_;
   TFrameReportGrid* grid_;
   QLabel* totalsLabel_;
+  QWidget* trafficBox_ = nullptr;
+  QComboBox* trafficPeriod_ = nullptr;
+  QCheckBox* trafficByTrunk_ = nullptr;
+  QWidget* chartPanel_ = nullptr;
+  QComboBox* chartTotal_ = nullptr;
+  QChartView* chartView_ = nullptr;
   QLabel* statusLabel_;
   QProgressBar* progress_;
   QTabWidget* pages_;

@@ -33,6 +33,11 @@ namespace {
     QT_TRANSLATE_NOOP("ReportTexts", "Total VAT"),
     QT_TRANSLATE_NOOP("ReportTexts", "Total charge"),
     QT_TRANSLATE_NOOP("ReportTexts", "Total pulses"),
+    // The traffic report's columns.
+    QT_TRANSLATE_NOOP("ReportTexts", "Period"),
+    QT_TRANSLATE_NOOP("ReportTexts", "Calls"),
+    QT_TRANSLATE_NOOP("ReportTexts", "Erlang"),
+    QT_TRANSLATE_NOOP("ReportTexts", "Peak"),
     // "Sum by" items.
     QT_TRANSLATE_NOOP("ReportTexts", "Phone Number"),
     QT_TRANSLATE_NOOP("ReportTexts", "Extension"),

@@ -22,9 +22,25 @@ void TReportWorker::Open(std::shared_ptr<TReportRequest> request, int generation
   generation_ = generation;
   auto batch = std::make_shared<TReportBatch>();
   batch->generation = generation;
-  const char* failure =
-      request->type == TReportType::kTotals ? "Error opening totals query." : "Error opening details query.";
+  const char* failure = request->type == TReportType::kTotals    ? "Error opening totals query."
+                        : request->type == TReportType::kTraffic ? "Error opening traffic query."
+                                                                 : "Error opening details query.";
   try {
+    if (request->type == TReportType::kTraffic) {
+      query_.reset();
+      transaction_.reset();
+      Connect();
+      request->filters.SetReportType(request->type);
+      auto result = std::make_shared<TTrafficResult>(
+          RunTraffic(*database_, request->filters, request->traffic, &log_, &cancel_));
+      TReportTable table = TrafficTable(*result);
+      batch->columns = std::move(table.columns);
+      batch->rows = std::move(table.rows);
+      batch->traffic = std::move(result);
+      batch->atEnd = true;
+      emit Opened(batch);
+      return;
+    }
     query_.reset();
     transaction_.reset();
     Connect();
@@ -65,7 +81,7 @@ void TReportWorker::Open(std::shared_ptr<TReportRequest> request, int generation
     emit Opened(batch);
     if (request->type == TReportType::kDetails) SendTotals(*request, generation);
   } catch (const std::exception& error) {
-    log_.Failed(failure);
+    if (request->type != TReportType::kTraffic) log_.Failed(failure);  // the traffic run logs its own
     query_.reset();
     transaction_.reset();
     emit Failed(generation, failure, QString::fromStdString(error.what()));

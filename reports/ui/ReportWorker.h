@@ -11,6 +11,7 @@
 
 #include "db/Database.h"
 #include "reports/CallsReport.h"
+#include "reports/TrafficReport.h"
 
 namespace reports {
 
@@ -19,6 +20,7 @@ struct TReportRequest {
   TReportType type = TReportType::kDetails;
   TSortGroupSetup details{false};
   TSortGroupSetup totals{true};
+  TTrafficRequest traffic;
 };
 
 struct TReportBatch {
@@ -27,6 +29,7 @@ struct TReportBatch {
   std::vector<TRow> rows;
   bool atEnd = false;
   std::optional<TTotals> totals;  // over every filtered call (details)
+  std::shared_ptr<const TTrafficResult> traffic;  // the traffic report's numbers
 };
 using TReportBatchPtr = std::shared_ptr<TReportBatch>;
 

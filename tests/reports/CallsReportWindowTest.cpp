@@ -21,6 +21,10 @@
 #include "reports/ui/LUDEdit.h"
 #include "reports/ui/FrameSimpleModeCalls.h"
 #include "reports/Formats.h"
+#include <QChart>
+#include <QChartView>
+#include <QAbstractBarSeries>
+#include <QBarSet>
 #include <QComboBox>
 #include <QTabWidget>
 #include <QTranslator>
@@ -266,6 +270,9 @@ TEST_F(CallsReportWindowTest, BulgarianTextsFromTheLogic) {
   for (const TColumnInfo& column : TotalsColumns()) texts.push_back(column.caption);
   for (std::string_view name : TSortGroupSetup::SumByNames()) texts.emplace_back(name);
   for (int i = 0; i < 3; ++i) texts.emplace_back(TInconsistencyOptions::NameOf(i));
+  TTrafficResult traffic;
+  traffic.byTrunk = true;
+  for (const TColumnInfo& column : TrafficTable(traffic).columns) texts.push_back(column.caption);
   for (const std::string& text : texts) {
     EXPECT_NE(ui::ReportText(text), QString::fromStdString(text)) << text;
   }
@@ -288,6 +295,16 @@ TEST_F(CallsReportWindowTest, BulgarianTextsFromTheLogic) {
     Refresh(*window);
     EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("Брой"));
     Shot(*window, "bg-totals");
+    window->SetReportType(TReportType::kTraffic);
+    Wait(*window);
+    auto* period = window->findChild<QComboBox*>("cbTrafficPeriod");
+    ASSERT_TRUE(period);
+    period->setCurrentIndex(2);  // hours of the day
+    Refresh(*window);
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("Период"));
+    EXPECT_TRUE(totals->text().startsWith(QString::fromUtf8("Общо: 10 разговора;  "))) << totals->text().toStdString();
+    EXPECT_NE(totals->text().indexOf(QString::fromUtf8("натоварен час 00 (0.5 Ерл)")), -1);
+    Shot(*window, "bg-traffic");
     // Every filter page, for looking at.
     auto* pages = window->findChild<QTabWidget*>();
     ASSERT_TRUE(pages);
@@ -691,6 +708,74 @@ TEST_F(CallsReportWindowTest, SimpleModePanelKeepsItsChoicesThroughTheFilters) {
   EXPECT_TRUE(unexpected.empty());
   panel.SetChoices(cases[1]);
   panel.grab().save("/tmp/dialtrove-report-simple-mode.png");
+}
+
+
+TEST_F(CallsReportWindowTest, TrafficWithItsChartExportsAsTheToolDoes) {
+  const std::string exported = (temp_.Folder() / "traffic.txt").string();
+  {
+    auto window = Open();
+    QTableView* grid = window->findChild<QTableView*>("grid");
+    QWidget* chartPanel = window->findChild<QWidget*>("ChartPanel");
+    auto* chart = window->findChild<QChartView*>("chartView");
+    ASSERT_TRUE(grid && chartPanel && chart);
+    Refresh(*window);
+    EXPECT_FALSE(chartPanel->isVisible());  // separate calls have no chart
+
+    window->SetReportType(TReportType::kTraffic);
+    Wait(*window);
+    EXPECT_TRUE(window->findChild<QWidget*>("TrafficOptions")->isVisibleTo(window.get()));
+    Refresh(*window);
+    ASSERT_EQ(grid->model()->rowCount(), 24);
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "Period");
+    // 00:00-01:00 holds the last half hour of the call that began the evening before.
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "2026-03-02 00:00:00");
+    EXPECT_EQ(grid->model()->index(0, 2).data().toString(), "30m");
+    EXPECT_EQ(grid->model()->index(0, 3).data().toString(), "0.5");
+    EXPECT_TRUE(chartPanel->isVisible());
+    EXPECT_FALSE(window->findChild<QWidget*>("ChartTotalRow")->isVisible());
+    ASSERT_TRUE(chart->chart());
+    EXPECT_TRUE(chart->chart()->title().startsWith("Traffic by hour"));
+    EXPECT_EQ(chart->chart()->series().size(), 3);  // calls, peak, Erlang
+    QLabel* totals = window->findChild<QLabel*>("lblTotals");
+    EXPECT_TRUE(totals->text().startsWith("Totals: 10 calls;  ")) << totals->text().toStdString();
+    EXPECT_NE(totals->text().indexOf("busy hour 00 (0.5 Erl)"), -1) << totals->text().toStdString();
+    Shot(*window, "traffic");
+    questions_.Push(std::optional<std::string>(exported));
+    window->findChild<QAction*>("aExportTXT")->trigger();
+    Wait(*window);
+
+    // Totals get the chart of one chosen total per row.
+    window->SetReportType(TReportType::kTotals);
+    Wait(*window);
+    window->findChild<QListWidget*>("clbSumBy")->item(1)->setCheckState(Qt::Checked);
+    Refresh(*window);
+    ASSERT_EQ(grid->model()->rowCount(), 7);
+    EXPECT_TRUE(chartPanel->isVisible());
+    auto* total = window->findChild<QComboBox*>("cbChartTotal");
+    ASSERT_TRUE(total);
+    EXPECT_TRUE(total->isVisible());
+    total->setCurrentIndex(1);  // total duration
+    EXPECT_EQ(chart->chart()->title(), "Total duration");
+    auto* bars = qobject_cast<QAbstractBarSeries*>(chart->chart()->series().value(0));
+    ASSERT_TRUE(bars);
+    EXPECT_EQ(bars->barSets().front()->count(), 7);  // one bar per row
+    Shot(*window, "totals-chart");
+    window->SetReportType(TReportType::kInconsistencies);
+    Wait(*window);
+    EXPECT_FALSE(chartPanel->isVisible());
+  }
+  EXPECT_EQ(questions_.Mismatches(), 0);
+  settings_.reset();
+  database_.Close();
+  const tooltest::TRun tool = tooltest::RunProgram(DT_TOOL,
+                                                   {"report", "--db", temp_.Path(), "--from", "2026-03-02 00:00:00",
+                                                    "--to", "2026-03-03 00:00:00", "--traffic", "hour"},
+                                                   temp_.Folder());
+  ASSERT_EQ(tool.status, 0) << tool.err;
+  EXPECT_EQ(tooltest::ReadFile(exported), tool.out);
+  database_ = temp_.Connect();
+  settings_ = std::make_unique<runtime::TIBIniFile>(database_);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
+#include <set>
 
 #include "reports/Formats.h"
 #include "reports/ReportPreset.h"
@@ -232,6 +234,152 @@ TEST_F(CmdReportTest, BadPresetIsRefusedWithItsName) {
     EXPECT_TRUE(run.out.empty());
   }
   EXPECT_EQ(Report({"--summed"}).status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The fixture's traffic counted second by second: calls kept by `keep`,
+// periods of `unit` seconds from the fixture day on, per trunk when asked.
+std::vector<std::vector<std::string>> TrafficByCounting(int periods, int unit, bool byTrunk,
+                                                        const std::function<bool(const TFixtureCall&)>& keep) {
+  const std::int64_t day = std::llround(reportstest::Day() * 86400);
+  std::map<std::optional<int>, std::vector<std::vector<int>>> open;  // trunk -> period -> open calls per second
+  std::map<std::optional<int>, std::vector<int>> starts;
+  std::set<std::optional<int>> trunks;
+  for (const TFixtureCall& c : FixtureCalls()) {
+    if (!keep(c)) continue;
+    const std::optional<int> trunk = byTrunk ? c.trunk : std::nullopt;
+    trunks.insert(trunk);
+    auto& perSecond = open[trunk];
+    perSecond.resize(static_cast<std::size_t>(periods), std::vector<int>(static_cast<std::size_t>(unit), 0));
+    starts[trunk].resize(static_cast<std::size_t>(periods), 0);
+    const std::int64_t end = std::llround(c.End() * 86400) - day;
+    const std::int64_t start = end - c.duration.value_or(0);
+    if (start >= 0 && start < periods * unit) ++starts[trunk][static_cast<std::size_t>(start / unit)];
+    for (std::int64_t t = std::max<std::int64_t>(start, 0); t < std::min<std::int64_t>(end, periods * unit); ++t) {
+      ++perSecond[static_cast<std::size_t>(t / unit)][static_cast<std::size_t>(t % unit)];
+    }
+  }
+  std::vector<std::vector<std::string>> records = {{"PERIOD", "CALLS", "DURATION", "ERLANG", "PEAK"}};
+  if (byTrunk) records[0].insert(records[0].begin(), "TRUNK");
+  for (int p = 0; p < periods; ++p) {
+    for (const std::optional<int>& trunk : trunks) {
+      const std::vector<int>& seconds = open[trunk][static_cast<std::size_t>(p)];
+      long duration = 0;
+      int peak = 0;
+      for (int n : seconds) duration += n, peak = std::max(peak, n);
+      const int calls = starts[trunk][static_cast<std::size_t>(p)];
+      if (byTrunk && calls == 0 && duration == 0) continue;
+      std::vector<std::string> record = {
+          common::FormatDateTime(reportstest::Day() + p * unit / 86400.0), std::to_string(calls),
+          std::to_string(duration), reports::FormatDecimal(std::round(duration * 1000.0 / unit) / 1000),
+          std::to_string(peak)};
+      if (byTrunk) record.insert(record.begin(), Int(trunk));
+      records.push_back(record);
+    }
+  }
+  return records;
+}
+
+TEST_F(CmdReportTest, TrafficCsvMatchesCountingEverySecond) {
+  const std::vector<std::string> day = {"--from", "2026-03-02 00:00:00", "--to", "2026-03-03 00:00:00",
+                                        "--format", "csv"};
+  auto with = [&](std::vector<std::string> more) {
+    more.insert(more.end(), day.begin(), day.end());
+    return more;
+  };
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    int periods, unit;
+    bool byTrunk;
+    std::function<bool(const TFixtureCall&)> keep;
+  } cases[] = {
+      // The call from 23:30 the day before loads the first hour; the one of
+      // the next day is left out; the call without duration only counts.
+      {"by hour", with({"--traffic", "hour"}), 24, 3600, false, [](const TFixtureCall&) { return true; }},
+      {"by day", with({"--traffic", "day"}), 1, 86400, false, [](const TFixtureCall&) { return true; }},
+      {"by hour and trunk, with filters of the calls report",
+       with({"--traffic", "hour", "--by", "trunk", "--trunk", "10,30", "--duration", "30:"}), 24, 3600, true,
+       [](const TFixtureCall& c) {
+         return (c.trunk == 10 || c.trunk == 30) && c.duration && *c.duration >= 30;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const tooltest::TRun run = Report(c.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto want = TrafficByCounting(c.periods, c.unit, c.byTrunk, c.keep);
+    ASSERT_GT(want.size(), 1u);
+    ExpectSameRecords(ParseCsv(run.out), want);
+  }
+}
+
+TEST_F(CmdReportTest, TrafficTextNamesTheBusyHour) {
+  const tooltest::TRun run = Report({"--traffic", "hour-of-day", "--from", "2026-03-02 00:00:00", "--to",
+                                     "2026-03-03 00:00:00", "--trunk", "30"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Trunk 30: 23:30-00:30 across midnight and 12:58:30-13:00, so the busiest
+  // hour of the day is 00 (half an hour of the interval).
+  EXPECT_EQ(run.out.substr(0, run.out.find("\"00\"")),
+            "\"Traffic by hour of the day\"\r\n"
+            "\"Interval: 02/03/26 00:00:00 - 03/03/26 00:00:00\"\r\n"
+            "\"Trunk: 30\"\r\n"
+            "\"Period\",\"Calls\",\"Duration\",\"Erlang\",\"Peak\"\r\n");
+  EXPECT_NE(run.out.find("\"00\",\"0\",\"30m\",\"0.5\",\"1\"\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"12\",\"1\",\"1m,30s\",\"0.025\",\"1\"\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"Totals: 1 calls;  31m,30s;  0.022 Erl;  peak 1;  busy hour 00 (0.5 Erl)\"\r\n"),
+            std::string::npos)
+      << run.out;
+
+  struct {
+    std::vector<std::string> args;
+    const char* option;
+  } bad[] = {
+      {{"--traffic", "week"}, "--traffic"},
+      {{"--traffic", "hour", "--by", "ext"}, "--by"},
+      {{"--by", "trunk"}, "--by"},
+      {{"--traffic", "day", "--totals", "EXT_CODE"}, "--totals"},
+      {{"--traffic", "day", "--inconsistencies"}, "--inconsistencies"},
+      {{"--chart", "out.png"}, "--chart"},  // separate calls have no chart
+      {{"--totals", "EXT_CODE", "--chart", "out.png", "--chart-total", "DURATION"}, "--chart-total"},
+      {{"--totals", "EXT_CODE", "--chart-total", "TOTAL_COUNT"}, "--chart-total"},
+  };
+  for (const auto& b : bad) {
+    const tooltest::TRun failed = Report(b.args);
+    EXPECT_EQ(failed.status, 2) << b.option;
+    EXPECT_NE(failed.err.find(b.option), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.out, "");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CmdReportTest, ChartsArePngFilesBesideTheReport) {
+  struct {
+    std::vector<std::string> args;
+    const char* file;
+  } cases[] = {
+      {{"--traffic", "hour", "--from", "2026-03-02 00:00:00", "--to", "2026-03-03 00:00:00", "--chart",
+        "traffic.png"},
+       "traffic.png"},
+      {{"--totals", "EXT_CODE", "--chart", "totals.png", "--chart-total", "TOTAL_COUNT"}, "totals.png"},
+  };
+  for (const auto& c : cases) {
+    const tooltest::TRun run = Report(c.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Totals: "), std::string::npos);  // the report itself still comes out
+    const std::string png = tooltest::ReadFile(temp_.Folder() / c.file);
+    ASSERT_GT(png.size(), 8u) << c.file;
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << c.file;
+  }
+  const tooltest::TRun failed = Report({"--traffic", "day", "--chart", "no/such/folder/x.png"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("--chart: cannot write"), std::string::npos) << failed.err;
 }
 
 }  // namespace
