@@ -29,11 +29,11 @@ bool HasThenBetweenBlanks(std::string_view text) {
 
 }  // namespace
 
-TCallRule::TCallRule(std::string_view text) {
+TCallRule::TCallRule(std::string_view text, TFormulaCache* formulas) {
   auto parts = SplitRule(text);
   if (!parts) return;
   condition_ = std::make_unique<TCallCondition>(parts->Condition);
-  action_ = std::make_unique<TCallAction>(parts->Actions);
+  action_ = std::make_unique<TCallAction>(parts->Actions, formulas);
 }
 
 bool TCallRule::Apply(calls::TCallData& call) {

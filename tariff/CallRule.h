@@ -14,7 +14,8 @@ namespace tariff {
 
 class TCallRule {
  public:
-  explicit TCallRule(std::string_view text);
+  // Action formulas come from the cache when one is given.
+  explicit TCallRule(std::string_view text, TFormulaCache* formulas = nullptr);
 
   bool HasParts() const { return condition_ && action_; }
   // True when the rule has both parts, its condition holds and its actions

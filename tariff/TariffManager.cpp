@@ -6,7 +6,7 @@ namespace tariff {
 
 TTariffManager::TTariffManager(std::string_view script) {
   for (TScriptPiece& piece : SplitScript(script)) {
-    rules_.push_back(std::make_unique<TCallRule>(piece.Rule));
+    rules_.push_back(std::make_unique<TCallRule>(piece.Rule, &formulas_));
     comments_.push_back(std::move(piece.Comment));
   }
 }
