@@ -13,8 +13,7 @@ namespace calls {
 
 void TCallStringMatch::ReadToday() {
   if (todayRead_) return;
-  // The date part of Now(), as Today() gives it, in one decode.
-  const common::TDateTimeParts today = common::DecodeDateTime(common::Now());
+  const TCallStringToday today = TCallStringToday::Read();
   todayYear_ = today.year;
   todayMonth_ = today.month;
   todayDay_ = today.day;

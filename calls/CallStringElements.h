@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calls/CallData.h"
+#include "calls/CallString.h"
 #include "common/DateTime.h"
 
 namespace calls {
@@ -21,7 +22,15 @@ namespace calls {
 // today's, read from the clock at most once per line and only when needed.
 class TCallStringMatch {
  public:
-  explicit TCallStringMatch(TCallData& call) : call_(call) {}
+  // today: the date read by the caller, or null to read the clock when needed.
+  TCallStringMatch(TCallData& call, const TCallStringToday* today) : call_(call) {
+    if (today) {
+      todayYear_ = today->year;
+      todayMonth_ = today->month;
+      todayDay_ = today->day;
+      todayRead_ = true;
+    }
+  }
 
   TCallData& Call() { return call_; }
 
