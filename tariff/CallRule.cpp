@@ -37,7 +37,12 @@ TCallRule::TCallRule(std::string_view text, TFormulaCache* formulas) {
 }
 
 bool TCallRule::Apply(calls::TCallData& call) {
-  return HasParts() && condition_->Match(call) && action_->Apply(call);
+  TCallMoment moment(call.DateTime);
+  return Apply(call, moment);
+}
+
+bool TCallRule::Apply(calls::TCallData& call, TCallMoment& moment) {
+  return HasParts() && condition_->Match(call, moment) && action_->Apply(call);
 }
 
 std::string TCallRule::CanonicalText() const {

@@ -21,6 +21,8 @@ class TCallRule {
   // True when the rule has both parts, its condition holds and its actions
   // all succeeded. Failed actions may have changed the record already.
   bool Apply(calls::TCallData& call);
+  // The same for a call whose DateTime moment stands for.
+  bool Apply(calls::TCallData& call, TCallMoment& moment);
   // "if\r\n" condition "then\r\n" actions "endif\r\n".
   std::string CanonicalText() const;
 

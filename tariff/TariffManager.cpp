@@ -13,8 +13,9 @@ TTariffManager::TTariffManager(std::string_view script) {
 
 bool TTariffManager::Price(calls::TCallData& call, int vatPerMille) {
   bool applied = false;
+  TCallMoment moment(call.DateTime);
   for (const auto& rule : rules_) {
-    if (rule->Apply(call)) {
+    if (rule->Apply(call, moment)) {
       applied = true;
       break;
     }
