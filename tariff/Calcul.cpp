@@ -58,6 +58,8 @@ constexpr size_t kMaxTextLength = 1 << 20;
 constexpr long long kMaxWork = 250'000;
 constexpr size_t kBytesPerWork = 64;
 constexpr long long kInnerCalculatorWork = 500;
+// Variable lines kept for their memory between variable lists.
+constexpr size_t kSpareLines = 16;
 
 // Shared by the calculators running on one thread, so that eval( and
 // assignments inside each other count against the same limits.
@@ -1777,7 +1779,9 @@ void TCalcul::SetVariables(std::string_view text) {
   // The lines' strings are kept for the next lines, so a calculator that is
   // given its variables before every evaluation does not allocate for them.
   while (!variables_.empty()) {
-    spareLines_.push_back(std::move(variables_.back()));
+    // A few are enough for the lines a formula's caller sets; a list that
+    // once was long does not keep its memory.
+    if (spareLines_.size() < kSpareLines) spareLines_.push_back(std::move(variables_.back()));
     variables_.pop_back();
   }
   size_t start = 0;
