@@ -270,6 +270,7 @@ void TCallStreamProcessor::RunPass() {
       bool matched = false;
       std::size_t start = 0;
       bool backlog = false;  // another whole record is waiting behind this call
+      bool skipped = false;  // the stamp scanner moved on without attempts
       std::optional<TDayFilePosition> next;
       {
         // Held while the call is parsed, so the schema cannot change between
@@ -295,10 +296,13 @@ void TCallStreamProcessor::RunPass() {
                    !HasStampShape([&](std::size_t i) { return buffer_.At(from + i); })) {
               ++from;
             }
+            skipped = from != buffer_.StampOffset();
             buffer_.SetStampOffset(from);
             stampReady = buffer_.StampAvailable() >= kPBXStampLength;
           }
-          if (!callReady && !stampReady) break;
+          // A skip still ends in the release step below: a stamp scanner that
+          // was behind the call scanner has released bytes.
+          if (!callReady && !stampReady && !skipped) break;
           if (callReady) {
             start = buffer_.CallOffset();
             buffer_.Copy(start, recordLength, callWork_);
