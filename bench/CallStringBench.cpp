@@ -1,4 +1,5 @@
-// Cost of Parse with the default schema: a matching line, a failing byte
+// Cost of Parse with the default schema: a matching line (reading the clock
+// for the date components the line lacks, or given them), a failing byte
 // position (the stream processor tries one at every byte it cannot place), and
 // a whole scan over a stream of lines and noise. The computer's own clock is
 // in force, as in the program.
@@ -30,6 +31,19 @@ void BM_ParseDefaultLine(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ParseDefaultLine);
+
+// As the stream processor parses: today's date read once for many lines.
+void BM_ParseDefaultLineDateGiven(benchmark::State& state) {
+  const calls::TCallString schema = DefaultSchema();
+  const calls::TCallStringToday today = calls::TCallStringToday::Read();
+  calls::TCallData call;
+  for (auto _ : state) {
+    std::size_t position = 1;
+    bool parsed = schema.Parse(kLine, position, call, today);
+    benchmark::DoNotOptimize(parsed);
+  }
+}
+BENCHMARK(BM_ParseDefaultLineDateGiven);
 
 // Every window of two lines but the aligned one fails; the range picks the
 // byte offset, so both quick and late failures are measured.

@@ -132,7 +132,7 @@ void TCallStreamProcessor::Buffer(std::string_view chunk, const std::optional<TD
     // and the processor thread in the order they came about: a later, lower
     // level from the processor never overtakes this one and reopens the
     // receivers on a full buffer.
-    links_.monitor.ReportFill(buffer_.FillLevel());
+    ReportFillLocked();
   }
   if (result.wasFull) {
     links_.messages.UnexpectedCondition("Push while buffer full. Receiver should have been paused.");
@@ -230,12 +230,17 @@ void TCallStreamProcessor::ProcessPass() {
   std::string failure;
   try {
     RunPass();
-    return;
   } catch (const std::exception& e) {
     failure = e.what();
   } catch (...) {
     failure = "unknown error";
   }
+  // Once for all the calls of the pass: re-arming is a scheduler round trip.
+  if (callsInPass_) {
+    callsInPass_ = false;
+    ArmRestartTimer();
+  }
+  if (failure.empty()) return;
   links_.messages.UnexpectedCondition(std::string(kErrorPrefix) + failure);
   // The step that failed had consumed its bytes: what follows them must not
   // wait for the next chunk.
@@ -255,25 +260,90 @@ void TCallStreamProcessor::RunPass() {
     std::lock_guard lock(bufferMutex_);
     ApplyResizeLocked();
   }
+  // Today's date is read once per pass and once per chunk that arrives
+  // during it, not once per line.
+  todayStale_ = true;
   try {
     for (;;) {
-      const std::size_t recordLength = recordLength_.load();
       bool callReady = false;
       bool stampReady = false;
-      {
-        std::lock_guard lock(bufferMutex_);
-        callReady = recordLength > 0 && buffer_.CallAvailable() >= recordLength;
-        stampReady = buffer_.StampAvailable() >= kPBXStampLength;
-      }
-      if (!callReady && !stampReady) break;
-
       bool matched = false;
-      if (callReady) {
-        const TScan scan = TryCall(invalid);
-        callReady = scan != TScan::kNotReady;  // a new schema may need more bytes
-        matched = scan == TScan::kMatched;
+      std::size_t start = 0;
+      bool backlog = false;  // another whole record is waiting behind this call
+      bool skipped = false;  // the stamp scanner moved on without attempts
+      std::optional<TDayFilePosition> next;
+      {
+        // Held while the call is parsed, so the schema cannot change between
+        // the readiness test and the parse; taken before the buffer lock.
+        std::lock_guard schemaLock(schemaMutex_);
+        const std::size_t recordLength = schema_.RecordLength();
+        {
+          std::lock_guard lock(bufferMutex_);
+          if (streamPushed_ != todayPushed_) {
+            todayPushed_ = streamPushed_;
+            todayStale_ = true;
+          }
+          callReady = recordLength > 0 && buffer_.CallAvailable() >= recordLength;
+          stampReady = buffer_.StampAvailable() >= kPBXStampLength;
+          if (!callReady && stampReady && buffer_.OverflowCount() == 0) {
+            // Only the stamp scanner can run, and nothing can come in from
+            // the overflow: it skips every place that cannot hold a stamp at
+            // once instead of one attempt per byte. What it passes over
+            // before the call scanner is released below, unlogged, as the
+            // attempts would have released it.
+            std::size_t from = buffer_.StampOffset();
+            while (buffer_.Used() - from >= kPBXStampLength &&
+                   !HasStampShape([&](std::size_t i) { return buffer_.At(from + i); })) {
+              ++from;
+            }
+            skipped = from != buffer_.StampOffset();
+            buffer_.SetStampOffset(from);
+            stampReady = buffer_.StampAvailable() >= kPBXStampLength;
+          }
+          // A skip still ends in the release step below: a stamp scanner that
+          // was behind the call scanner has released bytes.
+          if (!callReady && !stampReady && !skipped) break;
+          if (callReady) {
+            start = buffer_.CallOffset();
+            buffer_.Copy(start, recordLength, callWork_);
+          }
+        }
+        if (callReady) {
+          if (todayStale_) {
+            today_ = TCallStringToday::Read();
+            todayStale_ = false;
+          }
+          std::size_t position = 1;
+          matched = schema_.Parse(callWork_, position, call_, today_);
+        }
       }
-      if (stampReady && !matched) matched = TryStamp(invalid) == TScan::kMatched;
+      if (callReady) {
+        std::lock_guard lock(bufferMutex_);
+        if (matched) {
+          // Everything still held before the call is released with it: noise.
+          buffer_.AppendRange(0, start, invalid);
+          const std::size_t recordLength = callWork_.size();
+          buffer_.SetCallOffset(start + recordLength);
+          buffer_.SetStampOffset(start + recordLength);
+          streamHanded_ = streamReleased_ + start + recordLength;
+          next = PositionLocked(streamHanded_);
+          backlog = buffer_.CallAvailable() >= recordLength;
+        } else {
+          buffer_.SetCallOffset(start + 1);
+        }
+      }
+      if (matched) {
+        try {
+          links_.consumer.SetBacklog(backlog);
+          links_.consumer.AppendAt(call_, next);
+        } catch (const std::exception& e) {
+          links_.messages.UnexpectedCondition(std::string(kErrorPrefix) + e.what());
+        }
+        callsReceived_.store(true);
+        callsInPass_ = true;
+      } else if (stampReady) {
+        matched = TryStamp(invalid) == TScan::kMatched;
+      }
 
       {
         std::lock_guard lock(bufferMutex_);
@@ -284,14 +354,30 @@ void TCallStreamProcessor::RunPass() {
         }
         ReleaseLocked();
         ApplyResizeLocked();
+        const std::size_t overflow = buffer_.OverflowCount();
         buffer_.MoveOverflow();
-        links_.monitor.ReportFill(buffer_.FillLevel());  // in order with Push's reports
+        // The level only falls during a pass: told to the monitor in steps
+        // (and at the end), not after every line, as each report may post
+        // work to the main thread. In order with Push's reports.
+        const std::size_t level = buffer_.FillLevel();
+        if (overflow != buffer_.OverflowCount() || level + kFillReportStep <= reportedFill_ ||
+            level > reportedFill_) {
+          ReportFillLocked();
+        }
       }
       Alive();
     }
   } catch (...) {
+    {
+      std::lock_guard lock(bufferMutex_);
+      ReportFillLocked();
+    }
     if (!invalid.empty()) invalidLog_.Write(invalid, true);
     throw;
+  }
+  {
+    std::lock_guard lock(bufferMutex_);
+    ReportFillLocked();
   }
   if (!invalid.empty()) invalidLog_.Write(invalid, true);
   // Noise and stamps released after the last call: the consumer may record
@@ -307,48 +393,9 @@ void TCallStreamProcessor::RunPass() {
   if (scanned) links_.consumer.Scanned(*scanned);
 }
 
-TCallStreamProcessor::TScan TCallStreamProcessor::TryCall(std::string& invalid) {
-  std::size_t start = 0;
-  std::size_t consumed = 0;
-  bool parsed = false;
-  bool backlog = false;
-  std::optional<TDayFilePosition> next;
-  {
-    std::lock_guard schemaLock(schemaMutex_);
-    const std::size_t recordLength = schema_.RecordLength();
-    {
-      std::lock_guard lock(bufferMutex_);
-      if (recordLength == 0 || buffer_.CallAvailable() < recordLength) return TScan::kNotReady;
-      start = buffer_.CallOffset();
-      buffer_.Copy(start, recordLength, callWork_);
-    }
-    std::size_t position = 1;
-    parsed = schema_.Parse(callWork_, position, call_);
-    consumed = parsed ? recordLength : 0;
-  }
-  {
-    std::lock_guard lock(bufferMutex_);
-    if (!parsed) {
-      buffer_.SetCallOffset(start + 1);
-      return TScan::kFailed;
-    }
-    // Everything still held before the call is released with it: noise.
-    buffer_.AppendRange(0, start, invalid);
-    buffer_.SetCallOffset(start + consumed);
-    buffer_.SetStampOffset(start + consumed);
-    streamHanded_ = streamReleased_ + start + consumed;
-    next = PositionLocked(streamHanded_);
-    backlog = buffer_.CallAvailable() >= consumed;
-  }
-  try {
-    links_.consumer.SetBacklog(backlog);
-    links_.consumer.AppendAt(call_, next);
-  } catch (const std::exception& e) {
-    links_.messages.UnexpectedCondition(std::string(kErrorPrefix) + e.what());
-  }
-  callsReceived_.store(true);
-  ArmRestartTimer();
-  return TScan::kMatched;
+void TCallStreamProcessor::ReportFillLocked() {
+  reportedFill_ = buffer_.FillLevel();
+  links_.monitor.ReportFill(reportedFill_);
 }
 
 TCallStreamProcessor::TScan TCallStreamProcessor::TryStamp(std::string& invalid) {

@@ -54,6 +54,8 @@ inline constexpr std::uint64_t kMegabyte = 1024 * 1024;
 // Defaults of "Receiver"/"invalid_limit_MB" and "low_disk_MB".
 inline constexpr int kDefaultInvalidLimitMB = 10;
 inline constexpr int kDefaultLowDiskMB = 1024;
+// How far the fill level falls during a pass before the monitor is told.
+inline constexpr std::size_t kFillReportStep = 4096;
 // Once a second: a killed program loses nothing the system was given, and a
 // power cut at most the last second. Writing back after every chunk is no
 // faster or slower in the backlog benchmark (the database's commits set the
@@ -167,8 +169,8 @@ class TCallStreamProcessor final : public runtime::TBetterThread {
   enum class TScan { kNotReady, kMatched, kFailed };
 
   void RunPass();
-  TScan TryCall(std::string& invalid);
   TScan TryStamp(std::string& invalid);
+  void ReportFillLocked();
   void SynchroniseSystemTime(common::TDateTime stamp);
   void Buffer(std::string_view chunk, const std::optional<TDayFilePosition>& at);
   void ApplyResizeLocked();
@@ -204,6 +206,7 @@ class TCallStreamProcessor final : public runtime::TBetterThread {
   std::uint64_t streamPushed_ = 0;    // stream index of the next byte to come
   std::uint64_t streamReleased_ = 0;  // stream index of the oldest byte held
   std::uint64_t streamHanded_ = 0;    // scan place last handed to the consumer
+  std::size_t reportedFill_ = 0;      // the level last told to the monitor
 
   // The schema lock: guards schema_ and callWork_; held while a call is parsed
   // and while a schema loads.
@@ -214,6 +217,10 @@ class TCallStreamProcessor final : public runtime::TBetterThread {
 
   // Processor thread only.
   TCallData call_;
+  TCallStringToday today_;
+  bool todayStale_ = true;
+  std::uint64_t todayPushed_ = 0;  // streamPushed_ when today_ was read
+  bool callsInPass_ = false;
   TPBXDateTime stamp_;
   std::string stampWork_;
 

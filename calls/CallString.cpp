@@ -2,6 +2,7 @@
 
 #include "calls/CallStringElements.h"
 #include "calls/CallStringScan.h"
+#include "common/Clock.h"
 
 namespace calls {
 
@@ -146,13 +147,36 @@ std::string TCallString::SchemaText() const {
   return out;
 }
 
+TCallStringToday TCallStringToday::Read() {
+  // The clock gives the same value for a millisecond: decoded once.
+  thread_local common::TDateTime lastNow = -1;
+  thread_local TCallStringToday last;
+  const common::TDateTime now = common::Now();
+  if (now != lastNow) {
+    const common::TDateTimeParts parts = common::DecodeDateTime(now);
+    last = {parts.year, parts.month, parts.day};
+    lastNow = now;
+  }
+  return last;
+}
+
 bool TCallString::Parse(std::string_view text, std::size_t& position, TCallData& call) const {
+  return Parse(text, position, call, nullptr);
+}
+
+bool TCallString::Parse(std::string_view text, std::size_t& position, TCallData& call,
+                        const TCallStringToday& today) const {
+  return Parse(text, position, call, &today);
+}
+
+bool TCallString::Parse(std::string_view text, std::size_t& position, TCallData& call,
+                        const TCallStringToday* today) const {
   if (position == 0 || position - 1 > text.size() ||
       text.size() - (position - 1) < recordLength_) {
     return false;
   }
   ClearForParse(call);
-  TCallStringMatch match(call);
+  TCallStringMatch match(call, today);
   const std::size_t start = position;
   std::size_t reached = start;
   bool matched = true;

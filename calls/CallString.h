@@ -36,6 +36,16 @@ extern const std::string_view kCallStringSchemaTagsHelp;
 // Both texts joined.
 std::string CallStringSchemaHelpText();
 
+// Today's date as read from the computer's clock: the date components a call
+// string does not carry. A caller that parses many lines reads it once for
+// all of them.
+struct TCallStringToday {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  static TCallStringToday Read();
+};
+
 class TCallString {
  public:
   // An empty schema: no elements, record length 0.
@@ -67,6 +77,9 @@ class TCallString {
   // DateTime is 0 rather than today's date: the stream processor tries every
   // byte position, and a failed attempt should not cost a clock read.
   bool Parse(std::string_view text, std::size_t& position, TCallData& call) const;
+  // The same with today's date read by the caller: no clock read at all.
+  bool Parse(std::string_view text, std::size_t& position, TCallData& call,
+             const TCallStringToday& today) const;
 
   // The reverse direction: the call string this schema would print for call.
   std::string Render(const TCallData& call) const;
@@ -74,6 +87,9 @@ class TCallString {
   const std::vector<std::unique_ptr<TCallStringElement>>& Elements() const { return elements_; }
 
  private:
+  bool Parse(std::string_view text, std::size_t& position, TCallData& call,
+             const TCallStringToday* today) const;
+
   std::vector<std::unique_ptr<TCallStringElement>> elements_;
   std::size_t recordLength_ = 0;
 };

@@ -13,16 +13,14 @@ namespace calls {
 
 void TCallStringMatch::ReadToday() {
   if (todayRead_) return;
-  // The date part of Now(), as Today() gives it, in one decode.
-  const common::TDateTimeParts today = common::DecodeDateTime(common::Now());
+  const TCallStringToday today = TCallStringToday::Read();
   todayYear_ = today.year;
   todayMonth_ = today.month;
   todayDay_ = today.day;
   todayRead_ = true;
 }
 
-void TCallStringMatch::Settle() {
-  if (shift_ == 0) return;
+void TCallStringMatch::ApplyShift() {
   const double shift = shift_;
   shift_ = 0;  // first, so the reads of today's components below do not settle again
   common::TDateTimeParts parts = parts_;
@@ -56,51 +54,6 @@ int TCallStringMatch::Day() {
   if (parts_.day != 0) return parts_.day;
   ReadToday();
   return todayDay_;
-}
-
-int TCallStringMatch::Hour() {
-  Settle();
-  return parts_.hour;
-}
-
-int TCallStringMatch::Minute() {
-  Settle();
-  return parts_.minute;
-}
-
-int TCallStringMatch::Second() {
-  Settle();
-  return parts_.second;
-}
-
-void TCallStringMatch::SetYear(int year) {
-  Settle();
-  parts_.year = year;
-}
-
-void TCallStringMatch::SetMonth(int month) {
-  Settle();
-  parts_.month = month;
-}
-
-void TCallStringMatch::SetDay(int day) {
-  Settle();
-  parts_.day = day;
-}
-
-void TCallStringMatch::SetHour(int hour) {
-  Settle();
-  parts_.hour = hour;
-}
-
-void TCallStringMatch::SetMinute(int minute) {
-  Settle();
-  parts_.minute = minute;
-}
-
-void TCallStringMatch::SetSecond(int second) {
-  Settle();
-  parts_.second = second;
 }
 
 void TCallStringMatch::Shift(double days) { shift_ += days; }
@@ -181,7 +134,11 @@ bool TCallStringLiteral::Match(std::string_view text, std::size_t& position,
   if (!Fits(text, position)) return false;
   const char* at = text.data() + (position - 1);
   if (!hasWildcard_) {
-    if (std::memcmp(at, decoded_.data(), decoded_.size()) != 0) return false;
+    // Literals between columns are a few characters: compared in place.
+    const char* literal = decoded_.data();
+    for (std::size_t i = 0, n = decoded_.size(); i < n; ++i) {
+      if (at[i] != literal[i]) return false;
+    }
   } else {
     for (std::size_t i = 0; i < decoded_.size(); ++i) {
       if (!wildcards_[i] && at[i] != decoded_[i]) return false;

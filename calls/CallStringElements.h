@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calls/CallData.h"
+#include "calls/CallString.h"
 #include "common/DateTime.h"
 
 namespace calls {
@@ -21,7 +22,15 @@ namespace calls {
 // today's, read from the clock at most once per line and only when needed.
 class TCallStringMatch {
  public:
-  explicit TCallStringMatch(TCallData& call) : call_(call) {}
+  // today: the date read by the caller, or null to read the clock when needed.
+  TCallStringMatch(TCallData& call, const TCallStringToday* today) : call_(call) {
+    if (today) {
+      todayYear_ = today->year;
+      todayMonth_ = today->month;
+      todayDay_ = today->day;
+      todayRead_ = true;
+    }
+  }
 
   TCallData& Call() { return call_; }
 
@@ -29,15 +38,42 @@ class TCallStringMatch {
   int Year();
   int Month();
   int Day();
-  int Hour();
-  int Minute();
-  int Second();
-  void SetYear(int year);
-  void SetMonth(int month);
-  void SetDay(int day);
-  void SetHour(int hour);
-  void SetMinute(int minute);
-  void SetSecond(int second);
+  int Hour() {
+    Settle();
+    return parts_.hour;
+  }
+  int Minute() {
+    Settle();
+    return parts_.minute;
+  }
+  int Second() {
+    Settle();
+    return parts_.second;
+  }
+  void SetYear(int year) {
+    Settle();
+    parts_.year = year;
+  }
+  void SetMonth(int month) {
+    Settle();
+    parts_.month = month;
+  }
+  void SetDay(int day) {
+    Settle();
+    parts_.day = day;
+  }
+  void SetHour(int hour) {
+    Settle();
+    parts_.hour = hour;
+  }
+  void SetMinute(int minute) {
+    Settle();
+    parts_.minute = minute;
+  }
+  void SetSecond(int second) {
+    Settle();
+    parts_.second = second;
+  }
   // Moves the date-time by a number of days.
   void Shift(double days);
   int CurrentYear();
@@ -49,7 +85,10 @@ class TCallStringMatch {
  private:
   void ReadToday();
   // Applies a pending shift to the components.
-  void Settle();
+  void Settle() {
+    if (shift_ != 0) ApplyShift();
+  }
+  void ApplyShift();
 
   TCallData& call_;
   common::TDateTimeParts parts_{0, 0, 0, 0, 0, 0, 0};  // a date part of 0: today's

@@ -94,6 +94,7 @@ void TDayFile::SetFileName(std::string name) {
   if (name == name_) return;
   CloseFile();
   name_ = std::move(name);
+  path_ = (std::filesystem::path(folder_) / name_).string();
 }
 
 void TDayFile::CloseFile() {
@@ -104,13 +105,28 @@ void TDayFile::CloseFile() {
   dirty_ = false;
 }
 
-bool TDayFile::EnsureOpen() {
-  const std::string path = (std::filesystem::path(folder_) / name_).string();
+bool TDayFile::Adopt(int fd, std::uint64_t& size) {
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0) {
+    error_ = std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  device_ = opened.st_dev;
+  inode_ = opened.st_ino;
+  size = static_cast<std::uint64_t>(opened.st_size);
+  return true;
+}
+
+bool TDayFile::EnsureOpen(std::uint64_t& size) {
+  const std::string& path = path_;
   if (fd_ >= 0) {
+    // One look at the name per write: it tells both that the file is still
+    // the one open (not deleted or moved away) and how long it is.
     struct stat named {};
-    struct stat opened {};
-    if (::stat(path.c_str(), &named) == 0 && ::fstat(fd_, &opened) == 0 && named.st_dev == opened.st_dev &&
-        named.st_ino == opened.st_ino) {
+    if (::stat(path.c_str(), &named) == 0 && named.st_dev == device_ && named.st_ino == inode_) {
+      size = static_cast<std::uint64_t>(named.st_size);
       return true;
     }
     CloseFile();  // deleted or moved away: a new one is made
@@ -125,15 +141,11 @@ bool TDayFile::EnsureOpen() {
         ::close(fd);
         return false;
       }
-      fd_ = fd;
       dirty_ = true;
-      return true;
+      return Adopt(fd, size);
     }
     if (errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) {
-      fd_ = fd;
-      return true;
-    }
+    if (fd >= 0) return Adopt(fd, size);
     error_ = std::strerror(errno);
     if (errno != ENOENT) return false;
     std::error_code ignored;  // the folder itself went away
@@ -143,13 +155,8 @@ bool TDayFile::EnsureOpen() {
 }
 
 std::optional<std::uint64_t> TDayFile::Write(std::string_view bytes) {
-  if (name_.empty() || !EnsureOpen()) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd_, &info) != 0) {
-    error_ = std::strerror(errno);
-    return std::nullopt;
-  }
-  const auto offset = static_cast<std::uint64_t>(info.st_size);
+  std::uint64_t offset = 0;
+  if (name_.empty() || !EnsureOpen(offset)) return std::nullopt;
   for (std::string_view rest = bytes; !rest.empty();) {
     const ssize_t written = ::write(fd_, rest.data(), rest.size());
     if (written < 0) {

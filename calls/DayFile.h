@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 #include "common/DateTime.h"
 
 namespace calls {
@@ -79,13 +81,21 @@ class TDayFile {
   void SyncIfDue(std::chrono::steady_clock::time_point now);
 
  private:
-  bool EnsureOpen();
+  // Opens the named file unless the one open still has the name; size: its
+  // length before this write.
+  bool EnsureOpen(std::uint64_t& size);
+  // Takes fd as the file written; false (fd closed) when it cannot be examined.
+  bool Adopt(int fd, std::uint64_t& size);
   void CloseFile();
 
   std::string folder_;
   TDayFileSync sync_;
   std::string name_;
+  std::string path_;  // folder_ / name_
   int fd_ = -1;
+  // The open file's identity: the named file is still it when these match.
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
   bool dirty_ = false;
   std::chrono::steady_clock::time_point lastSync_{};
   std::string error_;

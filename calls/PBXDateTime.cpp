@@ -24,7 +24,7 @@ bool TPBXDateTime::ParseStamp(std::string_view text, std::size_t& position) {
     return false;
   }
   const std::string_view stamp = text.substr(position - 1, kPBXStampLength);
-  if (stamp[2] != ':' || stamp[5] != ' ' || stamp[8] != '/') return false;
+  if (!HasStampShape([&](std::size_t i) { return stamp[i]; })) return false;
   common::TDateTimeParts parts;
   if (!ReadPair(stamp, 0, parts.hour) || !ReadPair(stamp, 3, parts.minute) ||
       !ReadPair(stamp, 6, parts.day) || !ReadPair(stamp, 9, parts.month)) {

@@ -26,4 +26,11 @@ class TPBXDateTime {
 // Characters of one stamp.
 constexpr std::size_t kPBXStampLength = 13;
 
+// Whether a stamp could begin where at(0) is: its separators stand at their
+// places. ParseStamp fails wherever this does.
+template <class TAt>
+bool HasStampShape(const TAt& at) {
+  return at(2) == ':' && at(5) == ' ' && at(8) == '/';
+}
+
 }  // namespace calls

@@ -41,6 +41,8 @@ class TStreamBuffer {
   std::size_t StampAvailable() const { return used_ - stamp_; }
   void SetCallOffset(std::size_t offset);
   void SetStampOffset(std::size_t offset);
+  // The byte at an offset below Used().
+  char At(std::size_t offset) const { return ring_[(read_ + offset) % ring_.size()]; }
 
   // Replaces out by count bytes starting at offset (wrapping in the ring).
   void Copy(std::size_t offset, std::size_t count, std::string& out) const;

@@ -139,13 +139,20 @@ std::optional<TDateTime> ParseDateTime(std::string_view text) {
   return EncodeDateTime(p);
 }
 
-TDateTime FromUnixLocal(long long unixSeconds, int msec) {
+bool LocalParts(long long unixSeconds, TDateTimeParts& parts) {
   const std::time_t t = static_cast<std::time_t>(unixSeconds);
   std::tm local{};
   localtime_r(&t, &local);
-  TDateTimeParts p{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                   local.tm_hour,        local.tm_min,     std::min(local.tm_sec, 59),
-                   msec};
+  parts = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+           local.tm_hour,        local.tm_min,     std::min(local.tm_sec, 59),
+           0};
+  return EncodeDateTime(parts).has_value();
+}
+
+TDateTime FromUnixLocal(long long unixSeconds, int msec) {
+  TDateTimeParts p;
+  LocalParts(unixSeconds, p);
+  p.msec = msec;
   return EncodeDateTime(p).value_or(0.0);
 }
 

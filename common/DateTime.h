@@ -50,6 +50,9 @@ std::optional<TDateTime> ParseDateTime(std::string_view text);
 
 // Conversions with the computer's calendar time (seconds since the epoch, UTC).
 TDateTime FromUnixLocal(long long unixSeconds, int msec = 0);
+// The local date and time of day of a calendar second (msec 0); false when
+// they make no valid date-time.
+bool LocalParts(long long unixSeconds, TDateTimeParts& parts);
 long long ToUnixLocal(TDateTime value);
 
 }  // namespace common

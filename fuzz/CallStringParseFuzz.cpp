@@ -1,7 +1,8 @@
 // Parse at every position of any text, as the stream processor does, with the
 // default schema or, when the input holds a 0xFF byte, with the schema before
 // it over the text after it. No crash; a match consumes exactly the record
-// length and gives a valid date-time; a failure leaves DateTime 0.
+// length and gives a valid date-time; a failure leaves DateTime 0. Today's
+// date read once and given to Parse changes nothing.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -34,9 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::size_t length = schema.RecordLength();
   calls::TCallData call;
+  calls::TCallData given;
+  const calls::TCallStringToday today = calls::TCallStringToday::Read();
   for (std::size_t start = 1; start <= text.size() + 1; ++start) {
     std::size_t position = start;
-    if (!schema.Parse(text, position, call)) {
+    std::size_t givenPosition = start;
+    const bool parsed = schema.Parse(text, position, call);
+    Require(schema.Parse(text, givenPosition, given, today) == parsed);
+    Require(givenPosition == position && (!parsed || given == call));
+    if (!parsed) {
       Require(position == start || call.DateTime == 0);
       continue;
     }

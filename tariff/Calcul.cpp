@@ -9,6 +9,7 @@
 #include <cstring>
 #include <locale.h>
 #include <numbers>
+#include <span>
 
 #include "common/Clock.h"
 #include "common/DateTime.h"
@@ -57,6 +58,8 @@ constexpr size_t kMaxTextLength = 1 << 20;
 constexpr long long kMaxWork = 250'000;
 constexpr size_t kBytesPerWork = 64;
 constexpr long long kInnerCalculatorWork = 500;
+// Variable lines kept for their memory between variable lists.
+constexpr size_t kSpareLines = 16;
 
 // Shared by the calculators running on one thread, so that eval( and
 // assignments inside each other count against the same limits.
@@ -105,8 +108,14 @@ enum class TNumberRead { Ok, NotNumber, TooLarge };
 
 TNumberRead ParseNumber(std::string_view text, double& out) {
   text = Trim(text);
-  std::string s(text);
-  std::replace(s.begin(), s.end(), ',', '.');
+  // Read in place unless a "," has to become a ".".
+  std::string copy;
+  if (text.find(',') != std::string_view::npos) {
+    copy.assign(text);
+    std::replace(copy.begin(), copy.end(), ',', '.');
+    text = copy;
+  }
+  const std::string_view s = text;
   size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   const size_t mantissa = i;
@@ -130,7 +139,8 @@ TNumberRead ParseNumber(std::string_view text, double& out) {
   if (ec == std::errc::result_out_of_range) {
     // Underflow reads as (nearly) zero, overflow does not fit.
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-    value = strtod_l(s.c_str() + mantissa, nullptr, cLocale);
+    const std::string terminated(s.substr(mantissa));
+    value = strtod_l(terminated.c_str(), nullptr, cLocale);
     if (std::isinf(value)) return TNumberRead::TooLarge;
   } else if (ec != std::errc() || end != s.data() + s.size()) {
     return TNumberRead::NotNumber;
@@ -501,24 +511,25 @@ enum class TOp : uint8_t {
   Eq, Ne, Lt, Le, Gt, Ge, Like, Wildcard, Comma, Seq
 };
 
-struct TCalcul::TNode {
+// Immutable once compiled: the kind of each node's value is worked out by
+// the evaluation, not stored here.
+struct TCalculFormula::TNode {
   TOp op = TOp::Number;
   const TFunctionInfo* function = nullptr;
   std::string text;     // literal characters, variable or assignment target name
   std::string formula;  // formula of an assignment
   TNode* left = nullptr;
   TNode* right = nullptr;
-  TResultKind kind = TResultKind::None;
 };
 
-// One evaluation: scanner, parser and evaluator over one calculator.
-class TCalcul::TEvaluation {
+// Scanner and parser: turns an expression into a formula. The nesting depth
+// starts where the calculator that compiles it stands, so an inner formula
+// (eval(, assignments) hits the same limit as it would inside its outer one.
+class TCalculFormula::TCompiler {
  public:
-  explicit TEvaluation(TCalcul& calc) : calc_(calc) {}
+  TCompiler(TCalculFormula& formula, int depth) : formula_(formula), depth_(depth) {}
 
-  // Runs preparation, parse and evaluation; returns the root's value
-  // unquoted and sets the calculator's outcome.
-  std::string Run();
+  void Run(long long workDone);
 
  private:
   enum class TTok : uint8_t { Start, End, Number, Text, Name, Function, Assign, LParen, RParen, Op };
@@ -531,6 +542,64 @@ class TCalcul::TEvaluation {
     std::string formula;
   };
 
+  class TDepth {
+   public:
+    explicit TDepth(int& depth) : depth_(depth) { ++depth_; }
+    ~TDepth() { --depth_; }
+    TDepth(const TDepth&) = delete;
+    TDepth& operator=(const TDepth&) = delete;
+    bool TooDeep() const { return depth_ > kMaxDepth; }
+
+   private:
+    int& depth_;
+  };
+
+  void Fail(std::string_view message) {
+    if (formula_.failed_) return;
+    formula_.failed_ = true;
+    formula_.errorText_ = message;
+  }
+  bool Failed() const { return formula_.failed_; }
+  void Exhaust() {
+    formula_.exhausted_ = true;
+    Fail(kGenericError);
+  }
+
+  static std::string EncloseArguments(const std::string& text);
+
+  // Scanner
+  void Next();
+  void ScanNumber();
+  void ScanText();
+  void ScanName();
+
+  // Parser
+  TNode* NewNode(TOp op);
+  TNode* ParseExpression();
+  TNode* ParseTerm();
+  TNode* ParseFactor();
+  TNode* ParseExponent();
+  bool IsTermOperator() const;
+
+  TCalculFormula& formula_;
+  int depth_;
+  std::string text_;
+  size_t pos_ = 0;
+  int parens_ = 0;
+  TToken tok_;
+};
+
+// One evaluation of a formula over one calculator.
+class TCalcul::TEvaluation {
+ public:
+  TEvaluation(TCalcul& calc, const TCalculFormula& formula)
+      : calc_(calc), formula_(formula), preset_(formula.preset_) {}
+
+  // Runs the evaluation; returns the root's value unquoted and sets the
+  // calculator's outcome.
+  std::string Run();
+
+ private:
   void Fail(std::string_view message) {
     if (calc_.failed_) return;
     calc_.failed_ = true;
@@ -559,68 +628,73 @@ class TCalcul::TEvaluation {
     return true;
   }
 
-  void SetPredefinedVariables();
-  static std::string EncloseArguments(const std::string& text);
-
-  // Scanner
-  void Next();
-  void ScanNumber();
-  void ScanText();
-  void ScanName();
-
-  // Parser
-  TNode* NewNode(TOp op);
-  TNode* ParseExpression();
-  TNode* ParseTerm();
-  TNode* ParseFactor();
-  TNode* ParseExponent();
-  bool IsTermOperator() const;
-
   // Evaluator
-  std::string Eval(TNode* node);
-  std::string EvalVariable(TNode* node);
-  std::string EvalAssign(TNode* node);
-  std::string EvalFunction(TNode* node);
-  std::string EvalBinary(TNode* node);
+  std::string Eval(const TNode* node, TResultKind& kind);
+  std::string Eval(const TNode* node) {
+    TResultKind ignored = TResultKind::None;
+    return Eval(node, ignored);
+  }
+  std::string EvalVariable(const TNode* node, TResultKind& kind);
+  std::string EvalAssign(const TNode* node, TResultKind& kind);
+  std::string EvalFunction(const TNode* node, TResultKind& kind);
+  std::string EvalBinary(const TNode* node, TResultKind& kind);
   std::string EvalInner(const std::string& formula, TResultKind& kind);
-  std::string Compare(TNode* node);
+  std::string Compare(const TNode* node);
   std::string ApplyOne(TFunc func, std::string& arg, TResultKind& kind);
-  std::string ApplyList(TFunc func, std::vector<std::string>& args);
+  std::string ApplyList(TFunc func, std::span<std::string> args);
   std::string ApplyDateTime(TFunc func, const std::string& arg);
-  std::string ApplyText(TFunc func, std::vector<std::string>& args);
+  std::string ApplyText(TFunc func, std::span<std::string> args);
 
   // Values
-  double Num(const std::string& text);
-  std::optional<double> TryNum(const std::string& text);
-  long long Int(const std::string& text);
-  long long Position(const std::string& text) {
+  double Num(std::string_view text);
+  std::optional<double> TryNum(std::string_view text);
+  long long Int(std::string_view text);
+  long long Position(std::string_view text) {
     return std::clamp(Int(text), -kPositionLimit, kPositionLimit);
   }
-  bool Truth(const std::string& text) { return Num(text) >= 1; }
+  bool Truth(std::string_view text) { return Num(text) >= 1; }
   std::string Out(double value);
 
   TCalcul& calc_;
-  std::string text_;
-  TResultKind preset_ = TResultKind::Number;
-  std::vector<std::string> argStack_;
-
-  size_t pos_ = 0;
-  int parens_ = 0;
-  TToken tok_;
+  const TCalculFormula& formula_;
+  TResultKind preset_;
 };
 
-void TCalcul::TEvaluation::SetPredefinedVariables() {
-  const common::TDateTimeParts p = common::DecodeDateTime(common::Now());
-  const std::string date = DateText(p);
-  const std::string time = TimeText(p);
-  SetVariable(calc_.variables_, "date", "\"" + date + "\"");
-  SetVariable(calc_.variables_, "time", "\"" + time + "\"");
-  SetVariable(calc_.variables_, "now", "\"" + date + " " + time + "\"");
+void TCalcul::SetPredefinedVariables() {
+  const double now = common::Now();
+  if (now != clockAt_) {
+    const common::TDateTimeParts p = common::DecodeDateTime(now);
+    const std::string date = DateText(p);
+    const std::string time = TimeText(p);
+    dateLine_ = "date=\"" + date + "\"";
+    timeLine_ = "time=\"" + time + "\"";
+    nowLine_ = "now=\"" + date + " " + time + "\"";
+    clockAt_ = now;
+  }
+  for (const std::string* line : {&dateLine_, &timeLine_, &nowLine_}) {
+    const std::string_view name = std::string_view(*line).substr(0, line->find('='));
+    const long at = FindVariable(variables_, name);
+    if (at >= 0) {
+      variables_[static_cast<size_t>(at)].assign(*line);
+    } else {
+      variables_.push_back(NewLine(*line, {}));
+    }
+  }
+}
+
+std::string TCalcul::NewLine(std::string_view name, std::string_view value) {
+  std::string line;
+  if (!spareLines_.empty()) {
+    line = std::move(spareLines_.back());
+    spareLines_.pop_back();
+  }
+  line.assign(name).append(value);
+  return line;
 }
 
 // Gives every argument of a call its own brackets, so that each is parsed as
 // a whole expression: copy(s, 2, 3) becomes copy((s),( 2),( 3)).
-std::string TCalcul::TEvaluation::EncloseArguments(const std::string& text) {
+std::string TCalculFormula::TCompiler::EncloseArguments(const std::string& text) {
   std::string out;
   out.reserve(text.size() + text.size() / 2);
   std::vector<bool> calls;  // per open bracket: does it open a call?
@@ -663,21 +737,18 @@ std::string TCalcul::TEvaluation::EncloseArguments(const std::string& text) {
   return out;
 }
 
-std::string TCalcul::TEvaluation::Run() {
-  calc_.failed_ = false;
-  calc_.errorText_.clear();
-  calc_.nodes_.clear();
-  argStack_.clear();
-
-  const std::string& expression = calc_.expression_;
-  preset_ = expression.find('"') != std::string::npos ? TResultKind::Text : TResultKind::Number;
-  calc_.resultKind_ = preset_;
+// workDone: what the calculator has charged before this formula; a text
+// whose own charge passes the limit is not parsed.
+void TCalculFormula::TCompiler::Run(long long workDone) {
+  const std::string& expression = formula_.expression_;
+  formula_.preset_ =
+      expression.find('"') != std::string::npos ? TResultKind::Text : TResultKind::Number;
   size_t end = expression.size();
   while (end > 0 && (IsBlank(expression[end - 1]) || expression[end - 1] == ';')) --end;
   text_.assign(expression, 0, end);
-  SetPredefinedVariables();
   if (text_.find(',') != std::string::npos) text_ = EncloseArguments(text_);
-  if (!Charge(1 + static_cast<long long>(text_.size() / kBytesPerWork))) return {};
+  formula_.initialWork_ = 1 + static_cast<long long>(text_.size() / kBytesPerWork);
+  if (workDone + formula_.initialWork_ > kMaxWork) return;  // the evaluation stops first
 
   pos_ = 0;
   parens_ = 0;
@@ -686,19 +757,43 @@ std::string TCalcul::TEvaluation::Run() {
   TNode* root = ParseExpression();
   if (!Failed() && (parens_ != 0 || tok_.kind == TTok::RParen)) Fail(kUnbalanced);
   if (Failed()) {
-    calc_.nodes_.clear();
+    formula_.nodes_.clear();
+    return;
+  }
+  formula_.root_ = root;
+}
+
+std::string TCalcul::TEvaluation::Run() {
+  calc_.failed_ = false;
+  calc_.errorText_.clear();
+  calc_.argStack_.clear();
+  calc_.resultKind_ = preset_;
+  calc_.SetPredefinedVariables();
+  if (!Charge(formula_.initialWork_)) return {};
+  for (const std::string& pending : formula_.pendingAssignments_) {
+    calc_.variables_.push_back(calc_.NewLine(pending, {}));
+  }
+  if (formula_.failed_) {
+    // A limit reached while parsing ends the evaluations around this one too.
+    if (formula_.exhausted_) tNesting.exhausted = true;
+    Fail(formula_.errorText_);
     return {};
   }
-  std::string value = Eval(root);
+  if (formula_.root_ == nullptr) {  // not parsed: the charge above cannot have passed
+    Exhaust();
+    return {};
+  }
+  TResultKind kind = TResultKind::None;
+  std::string value = Eval(formula_.root_, kind);
   if (Failed()) return {};
-  calc_.resultKind_ = root->kind;
+  calc_.resultKind_ = kind;
   return value;
 }
 
 // ---------------------------------------------------------------------------
 // Scanner
 
-void TCalcul::TEvaluation::Next() {
+void TCalculFormula::TCompiler::Next() {
   const TTok previous = tok_.kind;
   tok_.text.clear();
   tok_.formula.clear();
@@ -760,7 +855,7 @@ void TCalcul::TEvaluation::Next() {
   }
 }
 
-void TCalcul::TEvaluation::ScanNumber() {
+void TCalculFormula::TCompiler::ScanNumber() {
   const size_t start = pos_;
   if (text_[pos_] == '-') ++pos_;
   auto digits = [&] {
@@ -780,7 +875,7 @@ void TCalcul::TEvaluation::ScanNumber() {
     ok = digits();
   }
   if (!ok) {
-    Fail(std::string(kWrongNumber) + calc_.expression_);
+    Fail(std::string(kWrongNumber) + formula_.expression_);
     tok_.kind = TTok::End;
     return;
   }
@@ -788,7 +883,7 @@ void TCalcul::TEvaluation::ScanNumber() {
   tok_.text.assign(text_, start, pos_ - start);
 }
 
-void TCalcul::TEvaluation::ScanText() {
+void TCalculFormula::TCompiler::ScanText() {
   ++pos_;
   for (;;) {
     const size_t quote = text_.find('"', pos_);
@@ -809,7 +904,7 @@ void TCalcul::TEvaluation::ScanText() {
   tok_.kind = TTok::Text;
 }
 
-void TCalcul::TEvaluation::ScanName() {
+void TCalculFormula::TCompiler::ScanName() {
   const size_t start = pos_;
   while (pos_ < text_.size() && IsNameChar(text_[pos_])) ++pos_;
   const std::string_view name(text_.data() + start, pos_ - start);
@@ -838,7 +933,7 @@ void TCalcul::TEvaluation::ScanName() {
     tok_.kind = TTok::Assign;
     tok_.text = name;
     tok_.formula.assign(text_, from, pos_ - from);
-    calc_.variables_.push_back("@@" + tok_.text + "=[" + tok_.formula + "]");
+    formula_.pendingAssignments_.push_back("@@" + tok_.text + "=[" + tok_.formula + "]");
     return;
   }
   static constexpr std::pair<std::string_view, TOp> kKeywords[] = {
@@ -858,14 +953,14 @@ void TCalcul::TEvaluation::ScanName() {
 // ---------------------------------------------------------------------------
 // Parser
 
-TCalcul::TNode* TCalcul::TEvaluation::NewNode(TOp op) {
-  calc_.nodes_.push_back(std::make_unique<TNode>());
-  TNode* node = calc_.nodes_.back().get();
+TCalculFormula::TNode* TCalculFormula::TCompiler::NewNode(TOp op) {
+  formula_.nodes_.push_back(std::make_unique<TNode>());
+  TNode* node = formula_.nodes_.back().get();
   node->op = op;
   return node;
 }
 
-bool TCalcul::TEvaluation::IsTermOperator() const {
+bool TCalculFormula::TCompiler::IsTermOperator() const {
   if (tok_.kind != TTok::Op) return false;
   switch (tok_.op) {
     case TOp::Add:
@@ -877,7 +972,7 @@ bool TCalcul::TEvaluation::IsTermOperator() const {
   }
 }
 
-TCalcul::TNode* TCalcul::TEvaluation::ParseExpression() {
+TCalculFormula::TNode* TCalculFormula::TCompiler::ParseExpression() {
   TNode* node = ParseTerm();
   while (!Failed() && tok_.kind == TTok::Op && (tok_.op == TOp::Add || tok_.op == TOp::Sub)) {
     TNode* parent = NewNode(tok_.op);
@@ -890,7 +985,7 @@ TCalcul::TNode* TCalcul::TEvaluation::ParseExpression() {
   return node;
 }
 
-TCalcul::TNode* TCalcul::TEvaluation::ParseTerm() {
+TCalculFormula::TNode* TCalculFormula::TCompiler::ParseTerm() {
   bool negate = false;
   if (tok_.kind == TTok::Op && (tok_.op == TOp::Add || tok_.op == TOp::Sub)) {
     negate = tok_.op == TOp::Sub;
@@ -912,8 +1007,8 @@ TCalcul::TNode* TCalcul::TEvaluation::ParseTerm() {
   return node;
 }
 
-TCalcul::TNode* TCalcul::TEvaluation::ParseFactor() {
-  TDepthGuard guard;
+TCalculFormula::TNode* TCalculFormula::TCompiler::ParseFactor() {
+  TDepth guard(depth_);
   if (guard.TooDeep()) {
     Exhaust();
     return nullptr;
@@ -965,7 +1060,7 @@ TCalcul::TNode* TCalcul::TEvaluation::ParseFactor() {
 }
 
 // An exponent is one literal or name, at most in one pair of brackets.
-TCalcul::TNode* TCalcul::TEvaluation::ParseExponent() {
+TCalculFormula::TNode* TCalculFormula::TCompiler::ParseExponent() {
   const bool bracketed = tok_.kind == TTok::LParen;
   if (bracketed) Next();
   TNode* node = nullptr;
@@ -999,20 +1094,20 @@ TCalcul::TNode* TCalcul::TEvaluation::ParseExponent() {
 // ---------------------------------------------------------------------------
 // Values
 
-std::optional<double> TCalcul::TEvaluation::TryNum(const std::string& text) {
+std::optional<double> TCalcul::TEvaluation::TryNum(std::string_view text) {
   double value = 0;
   if (ParseNumber(text, value) != TNumberRead::Ok) return std::nullopt;
   return value;
 }
 
-double TCalcul::TEvaluation::Num(const std::string& text) {
+double TCalcul::TEvaluation::Num(std::string_view text) {
   if (Failed()) return 0;
   double value = 0;
   switch (ParseNumber(text, value)) {
     case TNumberRead::Ok:
       return value;
     case TNumberRead::NotNumber:
-      Fail(std::string(kNotNumber) + text);
+      Fail(std::string(kNotNumber).append(text));
       return 0;
     case TNumberRead::TooLarge:
       Fail(kGenericError);
@@ -1021,7 +1116,7 @@ double TCalcul::TEvaluation::Num(const std::string& text) {
   return 0;
 }
 
-long long TCalcul::TEvaluation::Int(const std::string& text) {
+long long TCalcul::TEvaluation::Int(std::string_view text) {
   if (Failed()) return 0;
   double x = Num(text);
   if (Failed()) return 0;
@@ -1046,7 +1141,7 @@ std::string TCalcul::TEvaluation::Out(double value) {
 // ---------------------------------------------------------------------------
 // Evaluator
 
-std::string TCalcul::TEvaluation::Eval(TNode* node) {
+std::string TCalcul::TEvaluation::Eval(const TNode* node, TResultKind& kind) {
   if (Failed() || node == nullptr) return {};
   TDepthGuard guard;
   if (guard.TooDeep()) {
@@ -1054,36 +1149,37 @@ std::string TCalcul::TEvaluation::Eval(TNode* node) {
     return {};
   }
   std::string value;
+  kind = TResultKind::None;
   switch (node->op) {
     case TOp::Number:
     case TOp::Text:
-      node->kind = preset_;
+      kind = preset_;
       value = node->text;
       break;
     case TOp::Variable:
-      value = EvalVariable(node);
+      value = EvalVariable(node, kind);
       break;
     case TOp::Assign:
-      value = EvalAssign(node);
+      value = EvalAssign(node, kind);
       break;
     case TOp::Function:
-      value = EvalFunction(node);
+      value = EvalFunction(node, kind);
       break;
     case TOp::Neg: {
-      node->kind = TResultKind::Number;
+      kind = TResultKind::Number;
       const std::string operand = Eval(node->left);
       const double x = Num(operand);
       value = Failed() ? std::string() : Out(-x);
       break;
     }
     default:
-      value = EvalBinary(node);
+      value = EvalBinary(node, kind);
   }
   if (!Charge(1 + static_cast<long long>(value.size() / kBytesPerWork))) return {};
   return value;
 }
 
-std::string TCalcul::TEvaluation::EvalVariable(TNode* node) {
+std::string TCalcul::TEvaluation::EvalVariable(const TNode* node, TResultKind& kind) {
   const std::string& name = node->text;
   if (name.empty() || !(IsNameStart(name[0]) || name.starts_with("@@"))) {
     Fail(std::string(kUnknownVariable) + name + std::string(kInvalidName));
@@ -1098,16 +1194,16 @@ std::string TCalcul::TEvaluation::EvalVariable(TNode* node) {
   value.remove_prefix(name.size() + 1);
   while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
   if (value.empty()) {
-    node->kind = TResultKind::Text;
+    kind = TResultKind::Text;
     return {};
   }
   if (value.front() == '"') {
-    node->kind = TResultKind::Text;
+    kind = TResultKind::Text;
     value.remove_prefix(1);
     if (!value.empty() && value.back() == '"') value.remove_suffix(1);
     return std::string(value);
   }
-  node->kind = TResultKind::Number;
+  kind = TResultKind::Number;
   return std::string(value);
 }
 
@@ -1128,7 +1224,11 @@ std::string TCalcul::TEvaluation::EvalInner(const std::string& formula, TResultK
   TCalcul inner;
   inner.variables_ = calc_.variables_;
   inner.expression_ = formula;
-  TEvaluation evaluation(inner);
+  // Compiled where it runs: its nesting and work limits depend on the
+  // evaluation around it.
+  const std::shared_ptr<const TCalculFormula> compiled =
+      TCalculFormula::Compile(formula, tNesting.depth, tNesting.work);
+  TEvaluation evaluation(inner, *compiled);
   std::string value = evaluation.Run();
   if (tNesting.exhausted) {
     Exhaust();
@@ -1139,11 +1239,10 @@ std::string TCalcul::TEvaluation::EvalInner(const std::string& formula, TResultK
   return value;
 }
 
-std::string TCalcul::TEvaluation::EvalAssign(TNode* node) {
-  TResultKind kind = TResultKind::Number;
+std::string TCalcul::TEvaluation::EvalAssign(const TNode* node, TResultKind& kind) {
+  kind = TResultKind::Number;
   std::string value = EvalInner(node->formula, kind);
   if (Failed()) return {};
-  node->kind = kind;
   std::vector<std::string>& vars = calc_.variables_;
   const long pending = FindVariable(vars, "@@" + node->text);
   if (pending >= 0) vars.erase(vars.begin() + pending);
@@ -1151,59 +1250,55 @@ std::string TCalcul::TEvaluation::EvalAssign(TNode* node) {
   return value;
 }
 
-std::string TCalcul::TEvaluation::EvalFunction(TNode* node) {
+std::string TCalcul::TEvaluation::EvalFunction(const TNode* node, TResultKind& kind) {
   const TFunctionInfo& f = *node->function;
   switch (f.kind) {
-    case TKindRule::Number: node->kind = TResultKind::Number; break;
-    case TKindRule::Text: node->kind = TResultKind::Text; break;
-    case TKindRule::Preset: node->kind = preset_; break;
+    case TKindRule::Number: kind = TResultKind::Number; break;
+    case TKindRule::Text: kind = TResultKind::Text; break;
+    case TKindRule::Preset: kind = preset_; break;
     case TKindRule::Value: break;
   }
   if (f.maxArgs == 1) {
     std::string arg = Eval(node->left);
     if (Failed()) return {};
-    TResultKind kind = TResultKind::Number;
-    std::string value = ApplyOne(f.func, arg, kind);
-    if (f.kind == TKindRule::Value) node->kind = kind;
+    TResultKind valueKind = TResultKind::Number;
+    std::string value = ApplyOne(f.func, arg, valueKind);
+    if (f.kind == TKindRule::Value) kind = valueKind;
     return value;
   }
+  std::vector<std::string>& stack = calc_.argStack_;
   // The argument list leaves the second and later arguments on the stack
   // above this call's marker; the first is the value of the list.
-  const size_t marker = argStack_.size();
-  argStack_.emplace_back(kMarker);
+  const size_t marker = stack.size();
+  stack.emplace_back(kMarker);
   std::string first = Eval(node->left);
   if (Failed()) return {};
-  if (marker >= argStack_.size() || argStack_[marker] != kMarker) {
+  if (marker >= stack.size() || stack[marker] != kMarker) {
     Fail(kInternalParams);
     return {};
   }
-  argStack_.insert(argStack_.begin() + static_cast<long>(marker) + 1, std::move(first));
+  stack.insert(stack.begin() + static_cast<long>(marker) + 1, std::move(first));
   // Taken back down to the marker; an argument that reads as the marker ends
-  // the list there.
-  std::vector<std::string> args;
-  while (!argStack_.empty()) {
-    std::string entry = std::move(argStack_.back());
-    argStack_.pop_back();
-    if (entry == kMarker) break;
-    args.push_back(std::move(entry));
-  }
-  std::reverse(args.begin(), args.end());
-  if (f.maxArgs == 0) {
-    if (args.empty()) {
-      Fail(kNoAggregateParams);
-      return {};
-    }
+  // the list there. The arguments are used where they lie, then dropped.
+  size_t cut = stack.size();
+  while (cut > 0 && stack[cut - 1] != kMarker) --cut;
+  const size_t begin = cut;
+  if (cut > 0) --cut;  // the marker goes too
+  std::span<std::string> args(stack.data() + begin, stack.size() - begin);
+  std::string value;
+  if (f.maxArgs == 0 && args.empty()) {
+    Fail(kNoAggregateParams);
+  } else if (f.maxArgs != 0 && args.size() < static_cast<size_t>(f.minArgs)) {
+    Fail(kNotEnoughParams);
   } else {
-    if (args.size() < static_cast<size_t>(f.minArgs)) {
-      Fail(kNotEnoughParams);
-      return {};
-    }
-    if (args.size() > kMaxFixedArgs) args.resize(kMaxFixedArgs);
+    if (f.maxArgs != 0 && args.size() > kMaxFixedArgs) args = args.first(kMaxFixedArgs);
+    value = ApplyList(f.func, args);
   }
-  return ApplyList(f.func, args);
+  stack.resize(cut);
+  return value;
 }
 
-std::string TCalcul::TEvaluation::Compare(TNode* node) {
+std::string TCalcul::TEvaluation::Compare(const TNode* node) {
   std::string left = Eval(node->left);
   std::string right = Eval(node->right);
   if (Failed()) return {};
@@ -1230,8 +1325,8 @@ std::string TCalcul::TEvaluation::Compare(TNode* node) {
   return result ? "1" : "0";
 }
 
-std::string TCalcul::TEvaluation::EvalBinary(TNode* node) {
-  node->kind = TResultKind::Number;
+std::string TCalcul::TEvaluation::EvalBinary(const TNode* node, TResultKind& kind) {
+  kind = TResultKind::Number;
   switch (node->op) {
     case TOp::Add:
     case TOp::Sub:
@@ -1285,7 +1380,7 @@ std::string TCalcul::TEvaluation::EvalBinary(TNode* node) {
       return std::to_string(a % b);
     }
     case TOp::Concat: {
-      node->kind = TResultKind::Text;
+      kind = TResultKind::Text;
       const std::string r = Eval(node->right);
       std::string l = Eval(node->left);
       if (Failed() || !CheckLength(l.size() + r.size())) return {};
@@ -1315,7 +1410,7 @@ std::string TCalcul::TEvaluation::EvalBinary(TNode* node) {
       return Compare(node);
     case TOp::Like:
     case TOp::Wildcard: {
-      node->kind = preset_;
+      kind = preset_;
       std::string pattern = Eval(node->right);
       const std::string text = Eval(node->left);
       if (Failed()) return {};
@@ -1329,20 +1424,20 @@ std::string TCalcul::TEvaluation::EvalBinary(TNode* node) {
       return match ? "1" : "0";
     }
     case TOp::Comma: {
-      node->kind = preset_;
+      kind = preset_;
       std::string first = Eval(node->left);
       std::string next = Eval(node->right);
       if (Failed()) return {};
       // A separator outside every argument list.
-      if (argStack_.empty()) {
+      if (calc_.argStack_.empty()) {
         Fail(kGenericError);
         return {};
       }
-      argStack_.push_back(std::move(next));
+      calc_.argStack_.push_back(std::move(next));
       return first;
     }
     case TOp::Seq: {
-      node->kind = preset_;
+      kind = preset_;
       Eval(node->left);
       return Eval(node->right);
     }
@@ -1524,7 +1619,7 @@ std::string TCalcul::TEvaluation::ApplyDateTime(TFunc func, const std::string& a
   }
 }
 
-std::string TCalcul::TEvaluation::ApplyList(TFunc func, std::vector<std::string>& args) {
+std::string TCalcul::TEvaluation::ApplyList(TFunc func, std::span<std::string> args) {
   switch (func) {
     case TFunc::Iff: {
       const long long condition = Int(args[0]);
@@ -1589,7 +1684,7 @@ std::string TCalcul::TEvaluation::ApplyList(TFunc func, std::vector<std::string>
   }
 }
 
-std::string TCalcul::TEvaluation::ApplyText(TFunc func, std::vector<std::string>& args) {
+std::string TCalcul::TEvaluation::ApplyText(TFunc func, std::span<std::string> args) {
   std::string& s = args[0];
   const long long length = static_cast<long long>(s.size());
   switch (func) {
@@ -1663,20 +1758,53 @@ std::string TCalcul::TEvaluation::ApplyText(TFunc func, std::vector<std::string>
 // ---------------------------------------------------------------------------
 // TCalcul
 
+TCalculFormula::~TCalculFormula() = default;
+
+std::shared_ptr<const TCalculFormula> TCalculFormula::Compile(std::string_view expression) {
+  return Compile(expression, 0, 0);
+}
+
+std::shared_ptr<const TCalculFormula> TCalculFormula::Compile(std::string_view expression,
+                                                              int depth, long long workDone) {
+  std::shared_ptr<TCalculFormula> formula(new TCalculFormula());
+  formula->expression_ = expression;
+  TCompiler(*formula, depth).Run(workDone);
+  return formula;
+}
+
 TCalcul::TCalcul() = default;
 TCalcul::~TCalcul() = default;
 
 void TCalcul::SetVariables(std::string_view text) {
-  variables_.clear();
+  // The lines' strings are kept for the next lines, so a calculator that is
+  // given its variables before every evaluation does not allocate for them.
+  while (!variables_.empty()) {
+    // A few are enough for the lines a formula's caller sets; a list that
+    // once was long does not keep its memory.
+    if (spareLines_.size() < kSpareLines) spareLines_.push_back(std::move(variables_.back()));
+    variables_.pop_back();
+  }
   size_t start = 0;
   while (start < text.size()) {
     size_t end = start;
     while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-    variables_.emplace_back(text.substr(start, end - start));
+    variables_.push_back(NewLine(text.substr(start, end - start), {}));
     if (end < text.size() && text[end] == '\r') ++end;
     if (end < text.size() && text[end] == '\n') ++end;
     start = end;
   }
+}
+
+void TCalcul::SetExpression(std::string_view expression) {
+  if (formula_ && expression == expression_) return;
+  expression_ = expression;
+  formula_.reset();
+}
+
+void TCalcul::SetFormula(std::shared_ptr<const TCalculFormula> formula) {
+  if (formula == formula_) return;
+  expression_ = formula->Expression();
+  formula_ = std::move(formula);
 }
 
 std::string TCalcul::Calculate() {
@@ -1684,11 +1812,18 @@ std::string TCalcul::Calculate() {
   if (outermost) tNesting = TNesting{};
   std::string value;
   try {
-    TEvaluation evaluation(*this);
+    // Compiled for the outermost level, a formula serves every later
+    // evaluation: its parse then depends on nothing but the text.
+    std::shared_ptr<const TCalculFormula> formula = formula_;
+    if (!outermost) {
+      formula = TCalculFormula::Compile(expression_, tNesting.depth, tNesting.work);
+    } else if (!formula) {
+      formula = formula_ = TCalculFormula::Compile(expression_);
+    }
+    TEvaluation evaluation(*this, *formula);
     value = evaluation.Run();
   } catch (...) {
     // Out of memory is the only fault that can get here.
-    nodes_.clear();
     if (!failed_) {
       failed_ = true;
       errorText_ = kGenericError;

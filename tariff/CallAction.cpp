@@ -37,26 +37,55 @@ std::optional<int> RoundToInt(double value) {
 
 }  // namespace
 
-TCallAction::TCallAction(std::string_view text) {
+std::shared_ptr<const TCalculFormula> TFormulaCache::Get(std::string_view expression) {
+  auto found = formulas_.find(std::string(expression));
+  if (found == formulas_.end()) {
+    found = formulas_.emplace(std::string(expression), TCalculFormula::Compile(expression)).first;
+  }
+  return found->second;
+}
+
+TCallAction::TCallAction(std::string_view text, TFormulaCache* formulas) {
   for (const auto& [target, expression] : ActionEntries(text)) {
     TActionEntry entry{std::string(target), std::string(expression)};
+    std::shared_ptr<const TCalculFormula> formula =
+        formulas ? formulas->Get(expression) : TCalculFormula::Compile(expression);
     calls::TCallData blank;
-    if (ApplyOne(entry, blank)) entries_.push_back(std::move(entry));
+    if (ApplyOne(entry, formula, blank)) {
+      entries_.push_back(std::move(entry));
+      formulas_.push_back(std::move(formula));
+    }
   }
 }
 
 bool TCallAction::Apply(calls::TCallData& call) {
-  for (const TActionEntry& entry : entries_) {
-    if (!ApplyOne(entry, call)) return false;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (!ApplyOne(entries_[i], formulas_[i], call)) return false;
   }
   return true;
 }
 
-bool TCallAction::ApplyOne(const TActionEntry& entry, calls::TCallData& call) {
+namespace {
+
+void AppendInt(std::string& out, int value) {
+  char digits[16];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
+}
+
+}  // namespace
+
+bool TCallAction::ApplyOne(const TActionEntry& entry,
+                           const std::shared_ptr<const TCalculFormula>& formula,
+                           calls::TCallData& call) {
   // Rebuilt before every action, so each one sees what the earlier ones set.
-  calcul_.SetVariables("duration=" + std::to_string(call.Duration.value_or(0)) +
-                       "\r\npulses=" + std::to_string(call.Pulses.value_or(0)) + "\r\n");
-  calcul_.SetExpression(entry.Expression);
+  variables_.assign("duration=");
+  AppendInt(variables_, call.Duration.value_or(0));
+  variables_.append("\r\npulses=");
+  AppendInt(variables_, call.Pulses.value_or(0));
+  variables_.append("\r\n");
+  calcul_.SetVariables(variables_);
+  calcul_.SetFormula(formula);
   const std::string result = calcul_.Calculate();
   if (calcul_.Failed()) return false;
   const double number = ResultNumber(result);

@@ -7,8 +7,10 @@
 // empty is dropped.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,9 +25,20 @@ struct TActionEntry {
   bool operator==(const TActionEntry&) const = default;
 };
 
+// Compiled formulas by their text: a script that uses one formula in many
+// rules compiles it once. Owned by the tariff manager; one thread at a time.
+class TFormulaCache {
+ public:
+  std::shared_ptr<const TCalculFormula> Get(std::string_view expression);
+
+ private:
+  std::unordered_map<std::string, std::shared_ptr<const TCalculFormula>> formulas_;
+};
+
 class TCallAction {
  public:
-  explicit TCallAction(std::string_view text);
+  // Formulas come from the cache when one is given.
+  explicit TCallAction(std::string_view text, TFormulaCache* formulas = nullptr);
 
   // Runs the actions in order and stops at the first that fails (changes made
   // so far stay on the record). True when all succeeded; an empty list does.
@@ -37,10 +50,13 @@ class TCallAction {
   static std::string WriteText(const std::vector<TActionEntry>& entries);
 
  private:
-  bool ApplyOne(const TActionEntry& entry, calls::TCallData& call);
+  bool ApplyOne(const TActionEntry& entry, const std::shared_ptr<const TCalculFormula>& formula,
+                calls::TCallData& call);
 
   std::vector<TActionEntry> entries_;
+  std::vector<std::shared_ptr<const TCalculFormula>> formulas_;  // parallel to entries_
   TCalcul calcul_;
+  std::string variables_;  // the calculator's variables, rebuilt in place
 };
 
 }  // namespace tariff

@@ -212,7 +212,29 @@ TCallCondition::TCallCondition(std::string_view text) {
   }
 }
 
+const common::TDateTimeParts& TCallMoment::Parts() {
+  if (!decoded_) {
+    parts_ = common::DecodeDateTime(dateTime_);
+    decoded_ = true;
+  }
+  return parts_;
+}
+
+int TCallMoment::WeekDay() {
+  if (weekDay_ == -2) {
+    const common::TDateTimeParts& parts = Parts();
+    const auto date = common::EncodeDate(parts.year, parts.month, parts.day);
+    weekDay_ = date ? (common::DayOfWeek(*date) + 5) % 7 : -1;  // DayOfWeek: 1 = Sunday
+  }
+  return weekDay_;
+}
+
 bool TCallCondition::Match(const calls::TCallData& call) const {
+  TCallMoment moment(call.DateTime);
+  return Match(call, moment);
+}
+
+bool TCallCondition::Match(const calls::TCallData& call, TCallMoment& moment) const {
   const TConditionFields& f = fields_;
   if (!f.Phones.empty()) {
     if (!call.Phone) return false;
@@ -231,7 +253,7 @@ bool TCallCondition::Match(const calls::TCallData& call) const {
   if (f.TimeFrom == f.TimeTo && f.EveryDay && f.EveryDate) return true;
   // Compared in whole milliseconds: a call stored as 08:00 may be a hair
   // below 8/24 as a day fraction and must still count as 08:00.
-  const common::TDateTimeParts parts = common::DecodeDateTime(call.DateTime);
+  const common::TDateTimeParts& parts = moment.Parts();
   if (f.TimeFrom != f.TimeTo) {
     const long long t = ((parts.hour * 60LL + parts.minute) * 60 + parts.second) * 1000 + parts.msec;
     const long long from = f.TimeFrom * 60000LL;
@@ -240,11 +262,8 @@ bool TCallCondition::Match(const calls::TCallData& call) const {
     if (!inside) return false;
   }
   if (!f.EveryDay) {
-    const auto date = common::EncodeDate(parts.year, parts.month, parts.day);
-    if (!date) return false;
-    const int sundayFirst = common::DayOfWeek(*date);  // 1 = Sunday
-    const int mondayFirst = (sundayFirst + 5) % 7;     // 0 = Monday
-    if (!f.WeekDays[mondayFirst]) return false;
+    const int mondayFirst = moment.WeekDay();  // 0 = Monday
+    if (mondayFirst < 0 || !f.WeekDays[mondayFirst]) return false;
   }
   if (!f.EveryDate) {
     if (parts.month < 1 || parts.month > 12 || parts.day < 1 || parts.day > 31) return false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calls/CallData.h"
+#include "common/DateTime.h"
 
 namespace tariff {
 
@@ -44,12 +45,31 @@ struct TConditionFields {
   bool operator==(const TConditionFields&) const = default;
 };
 
+// The end of the call being priced, decoded once for all the rules that
+// look at it (its time of day, week day and date). The call's DateTime does
+// not change while it is priced: actions set only charge, duration, pulses.
+class TCallMoment {
+ public:
+  explicit TCallMoment(common::TDateTime dateTime) : dateTime_(dateTime) {}
+  const common::TDateTimeParts& Parts();
+  // Monday 0 ... Sunday 6; -1 when the parts make no date.
+  int WeekDay();
+
+ private:
+  common::TDateTime dateTime_;
+  common::TDateTimeParts parts_;
+  bool decoded_ = false;
+  int weekDay_ = -2;  // -2: not worked out yet
+};
+
 class TCallCondition {
  public:
   explicit TCallCondition(std::string_view text);
   explicit TCallCondition(const TConditionFields& fields) : fields_(fields) {}
 
   bool Match(const calls::TCallData& call) const;
+  // The same for a call whose DateTime moment stands for.
+  bool Match(const calls::TCallData& call, TCallMoment& moment) const;
   // One line "  key: value;\r\n" per restricting key, in a fixed key order.
   std::string CanonicalText() const;
   const TConditionFields& Fields() const { return fields_; }

@@ -29,15 +29,20 @@ bool HasThenBetweenBlanks(std::string_view text) {
 
 }  // namespace
 
-TCallRule::TCallRule(std::string_view text) {
+TCallRule::TCallRule(std::string_view text, TFormulaCache* formulas) {
   auto parts = SplitRule(text);
   if (!parts) return;
   condition_ = std::make_unique<TCallCondition>(parts->Condition);
-  action_ = std::make_unique<TCallAction>(parts->Actions);
+  action_ = std::make_unique<TCallAction>(parts->Actions, formulas);
 }
 
 bool TCallRule::Apply(calls::TCallData& call) {
-  return HasParts() && condition_->Match(call) && action_->Apply(call);
+  TCallMoment moment(call.DateTime);
+  return Apply(call, moment);
+}
+
+bool TCallRule::Apply(calls::TCallData& call, TCallMoment& moment) {
+  return HasParts() && condition_->Match(call, moment) && action_->Apply(call);
 }
 
 std::string TCallRule::CanonicalText() const {

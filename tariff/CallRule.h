@@ -14,12 +14,15 @@ namespace tariff {
 
 class TCallRule {
  public:
-  explicit TCallRule(std::string_view text);
+  // Action formulas come from the cache when one is given.
+  explicit TCallRule(std::string_view text, TFormulaCache* formulas = nullptr);
 
   bool HasParts() const { return condition_ && action_; }
   // True when the rule has both parts, its condition holds and its actions
   // all succeeded. Failed actions may have changed the record already.
   bool Apply(calls::TCallData& call);
+  // The same for a call whose DateTime moment stands for.
+  bool Apply(calls::TCallData& call, TCallMoment& moment);
   // "if\r\n" condition "then\r\n" actions "endif\r\n".
   std::string CanonicalText() const;
 

@@ -6,15 +6,16 @@ namespace tariff {
 
 TTariffManager::TTariffManager(std::string_view script) {
   for (TScriptPiece& piece : SplitScript(script)) {
-    rules_.push_back(std::make_unique<TCallRule>(piece.Rule));
+    rules_.push_back(std::make_unique<TCallRule>(piece.Rule, &formulas_));
     comments_.push_back(std::move(piece.Comment));
   }
 }
 
 bool TTariffManager::Price(calls::TCallData& call, int vatPerMille) {
   bool applied = false;
+  TCallMoment moment(call.DateTime);
   for (const auto& rule : rules_) {
-    if (rule->Apply(call)) {
+    if (rule->Apply(call, moment)) {
       applied = true;
       break;
     }

@@ -42,6 +42,7 @@ class TTariffManager {
   static std::string TemplateText();
 
  private:
+  TFormulaCache formulas_;  // the rules' formulas, each text compiled once
   std::vector<std::unique_ptr<TCallRule>> rules_;
   std::vector<std::string> comments_;  // parallel to rules_; empty for none
 };

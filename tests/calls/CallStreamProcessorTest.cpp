@@ -134,6 +134,34 @@ TEST(CallStreamProcessorTest, UnrecognisedDataIsKeptUpToTheDailyLimit) {
                                       "1470 bytes dropped on 2026-03-17 over the daily limit of 40 bytes."}));
 }
 
+// Chunks end in the middle of lines and stamps, so the stamp scanner often
+// runs alone over the start of a line that has not arrived whole: it must
+// still find the stamp, and each line must still be parsed once, with the
+// date of the day it is parsed on.
+TEST(CallStreamProcessorTest, SmallChunksCutLinesAndStampsAnywhere) {
+  const std::string stamp = "08:05 17/03\r\n";
+  for (std::size_t chunk : {1u, 7u, 13u, 80u}) {
+    SCOPED_TRACE(chunk);
+    TProcessorRig rig;
+    TCallStreamProcessor& p = rig.Make(64, {.syncSystemTime = true});
+    ASSERT_TRUE(p.SetSchema("(HOUR:2)(MIN:2)  (NUMBER:10]\\r\\n", false));
+    const std::string stream = "1030  0888100001\r\n" + stamp + "1031  0888100002\r\n" + stamp +
+                               stamp + "1032  0888100003\r\n";
+    for (std::size_t at = 0; at < stream.size(); at += chunk) {
+      if (at >= 2 * 18 + 13) rig.clock.Set(*common::EncodeDateTime({2026, 3, 18, 9, 0, 0, 0}));
+      p.Push(std::string_view(stream).substr(at, chunk));
+      p.ProcessPass();
+    }
+    const std::vector<TCallData> calls = rig.consumer.Calls();
+    ASSERT_EQ(rig.Phones(), (std::vector<std::string>{"0888100001", "0888100002", "0888100003"}));
+    EXPECT_EQ(common::FormatDateTime(calls[0].DateTime), "2026-03-17 10:30:00");
+    EXPECT_EQ(common::FormatDateTime(calls[2].DateTime), "2026-03-18 10:32:00");
+    EXPECT_EQ(rig.systemTime.set.size(), 3u);
+    EXPECT_FALSE(std::filesystem::exists(rig.dump / "invalid.txt"));
+    EXPECT_TRUE(rig.UnexpectedConditions().empty());
+  }
+}
+
 TEST(CallStreamProcessorTest, ErrorInAPassIsReportedAndTheStreamGoesOn) {
   TProcessorRig rig;
   rig.systemTime.throwZoneError = true;

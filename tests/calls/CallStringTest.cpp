@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "calls/CallRecordText.h"
@@ -240,6 +241,41 @@ TEST_F(CallStringTest, TwoColumnYearsFallInTheCenturyWindowOfTheCurrentYear) {
     ASSERT_TRUE(schema.Parse(c.value + "0301", position, call));
     EXPECT_EQ(call.DateTime, *common::EncodeDate(c.year, 3, 1));
   }
+}
+
+// A caller that read today's date itself (the stream processor, once per
+// chunk) gets it used for everything the clock would give: missing date
+// components, the century window, the judgement of the date.
+TEST_F(CallStringTest, AGivenDateStandsForTheClock) {
+  struct TCase {
+    const char* schema;
+    const char* line;
+    std::optional<std::string> withClock;  // today 2024-06-15
+    std::optional<std::string> withGiven;  // given 2031-02-28
+  };
+  const TCase cases[] = {
+      {"(HOUR)(MIN)", "0745", "2024-06-15 07:45:00", "2031-02-28 07:45:00"},
+      {"(DAY)(MONTH)(YEAR)", "010280", "1980-02-01 00:00:00", "2080-02-01 00:00:00"},
+      {"(DAY)", "30", "2024-06-30 00:00:00", std::nullopt},
+      {"(MONTH)(DAY)", "0229", "2024-02-29 00:00:00", std::nullopt},
+  };
+  const TCallStringToday given{2031, 2, 28};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.schema) + " " + c.line);
+    const TCallString schema = Load(c.schema);
+    TCallData call;
+    std::size_t position = 1;
+    const bool withClock = schema.Parse(c.line, position, call);
+    EXPECT_EQ(withClock ? std::optional(common::FormatDateTime(call.DateTime)) : std::nullopt,
+              c.withClock);
+    position = 1;
+    const bool withGiven = schema.Parse(c.line, position, call, given);
+    EXPECT_EQ(withGiven ? std::optional(common::FormatDateTime(call.DateTime)) : std::nullopt,
+              c.withGiven);
+  }
+  // Read from the clock, the date is the clock's.
+  const TCallStringToday read = TCallStringToday::Read();
+  EXPECT_EQ(std::tuple(read.year, read.month, read.day), std::tuple(2024, 6, 15));
 }
 
 TEST_F(CallStringTest, TheDateIsJudgedOnceEveryTagIsRead) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/Clock.h"
 #include "common/DateTime.h"
@@ -433,6 +435,99 @@ TEST_F(CalculTest, RunawayTextsAreRefused) {
       {"", texts.c_str(), nullptr, "invalid formule"},
       {"", doubling.c_str(), nullptr, "invalid formule"},
   });
+}
+
+// What one evaluation leaves behind.
+struct TOutcome {
+  std::string result;
+  bool failed = false;
+  std::string error;
+  TResultKind kind = TResultKind::None;
+  std::vector<std::string> variables;
+  bool operator==(const TOutcome&) const = default;
+};
+
+TOutcome Outcome(TCalcul& calc) {
+  TOutcome outcome;
+  outcome.result = calc.Calculate();
+  outcome.failed = calc.Failed();
+  outcome.error = calc.ErrorText();
+  outcome.kind = calc.ResultKind();
+  outcome.variables = calc.Variables();
+  return outcome;
+}
+
+// A formula compiled once and evaluated again and again (by one calculator,
+// or shared by two) gives what a fresh parse of its text gives each time:
+// results, errors, result kinds and the variable list, whatever the
+// variables of each evaluation.
+TEST_F(CalculTest, ACompiledFormulaEvaluatesAsAFreshParse) {
+  const std::string deep = std::string(1200, '(') + "1" + std::string(1200, ')');
+  const std::string formulas[] = {
+      "roundup(x * 11 / 60)",
+      "iff(x > 1, copy(\"abcdef\", x, 2), maxval(1, x, 3))",
+      "a:=x*2; b:=a+1; b | \"!\"",
+      "a:=1; 2 x",
+      "a:=1; (1",
+      "eval(\"x+1\"); existvar(\"x\"); freevar(\"x\")",
+      "\"abc\" < y",
+      "sumval(x, 2, 3) / avgval(x, 1)",
+      "maxval(\"[!!!]\")",
+      "x mod (x - x)",
+      "y | date | time",
+      "1. + x",
+      "\"abc",
+      "Foo(x)",
+      "pos(\"c\", y) + length(y)",
+      "numbase(x * 51, 16) | basenum(\"ff\", 16)",
+      "eval(z)",
+      deep,
+  };
+  // z is a formula of number, then of text kind.
+  const char* variableSets[] = {"x=1\r\ny=\"bcd\"\r\nz=\"x*2\"", "x=5\r\ny=\"t\"\r\nz=\"\"\"q\"\"\"", "",
+                                "x=2,5\r\ny="};
+  for (const std::string& text : formulas) {
+    SCOPED_TRACE(text.substr(0, 60));
+    TCalcul reused;
+    reused.SetExpression(text);
+    const std::shared_ptr<const TCalculFormula> shared = TCalculFormula::Compile(text);
+    TCalcul first;
+    TCalcul second;
+    first.SetFormula(shared);
+    second.SetFormula(shared);
+    for (const char* variables : variableSets) {
+      SCOPED_TRACE(variables);
+      TCalcul fresh;
+      fresh.SetVariables(variables);
+      fresh.SetExpression(text);
+      const TOutcome expected = Outcome(fresh);
+      for (TCalcul* calc : {&reused, &first, &second}) {
+        calc->SetVariables(variables);
+        EXPECT_EQ(Outcome(*calc), expected) << expected.result << " " << expected.error;
+      }
+    }
+  }
+}
+
+TEST_F(CalculTest, ANewExpressionReplacesTheCompiledOne) {
+  TCalcul calc;
+  calc.SetVariables("x=3");
+  calc.SetExpression("x * 2");
+  EXPECT_EQ(calc.Calculate(), "6");
+  calc.SetExpression("x + 2");
+  EXPECT_EQ(calc.Calculate(), "5");
+  calc.SetFormula(TCalculFormula::Compile("x - 2"));
+  EXPECT_EQ(calc.Expression(), "x - 2");
+  EXPECT_EQ(calc.Calculate(), "1");
+  // The same text again keeps the formula; another text does not.
+  calc.SetExpression("x - 2");
+  EXPECT_EQ(calc.Calculate(), "1");
+  calc.SetExpression("x +");
+  EXPECT_EQ(calc.Calculate(), "");
+  EXPECT_EQ(calc.ErrorText(), "? operand ");
+  calc.SetExpression("x * 2");
+  EXPECT_EQ(calc.Calculate(), "6");
+  EXPECT_FALSE(calc.Failed());
 }
 
 TEST_F(CalculTest, NumberNotationHelpers) {
