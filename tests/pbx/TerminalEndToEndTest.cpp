@@ -25,6 +25,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/InstallConfig.h"
 #include "calls/CallString.h"
 #include "common/Clock.h"
 #include "common/ExecExtern.h"
@@ -152,6 +153,9 @@ class TerminalEndToEndTest : public ::testing::Test {
     home_ = ::mkdtemp(pattern);
     std::string output;
     ASSERT_EQ(testsupport::InstallProgram(home_, &output), 0) << output;
+    // The installation file as the first start makes it: the tool seals the
+    // terminals' passwords with its key.
+    app::LoadInstallConfig(home_ / "dialtrove.conf");
   }
   void TearDown() override {
     testsupport::KillProgram(pid_);
