@@ -203,6 +203,31 @@ TEST_F(InserterTest, AChargeThatExhaustsALimitAsksForABlockWhenAutomaticBlocking
             (Rows{"-3", "-3"}));
 }
 
+// A code such as "1\rATZ\r" in the call stream must never be charged:
+// exhausted, its block command would carry the CR to the modem. The call is
+// stored with the code as it came; the code is registered (calls refer to
+// the directory) without a money limit, so it is never blocked or unblocked.
+TEST_F(InserterTest, CodesWithControlCharactersAreStoredButNeverChargedOrBlocked) {
+  rig_.Execute("update SCRIPT set TEXT = '" + std::string(kTwoPerCallScript) + "'");
+  TIDM& inserter = rig_.Make();
+  inserter.SetExtensionCharging(2);
+  inserter.SetCodeCharging(true);
+  inserter.Append(MakeCall(1, "1\rATZ\r", "12\x7f"));
+  inserter.Append(MakeCall(2, "7\x1b", "4711"));
+  inserter.Append(MakeCall(3, "201", std::string("9\t9")));
+  inserter.Flush();
+
+  EXPECT_EQ(rig_.Rows("select EXT_CODE, PIN_CODE from CALL order by TEL_NUMBER"),
+            (Rows{"1\rATZ\r|12\x7f", "7\x1b|4711", "201|9\t9"}));
+  EXPECT_EQ(rig_.Rows("select CODE, MONEY_LEFT, MONEY_LIMIT from EXTENSION order by CODE"),
+            (Rows{"1\rATZ\r|0|0", "201|-2|100", "7\x1b|0|0"}));
+  EXPECT_EQ(rig_.Rows("select CODE, MONEY_LEFT, MONEY_LIMIT from PIN_CODE order by CODE"),
+            (Rows{"12\x7f|0|0", "4711|-2|100", "9\t9|0|0"}));
+  // New codes start with nothing left: the plain ones are charged and blocked.
+  EXPECT_EQ(rig_.blocker.requests, (Rows{"pin 4711", "extension 201"}));
+  EXPECT_TRUE(rig_.sink.LiveLog().empty());
+}
+
 TEST_F(InserterTest, ARefusedCallInABatchOfFiveLeavesTheOtherFourStored) {
   TIDM& inserter = rig_.Make();
   for (int n = 1; n <= 5; ++n) {
