@@ -16,6 +16,12 @@ const char* const kOperatorPrefixes[] = {
     QT_TRANSLATE_NOOP("Operator", "Missing value for command line switch "),
     QT_TRANSLATE_NOOP("Operator", "Start-up failed: "),
     QT_TRANSLATE_NOOP("Operator", "Unknown language "),
+    QT_TRANSLATE_NOOP("Operator", "From: "),
+    QT_TRANSLATE_NOOP("Operator", "Silent one from: "),
+    QT_TRANSLATE_NOOP("Operator", "New one from: "),
+    QT_TRANSLATE_NOOP("Operator", "Address: "),
+    QT_TRANSLATE_NOOP("Operator", "Left out of the allowed hosts (neither an address nor a network): "),
+    QT_TRANSLATE_NOOP("Operator", "Left out of the allowed hosts (prefix longer than the address): "),
 };
 const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPrefixes[0];
 
@@ -32,6 +38,13 @@ const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPref
     QT_TRANSLATE_NOOP("Operator", "Unknown or corrupt database."),
     QT_TRANSLATE_NOOP("Operator", "Database error with message:"),
     QT_TRANSLATE_NOOP("Operator", "Unexpected condition! Please, isolate and report this bug."),
+    // The TCP/IP receiver's connections and the modem's refusals.
+    QT_TRANSLATE_NOOP("Operator", "TCP/IP connection refused: not an allowed host."),
+    QT_TRANSLATE_NOOP("Operator", "TCP/IP connection refused: every connection is taken."),
+    QT_TRANSLATE_NOOP("Operator", "TCP/IP connection replaced: it was the one silent longest."),
+    QT_TRANSLATE_NOOP("Operator",
+                      "TCP/IP receiver listens on every interface: its address is not one of this computer's."),
+    QT_TRANSLATE_NOOP("Operator", "Command refused: it holds a control character."),
     // Access levels and closing.
     QT_TRANSLATE_NOOP("Operator", "Setting access level..."),
     QT_TRANSLATE_NOOP("Operator", "Locked mode"),
