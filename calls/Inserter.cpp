@@ -122,7 +122,7 @@ bool PlainCode(const std::optional<std::string>& code) {
 }
 
 void ForceCode(db::TStatement& procedure, const std::optional<std::string>& code,
-               std::string_view group, std::string_view name, double moneyLimit = kNewCodeMoneyLimit) {
+               std::string_view group, std::string_view name, double moneyLimit) {
   if (!code || code->empty()) return;
   procedure.Set("ACODE", *code);
   if (name.empty()) {

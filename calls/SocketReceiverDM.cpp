@@ -252,11 +252,11 @@ void TSocketReceiverDM::StartListening() {
   if (server_.isListening()) return;
   bool notLocal = false;
   const QHostAddress address = ServerAddressFor(host_, notLocal);
-  if (notLocal) {
-    ShowOncePerMinute("listen " + host_,
-                      "TCP/IP receiver listens on every interface: its address is not one of this computer's."
+  if (notLocal && listenNoted_ != host_) {
+    messages_.LiveLog("TCP/IP receiver listens on every interface: its address is not one of this computer's."
                       "\r\nAddress: " +
-                          host_);
+                      host_);
+    listenNoted_ = host_;
   }
   if (!server_.listen(address, static_cast<quint16>(port_))) {
     // Shown like any socket error; the port is tried again every second.

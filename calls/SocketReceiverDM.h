@@ -147,6 +147,7 @@ class TSocketReceiverDM final : public TReceiver {
   std::string host_ = "192.168.1.1";
   int port_ = 6000;
   int replaceSilentAfter_ = 60;
+  std::string listenNoted_;  // the host last noted as not this computer's
   TSteadyNow steadyNow_;
   int lastError_ = -1;  // code last shown, -1 none
   TAllowedHosts allowedHosts_;
