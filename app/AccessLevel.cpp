@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -23,6 +24,14 @@ constexpr std::string_view kScheme = "PBKDF2-SHA256";
 constexpr int kIterations = 600000;
 constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;
+// What a stored digest may ask for. A value out of these ranges is a damaged
+// or planted digest: a count of billions would stall the check for hours.
+constexpr int kMinIterations = 1000;
+constexpr int kMaxIterations = 5000000;
+constexpr std::size_t kMinSaltBytes = 8;
+constexpr std::size_t kMaxSaltBytes = 64;
+constexpr std::size_t kMinKeyBytes = 16;
+constexpr std::size_t kMaxKeyBytes = 64;
 
 std::string Hex(const unsigned char* data, std::size_t size) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -69,6 +78,9 @@ std::string_view AccessKey(TAccess level) {
 
 std::string HashAccessPassword(std::string_view password, int iterations) {
   if (iterations <= 0) iterations = kIterations;
+  if (iterations < kMinIterations || iterations > kMaxIterations) {
+    throw std::invalid_argument("PBKDF2 iterations out of range");
+  }
   std::vector<unsigned char> salt(kSaltBytes);
   if (RAND_bytes(salt.data(), kSaltBytes) != 1) {
     throw std::runtime_error("No random numbers from the crypto library");
@@ -82,34 +94,53 @@ bool IsLegacyDigest(std::string_view stored) {
   return stored.size() == runtime::kDigestLength;
 }
 
-bool AccessPasswordMatches(std::string_view stored, std::string_view password) {
-  if (stored.empty()) return password.empty();
-  if (IsLegacyDigest(stored)) return runtime::TextDigest(password) == stored;
+std::optional<TAccessDigest> ParseAccessDigest(std::string_view stored) {
   // scheme$iterations$salt$key
   std::vector<std::string_view> parts;
   std::size_t start = 0;
-  for (std::size_t pos; (pos = stored.find('$', start)) != std::string_view::npos; start = pos + 1) {
+  for (std::size_t pos; parts.size() < 5 && (pos = stored.find('$', start)) != std::string_view::npos;
+       start = pos + 1) {
     parts.push_back(stored.substr(start, pos - start));
   }
   parts.push_back(stored.substr(start));
-  if (parts.size() != 4 || parts[0] != kScheme) return false;
-  int iterations = 0;
-  auto [end, ec] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), iterations);
-  if (ec != std::errc() || end != parts[1].data() + parts[1].size() || iterations <= 0) return false;
-  std::vector<unsigned char> salt, expected;
-  if (!FromHex(parts[2], salt) || !FromHex(parts[3], expected) || expected.empty()) return false;
-  const std::vector<unsigned char> key = Derive(password, salt, iterations, expected.size());
-  return CRYPTO_memcmp(key.data(), expected.data(), key.size()) == 0;
+  if (parts.size() != 4 || parts[0] != kScheme) return std::nullopt;
+  TAccessDigest digest;
+  auto [end, ec] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), digest.iterations);
+  if (ec != std::errc() || end != parts[1].data() + parts[1].size() || digest.iterations < kMinIterations ||
+      digest.iterations > kMaxIterations) {
+    return std::nullopt;
+  }
+  if (parts[2].size() < 2 * kMinSaltBytes || parts[2].size() > 2 * kMaxSaltBytes ||
+      parts[3].size() < 2 * kMinKeyBytes || parts[3].size() > 2 * kMaxKeyBytes) {
+    return std::nullopt;
+  }
+  if (!FromHex(parts[2], digest.salt) || !FromHex(parts[3], digest.key)) return std::nullopt;
+  return digest;
+}
+
+bool AccessPasswordMatches(std::string_view stored, std::string_view password) {
+  if (stored.empty()) return password.empty();
+  if (IsLegacyDigest(stored)) return runtime::TextDigest(password) == stored;
+  const std::optional<TAccessDigest> digest = ParseAccessDigest(stored);
+  if (!digest) return false;
+  const std::vector<unsigned char> key = Derive(password, digest->salt, digest->iterations, digest->key.size());
+  return CRYPTO_memcmp(key.data(), digest->key.data(), key.size()) == 0;
 }
 
 bool TAccessPasswords::Check(TAccess level, std::string_view password) {
-  return AccessPasswordMatches(store_.Read(AccessKey(level)), password);
+  const std::string stored = store_.Read(AccessKey(level));
+  if (!AccessPasswordMatches(stored, password)) return false;
+  // The old unsalted form gives way to a salted digest at the first good login.
+  if (IsLegacyDigest(stored)) store_.Write(AccessKey(level), HashAccessPassword(password, iterations_));
+  return true;
 }
 
 void TAccessPasswords::Change(TAccess level, std::string_view newPassword) {
-  store_.Write(AccessKey(level), HashAccessPassword(newPassword));
+  store_.Write(AccessKey(level), HashAccessPassword(newPassword, iterations_));
 }
 
-bool TAccessPasswords::AdminPasswordEmpty() { return Check(TAccess::kAdmin, ""); }
+bool TAccessPasswords::AdminPasswordEmpty() {
+  return AccessPasswordMatches(store_.Read(AccessKey(TAccess::kAdmin)), "");
+}
 
 }  // namespace app

@@ -1,9 +1,11 @@
 #include "app/Application.h"
 
+#include <functional>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -314,6 +316,11 @@ void TApplication::CreateModules() {
   settings.dumpFolder = paths_.Dump().string();
   settings.restartSeconds = store.ReadInteger(kReceiver, "restart_receiver", 3600);
   settings.syncSystemTime = store.ReadBool(kReceiver, "sync_system_time", false);
+  const auto megabytes = [&store](const char* key, int fallback) {
+    return static_cast<std::uint64_t>(std::max(0, store.ReadInteger(kReceiver, key, fallback))) * calls::kMegabyte;
+  };
+  settings.invalidDailyLimit = megabytes("invalid_limit_MB", calls::kDefaultInvalidLimitMB);
+  settings.lowDiskThreshold = megabytes("low_disk_MB", calls::kDefaultLowDiskMB);
   calls::TCallStreamProcessorLinks links{
       *m.monitor,
       m.receivers,
@@ -378,52 +385,72 @@ void TApplication::Shutdown() {
     applicationLog_.Write("Application shutting down... ", false);
     std::vector<int> tokens{messages_.AddProgress("Exiting. . .")};
     auto dot = [&] { tokens.push_back(messages_.AddProgress(".")); };
-    try {
-      m.lineStatus.reset();
-      dot();
+    // Each step on its own: a database that is away fails some of them, and
+    // the rest must still run, in order, so that nothing is left half open.
+    const auto step = [this](const std::function<void()>& work) {
+      try {
+        work();
+      } catch (const std::exception& error) {
+        messages_.LiveLog(std::string("Shut-down: ") + error.what());
+      }
+    };
+    step([&] { m.lineStatus.reset(); });
+    dot();
+    step([&] {
       m.receivers.SetSocket(nullptr);
       m.socket.reset();
-      dot();
+    });
+    dot();
+    step([&] {
       m.receivers.SetSerial(nullptr);
       m.serial.reset();
-      dot();
-      if (m.processor) {
-        runtime::TIBIniFile& store = m.gdm->Settings();
+    });
+    dot();
+    if (m.processor) {
+      runtime::TIBIniFile& store = m.gdm->Settings();
+      step([&] {
         store.SetAutoUpdate(false);
         store.WriteInteger(kReceiver, "restart_receiver", m.processor->RestartInterval());
         store.WriteBool(kReceiver, "sync_system_time", m.processor->SyncSystemTime());
+        store.WriteInteger(kReceiver, "invalid_limit_MB", static_cast<int>(m.processor->InvalidDailyLimit() / calls::kMegabyte));
+        store.WriteInteger(kReceiver, "low_disk_MB", static_cast<int>(m.processor->LowDiskThreshold() / calls::kMegabyte));
         store.WriteInteger(kReceiver, "pause_buffer_KB", m.monitor->GetPauseKB());
         store.WriteInteger(kReceiver, "resume_buffer_KB", m.monitor->GetResumeKB());
-        store.SetAutoUpdate(true);
-      }
-      m.sink.reset();
-      // The inserter writes what is still pending on its way out; the calls
-      // the processor holds are handed over when it stops.
-      m.processor.reset();
-      m.monitor.reset();
-      dot();
-      m.adm.reset();
-      m.archiveEvents.reset();
-      m.inserter.reset();
-      dot();
-      m.limits.reset();
-      if (m.scheduler) m.scheduler->StopAndJoin();
-      m.schedulerEvents.reset();
-      m.scheduler.reset();
-      if (m.drivers) {
-        m.drivers->SaveQueues();
-        m.drivers->SetActiveTerminal(pbx::kNoTerminal);
-      }
-      m.drivers.reset();
-      m.describer.reset();
-      dot();
-      m.roleView.role = nullptr;
-      m.role.reset();
-      m.gdm.reset();
-      m.serverControl.reset();
-    } catch (const std::exception& error) {
-      messages_.LiveLog(std::string("Shut-down: ") + error.what());
+      });
+      step([&] { store.SetAutoUpdate(true); });
     }
+    step([&] { m.sink.reset(); });
+    // The inserter writes what is still pending on its way out; the calls
+    // the processor holds are handed over when it stops. A processor held
+    // back by a database that is away must not wait for it any longer: what
+    // it still holds stays in the day file for the next start.
+    if (m.inserter) m.inserter->StopWaiting();
+    step([&] { m.processor.reset(); });
+    step([&] { m.monitor.reset(); });
+    dot();
+    step([&] { m.adm.reset(); });
+    step([&] { m.archiveEvents.reset(); });
+    step([&] { m.inserter.reset(); });
+    dot();
+    step([&] { m.limits.reset(); });
+    step([&] {
+      if (m.scheduler) m.scheduler->StopAndJoin();
+    });
+    step([&] { m.schedulerEvents.reset(); });
+    step([&] { m.scheduler.reset(); });
+    step([&] {
+      if (m.drivers) m.drivers->SaveQueues();
+    });
+    step([&] {
+      if (m.drivers) m.drivers->SetActiveTerminal(pbx::kNoTerminal);
+    });
+    step([&] { m.drivers.reset(); });
+    step([&] { m.describer.reset(); });
+    dot();
+    m.roleView.role = nullptr;
+    step([&] { m.role.reset(); });
+    step([&] { m.gdm.reset(); });
+    step([&] { m.serverControl.reset(); });
     for (int token : tokens) messages_.RemoveProgress(token);
   }
   StopWatchdog();

@@ -212,6 +212,8 @@ void TGDM::WriteGlobalSettings() {
 }
 
 std::string TGDM::Describe(db::TStatement& statement, const std::string& code) {
+  // Kept open for the program's life; begun anew after the database was lost.
+  statement.Transaction().Start();
   statement.Set("CODE", code);
   statement.Execute();
   std::string text = code;

@@ -3,6 +3,7 @@
 // to standard error and "errors.log", questions take their documented
 // default. SIGINT and SIGTERM shut either down cleanly.
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -24,6 +25,9 @@
 #include "app/ui/WindowProgram.h"
 
 int main(int argc, char** argv) {
+  // A core dump or a debugger attached by another user would read the
+  // database password and the key of the sealed settings from memory.
+  ::prctl(PR_SET_DUMPABLE, 0);
   // SIGINT and SIGTERM stay blocked in every thread and are read from a
   // signalfd on the event loop, so shut-down runs on the main thread like
   // closing the window would. Blocking them before any thread starts also

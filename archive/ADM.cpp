@@ -208,13 +208,15 @@ const char* const kRecordSql =
     "insert into ARCHIVE (CREATED, COMMENT, CHECKSUM, IMPORTED, FILE_SIZE, FROM_DATE, TO_DATE,\n"
     "FILTER_EXTENSION, FILTER_PIN_CODE, FILTER_TEL_PREFIX, FILTER_CHARGE, FILTER_DURATION,\n"
     "FILTER_PULSES, FILTER_CALL_TYPE, FILTER_CIRCUIT, FILTER_TRUNK, CALL_COUNT, DURATION,\n"
-    "RAW_CHARGE, VAT, PULSES)\n"
+    "RAW_CHARGE, VAT, PULSES, SHA256)\n"
     "values (:CREATED, :COMMENT, :CHECKSUM, :IMPORTED, :FILE_SIZE, :FROM_DATE, :TO_DATE,\n"
     ":FILTER_EXTENSION, :FILTER_PIN_CODE, :FILTER_TEL_PREFIX, :FILTER_CHARGE, :FILTER_DURATION,\n"
     ":FILTER_PULSES, :FILTER_CALL_TYPE, :FILTER_CIRCUIT, :FILTER_TRUNK, :CALL_COUNT, :DURATION,\n"
-    ":RAW_CHARGE, :VAT, :PULSES)";
+    ":RAW_CHARGE, :VAT, :PULSES, :SHA256)";
 const char* const kMarkSql = "update ARCHIVE\nset IMPORTED = :NOW\nwhere CHECKSUM = :CHECKSUM";
-const char* const kFindSql = "select IMPORTED from ARCHIVE where CHECKSUM = :CHECKSUM";
+const char* const kFindSql =
+    "select IMPORTED, CALL_COUNT, DURATION, RAW_CHARGE, VAT, PULSES, SHA256\n"
+    "from ARCHIVE where CHECKSUM = :CHECKSUM";
 const char* const kRowsSql =
     "select CREATED, COMMENT, CHECKSUM, IMPORTED, FILE_SIZE, FROM_DATE, TO_DATE,\n"
     "FILTER_EXTENSION, FILTER_PIN_CODE, FILTER_TEL_PREFIX, FILTER_CALL_TYPE, FILTER_CIRCUIT,\n"
@@ -239,6 +241,8 @@ struct TADM::TOperation {
   std::string file;
   std::string intervalText;
   TArchiveFilters filters;
+  // Receiver role: the count and totals of the row whose file comes back.
+  std::optional<TCallTotals> rowTotals;
 };
 
 TADM::TADM(TADMLinks links)
@@ -252,7 +256,12 @@ TADM::TADM(TADMLinks links)
 TADM::~TADM() {
   *alive_ = false;
   if (links_.scheduler) links_.scheduler->Cancel(kAutoArchiveEvent);
-  SaveSettings();
+  try {
+    SaveSettings();
+  } catch (const std::exception& error) {
+    // A database that is away keeps the settings it had.
+    links_.messages.LiveLog(std::string("Database error with message:\n") + error.what());
+  }
 }
 
 bool TADM::RefuseWhenBusy(std::string_view canceledText) {
@@ -473,7 +482,7 @@ void TADM::Build() {
     // the commit, and the commit waits for the file to be on the disk and
     // whole. (Unwinding joins the thread before the file is removed.)
     Step("Flushing...");
-    std::future<TArchiveSummary> finished =
+    std::future<std::pair<TArchiveSummary, std::string>> finished =
         std::async(std::launch::async, [this, &writer, &op, header, &extensions, &pinCodes, &totals, written,
                                         callCount] {
           const TArchiveHeader final = writer->Finish(header, extensions, pinCodes);
@@ -484,7 +493,11 @@ void TADM::Build() {
               summary.fileSize < 1) {
             throw TArchiveError(kValidateFailedText);
           }
-          return summary;
+          // The identity samples the file; the digest covers every byte, so
+          // the receiver can tell the file it gets back is this one.
+          const std::string sha256 = ArchiveSha256(op.file);
+          if (sha256.empty()) throw TArchiveError(kValidateFailedText);
+          return std::pair(summary, sha256);
         });
 
     if (!IsReporter()) {
@@ -497,7 +510,7 @@ void TADM::Build() {
     }
 
     Step("Verifying...");
-    const TArchiveSummary summary = finished.get();
+    const auto [summary, sha256] = finished.get();
     identity = summary.identity;
 
     db::TStatement record(transaction, kRecordSql);
@@ -511,7 +524,8 @@ void TADM::Build() {
         .Set("DURATION", totals.duration)
         .Set("RAW_CHARGE", FromFixed4(totals.rawCharge))
         .Set("VAT", FromFixed4(totals.vat))
-        .Set("PULSES", totals.pulses);
+        .Set("PULSES", totals.pulses)
+        .Set("SHA256", sha256);
     if (op.imported >= 0) {
       record.Set("IMPORTED", op.imported);
     } else {
@@ -616,13 +630,32 @@ bool TADM::Validate(const std::string& path, std::string& identity) {
   find.Set("CHECKSUM", identity).Execute();
   const bool found = find.Fetch();
   const std::optional<double> imported = found ? db::AsDouble(find.Field(0)) : std::nullopt;
+  TCallTotals rowTotals;
+  std::optional<std::string> rowSha256;
+  if (found) {
+    rowTotals.count = db::AsInteger(find.Field(1)).value_or(0);
+    rowTotals.duration = db::AsInteger(find.Field(2)).value_or(0);
+    rowTotals.rawCharge = ToFixed4(db::AsDouble(find.Field(3)).value_or(0));
+    rowTotals.vat = ToFixed4(db::AsDouble(find.Field(4)).value_or(0));
+    rowTotals.pulses = db::AsInteger(find.Field(5)).value_or(0);
+    rowSha256 = Text(find.Field(6));
+  }
   find.Close();
   transaction.Commit();
 
   if (!IsReporter()) {
     // The selected row's file comes back once: a row that has an import
     // time already would bring its calls in a second time.
-    if (selected_ && *selected_ == identity && found && !imported) return true;
+    if (selected_ && *selected_ == identity && found && !imported) {
+      // The identity samples the file and leaves its end out; rows made
+      // since the digest was kept also prove every byte (older rows cannot).
+      if (rowSha256 && !rowSha256->empty() && *rowSha256 != ArchiveSha256(path)) {
+        links_.questions.Error(kChangedText);
+        return false;
+      }
+      op_->rowTotals = rowTotals;
+      return true;
+    }
     if (found && links_.listChanged) links_.listChanged(identity);
     if (found && !imported) {
       links_.questions.Error(std::string(kAnotherArchiveText) + std::string(kSelectItText));
@@ -664,16 +697,19 @@ void TADM::DoImport(const std::string& path) {
       TArchiveReader reader(path);
       const TArchiveHeader header = reader.ReadHeader();
       const TTextEncoding encoding = EncodingOfVersion(header.version);
+      // Every directory string and record counts against the header's count:
+      // a file that holds more stops at the first one too many.
+      const std::int64_t most = header.callCount;
 
       Step("extensions and pin codes...");
       db::TStatement forceExtension(transaction, calls::kForceExtensionSql);
-      for (const TDirectoryEntry& entry : reader.ReadDirectory(kExtensionEntry, encoding)) {
+      reader.ForEachDirectoryEntry(kExtensionEntry, encoding, most, [&](const TDirectoryEntry& entry) {
         calls::ForceCode(forceExtension, entry.code, entry.group, entry.name);
-      }
+      });
       db::TStatement forcePin(transaction, calls::kForcePinCodeSql);
-      for (const TDirectoryEntry& entry : reader.ReadDirectory(kPinCodeEntry, encoding)) {
+      reader.ForEachDirectoryEntry(kPinCodeEntry, encoding, most, [&](const TDirectoryEntry& entry) {
         calls::ForceCode(forcePin, entry.code, entry.group, entry.name);
-      }
+      });
 
       Step("Reading...");
       Progress(0, header.callCount);
@@ -683,13 +719,16 @@ void TADM::DoImport(const std::string& path) {
       // The report's daily totals get one row per day and extension, not one per call.
       reports::SuspendDayTotalsTrigger(transaction);
       reports::TDayTotalsSum dayTotals;
-      std::int64_t read = 0;
-      reader.ForEachCall(encoding, [&](const calls::TCallData& call) {
+      TCallTotals totals;
+      reader.ForEachCall(encoding, most, [&](const calls::TCallData& call) {
+        totals.Add(call);
         insert.Add(call);
         dayTotals.Add(call);
-        ++read;
-        Progress(read, header.callCount);
+        Progress(totals.count, header.callCount);
       });
+      // What is stored is what the header (and the row made with the file) says.
+      CheckTotalsAgainstHeader(totals, header);
+      if (op_->rowTotals && !(*op_->rowTotals == totals)) throw TArchiveError(kCallsMismatchText);
       insert.Flush();
       dayTotals.Write(transaction);
       imported = insert.Inserted();
@@ -712,7 +751,8 @@ void TADM::DoImport(const std::string& path) {
             .Set("DURATION", static_cast<std::int64_t>(header.totalDuration))
             .Set("RAW_CHARGE", FromFixed4(header.totalRawCharge))
             .Set("VAT", FromFixed4(header.totalVat))
-            .Set("PULSES", static_cast<std::int64_t>(header.totalPulses));
+            .Set("PULSES", static_cast<std::int64_t>(header.totalPulses))
+            .Set("SHA256", NonEmpty(ArchiveSha256(path)));
         for (int i = 0; i < kFilterCount; ++i) {
           const auto& state = header.filterStates[i];
           record.Set(kFilterColumns[i], state && !state->empty() ? state : std::nullopt);

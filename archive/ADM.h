@@ -9,7 +9,11 @@
 // archive. (The delete itself runs while the file is being finished and read
 // back on a helper thread; nothing of it shows before the commit.) Any
 // failure before the commit leaves the database as it was and removes the
-// new file. An import is one transaction: a damaged archive imports nothing.
+// new file. An import is one transaction: a damaged archive imports nothing,
+// nor does one whose calls do not add up to its header's count and totals
+// (in the receiver role, to its row's as well). The row keeps the SHA-256 of
+// the file as made; in the receiver role a file that differs is refused (rows
+// from before the digest have none and rely on the identity alone).
 //
 // Imports run on a connection of their own (the main connection's account,
 // a larger page cache), opened for the operation. After a build, a sweeper

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,11 +23,6 @@
 namespace archive {
 
 namespace {
-
-// An entry larger than this is refused rather than held in memory: this
-// program's entries are about 1 MB, and a damaged or hostile file must not
-// make the reader take all the memory there is.
-constexpr zip_uint64_t kLargestEntry = 256u << 20;
 
 [[noreturn]] void Fail(std::string_view text) { throw TArchiveError(text); }
 
@@ -305,6 +301,13 @@ std::string TCallSpool::ReadEntry(std::size_t index) {
 
 TArchiveWriter::TArchiveWriter(std::string path, std::string key)
     : path_(std::move(path)), key_(std::move(key)), password_(ArchivePassword(key_)) {
+  // The entries hold PIN codes: the file is its owner's alone. libzip writes
+  // a temporary file with the mode of the file it replaces, so that file is
+  // made first.
+  if (const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0) {
+    ::fchmod(fd, 0600);
+    ::close(fd);
+  }
   int error = 0;
   zip_ = zip_open(path_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!zip_) {
@@ -438,6 +441,23 @@ TArchiveReader::TArchiveReader(const std::string& path) {
   int error = 0;
   zip_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
   if (!zip_) Fail(kNotAnArchiveText);
+  Open();
+}
+
+TArchiveReader::TArchiveReader(TBytes file) : bytes_(std::move(file.bytes)) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
+  if (source) {
+    zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!zip_) zip_source_free(source);
+  }
+  zip_error_fini(&error);
+  if (!zip_) Fail(kNotAnArchiveText);
+  Open();
+}
+
+void TArchiveReader::Open() {
   int length = 0;
   const char* comment = zip_get_archive_comment(zip_, &length, ZIP_FL_ENC_RAW);
   if (comment && length > 0) key_.assign(comment, static_cast<std::size_t>(length));
@@ -460,6 +480,14 @@ std::string TArchiveReader::ReadEntry(std::string_view name) {
       ((stat.valid & ZIP_STAT_SIZE) && stat.size > kLargestEntry)) {
     Fail(kDecompressFailedText);
   }
+  // Archives are deflated (or stored) under traditional encryption; other
+  // methods are refused before the ZIP library tries them (it leaks memory
+  // on an entry marked with strong encryption).
+  const bool knownMethods =
+      (stat.valid & ZIP_STAT_COMP_METHOD) && (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+      (stat.comp_method == ZIP_CM_DEFLATE || stat.comp_method == ZIP_CM_STORE) &&
+      (stat.encryption_method == ZIP_EM_TRAD_PKWARE || stat.encryption_method == ZIP_EM_NONE);
+  if (!knownMethods) Fail(kDecompressFailedText);
   zip_file_t* file =
       zip_fopen_index_encrypted(zip_, static_cast<zip_uint64_t>(index), 0, password_.c_str());
   if (!file) Fail(kDecompressFailedText);
@@ -468,7 +496,9 @@ std::string TArchiveReader::ReadEntry(std::string_view name) {
   char buffer[65536];
   bool failed = false;
   for (;;) {
-    const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
+    // One byte past the limit is enough to know the entry is too large.
+    const std::size_t want = std::min(sizeof buffer, kLargestEntry + 1 - data.size());
+    const zip_int64_t got = zip_fread(file, buffer, want);
     if (got < 0) {
       failed = true;
       break;
@@ -490,48 +520,59 @@ TArchiveHeader TArchiveReader::ReadHeader() {
   return DecodeHeader(ReadEntry(kConfigEntry));
 }
 
-std::vector<TDirectoryEntry> TArchiveReader::ReadDirectory(std::string_view name,
-                                                           TTextEncoding encoding) {
-  return DecodeDirectory(ReadEntry(name), encoding);
+std::int64_t TArchiveReader::ForEachDirectoryEntry(std::string_view name, TTextEncoding encoding,
+                                                   std::int64_t most,
+                                                   const std::function<void(const TDirectoryEntry&)>& each) {
+  return DecodeDirectory(ReadEntry(name), encoding, [&, count = std::int64_t{0}](const TDirectoryEntry& entry) mutable {
+    if (++count > most) Fail(kCallsMismatchText);
+    each(entry);
+  });
 }
 
-void TArchiveReader::ForEachCall(TTextEncoding encoding,
-                                 const std::function<void(const calls::TCallData&)>& each) {
-  // The next entry is inflated and decoded on a thread of its own while the
-  // caller takes the calls of this one; only that thread touches the ZIP
-  // handle meanwhile. Two entries' calls at most are held at once.
-  using TCalls = std::optional<std::vector<calls::TCallData>>;
-  const auto load = [this, encoding](int counter) -> TCalls {
+int TArchiveReader::ForEachCall(TTextEncoding encoding, std::int64_t most,
+                                const std::function<void(const calls::TCallData&)>& each) {
+  // The next entry is inflated on a thread of its own while the caller takes
+  // the calls of this one, decoded record by record; only that thread touches
+  // the ZIP handle meanwhile. Two inflated entries at most are held at once.
+  using TEntry = std::optional<std::string>;
+  const auto load = [this](int counter) -> TEntry {
     const std::string name = CallEntryName(counter);
     if (!HasEntry(name)) return std::nullopt;
-    const std::string data = ReadEntry(name);
-    TFieldReader reader(data, encoding);
-    std::vector<calls::TCallData> records;
-    while (!reader.AtEnd()) records.push_back(ReadCallRecord(reader));
-    return records;
+    return ReadEntry(name);
   };
-  std::future<TCalls> ahead = std::async(std::launch::async, load, 1);
-  for (int counter = 1;; ++counter) {
-    const TCalls entry = ahead.get();
+  std::int64_t calls = 0;
+  std::future<TEntry> ahead = std::async(std::launch::async, load, 1);
+  int counter = 1;
+  for (;; ++counter) {
+    const TEntry entry = ahead.get();
     if (!entry) break;
     ahead = std::async(std::launch::async, load, counter + 1);
-    for (const calls::TCallData& call : *entry) each(call);
+    DecodeCalls(*entry, encoding, CallEntryName(counter), [&](const calls::TCallData& call) {
+      if (++calls > most) Fail(kCallsMismatchText);
+      each(call);
+    });
   }
+  return counter - 1;
 }
 
-TArchiveSummary CheckArchive(const std::string& path,
-                             const std::function<void(const calls::TCallData&)>& each) {
+TArchiveSummary CheckArchive(TArchiveReader& reader, const std::function<void(const calls::TCallData&)>& each) {
   TArchiveSummary summary;
-  TArchiveReader reader(path);
   summary.header = reader.ReadHeader();
   const TTextEncoding encoding = EncodingOfVersion(summary.header.version);
-  summary.extensions = reader.ReadDirectory(kExtensionEntry, encoding);
-  summary.pinCodes = reader.ReadDirectory(kPinCodeEntry, encoding);
-  while (reader.HasEntry(CallEntryName(summary.callEntries + 1))) ++summary.callEntries;
-  reader.ForEachCall(encoding, [&](const calls::TCallData& call) {
+  const std::int64_t most = summary.header.callCount;
+  summary.extensions = reader.ForEachDirectoryEntry(kExtensionEntry, encoding, most, [](const TDirectoryEntry&) {});
+  summary.pinCodes = reader.ForEachDirectoryEntry(kPinCodeEntry, encoding, most, [](const TDirectoryEntry&) {});
+  summary.callEntries = reader.ForEachCall(encoding, most, [&](const calls::TCallData& call) {
     summary.totals.Add(call);
     if (each) each(call);
   });
+  CheckTotalsAgainstHeader(summary.totals, summary.header);
+  return summary;
+}
+
+TArchiveSummary CheckArchive(const std::string& path, const std::function<void(const calls::TCallData&)>& each) {
+  TArchiveReader reader(path);
+  TArchiveSummary summary = CheckArchive(reader, each);
   std::error_code ignored;
   summary.fileSize = std::filesystem::file_size(path, ignored);
   summary.identity = ArchiveIdentity(path);

@@ -6,7 +6,8 @@
 // Memory stays flat whatever the number of calls: call records are spooled to
 // a scratch file beside the target, each finished entry of about 1 MB is
 // deflated on a worker thread (one entry per worker at a time) while calls
-// are still being added, and a reader holds one entry at a time.
+// are still being added, and a reader holds two inflated entries at most
+// (the one being decoded and the next), whatever the file says.
 //
 // Failures throw TArchiveError with the operator's text. Not thread-safe.
 #pragma once
@@ -108,6 +109,11 @@ class TArchiveReader {
   // Opens the file read-only; a file the ZIP library does not accept throws
   // TArchiveError(kNotAnArchiveText).
   explicit TArchiveReader(const std::string& path);
+  // The same over a whole file held in memory.
+  struct TBytes {
+    std::string bytes;
+  };
+  explicit TArchiveReader(TBytes file);
   ~TArchiveReader();
   TArchiveReader(const TArchiveReader&) = delete;
   TArchiveReader& operator=(const TArchiveReader&) = delete;
@@ -115,19 +121,28 @@ class TArchiveReader {
   // The archive comment.
   const std::string& Key() const { return key_; }
   bool HasEntry(std::string_view name) const;
-  // The whole entry; a missing entry, a wrong password or damaged data throws
-  // TArchiveError(kDecompressFailedText).
+  // The whole entry; a missing entry, a wrong password, damaged data or an
+  // entry larger than kLargestEntry throws TArchiveError(kDecompressFailedText).
   std::string ReadEntry(std::string_view name);
 
   // "config"; a missing one reads as an unknown version.
   TArchiveHeader ReadHeader();
-  // "EXTENSION" or "PIN_CODE" in the header's encoding.
-  std::vector<TDirectoryEntry> ReadDirectory(std::string_view name, TTextEncoding encoding);
-  // CALL001, CALL002, ... until the next name is missing; each record in order.
-  void ForEachCall(TTextEncoding encoding, const std::function<void(const calls::TCallData&)>& each);
+  // Each directory string of "EXTENSION" or "PIN_CODE" in the header's
+  // encoding, in order. Every string is the code of at least one call, so
+  // more than `most` of them throw TArchiveError(kCallsMismatchText).
+  std::int64_t ForEachDirectoryEntry(std::string_view name, TTextEncoding encoding, std::int64_t most,
+                                     const std::function<void(const TDirectoryEntry&)>& each);
+  // CALL001, CALL002, ... until the next name is missing; each record in
+  // order, checked (CheckCallValues) and never collected. A record past
+  // `most` throws TArchiveError(kCallsMismatchText) before it is handed on.
+  // Returns the number of call entries.
+  int ForEachCall(TTextEncoding encoding, std::int64_t most,
+                  const std::function<void(const calls::TCallData&)>& each);
 
  private:
+  void Open();
   ::zip* zip_ = nullptr;
+  std::string bytes_;  // the file, when read from memory
   std::string key_;
   std::string password_;
 };
@@ -137,13 +152,17 @@ struct TArchiveSummary {
   TArchiveHeader header;
   std::string identity;
   std::uint64_t fileSize = 0;
-  std::vector<TDirectoryEntry> extensions;
-  std::vector<TDirectoryEntry> pinCodes;
+  std::int64_t extensions = 0;  // directory strings
+  std::int64_t pinCodes = 0;
   TCallTotals totals;  // over the records read
   int callEntries = 0;
 };
-// Reads every entry of the file in the reader's order; throws TArchiveError.
+// Reads every entry of the file in the reader's order, the records checked
+// and their count and totals compared with the header's; throws TArchiveError.
 TArchiveSummary CheckArchive(const std::string& path,
+                             const std::function<void(const calls::TCallData&)>& each = {});
+// The same over an open reader, without the file's size and identity.
+TArchiveSummary CheckArchive(TArchiveReader& reader,
                              const std::function<void(const calls::TCallData&)>& each = {});
 
 }  // namespace archive

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
+
+#include <openssl/evp.h>
 
 #include "runtime/TextDigest.h"
 
@@ -242,6 +245,48 @@ calls::TCallData ReadCallRecord(TFieldReader& reader) {
   return call;
 }
 
+namespace {
+
+std::string ShortNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+[[noreturn]] void InvalidValue(std::string_view where, std::string_view field, std::string_view value) {
+  throw TArchiveError(std::string(kInvalidValueText) + "\r\n" + std::string(where) + ": " + std::string(field) +
+                      " = " + std::string(value));
+}
+
+bool IsDateTime(double value) { return value >= kFirstDateTime && value < kPastLastDateTime; }
+
+bool IsCharge(double value, double largest) { return std::isfinite(value) && std::fabs(value) <= largest; }
+
+}  // namespace
+
+void CheckCallValues(const calls::TCallData& call, std::string_view entryName, std::int64_t record) {
+  const auto fail = [&](std::string_view field, std::string_view value) {
+    InvalidValue(std::string(entryName) + " #" + std::to_string(record), field, value);
+  };
+  if (!IsDateTime(call.DateTime)) fail("DATETIME", ShortNumber(call.DateTime));
+  if (call.Duration && *call.Duration < 0) fail("DURATION", std::to_string(*call.Duration));
+  if (call.RawCharge && !IsCharge(*call.RawCharge, kLargestCharge)) fail("RAW_CHARGE", ShortNumber(*call.RawCharge));
+  if (call.Vat && !IsCharge(*call.Vat, kLargestCharge)) fail("VAT", ShortNumber(*call.Vat));
+  if (call.Pulses && *call.Pulses < 0) fail("PULSES", std::to_string(*call.Pulses));
+}
+
+std::int64_t DecodeCalls(std::string_view data, TTextEncoding encoding, std::string_view entryName,
+                         const std::function<void(const calls::TCallData&)>& each) {
+  TFieldReader reader(data, encoding);
+  std::int64_t records = 0;
+  while (!reader.AtEnd()) {
+    const calls::TCallData call = ReadCallRecord(reader);
+    CheckCallValues(call, entryName, ++records);
+    each(call);
+  }
+  return records;
+}
+
 std::string JoinDirectoryString(const TDirectoryEntry& entry) {
   std::string joined = entry.code;
   joined += '\0';
@@ -277,14 +322,17 @@ std::string EncodeDirectory(const TDirectoryList& list, TTextEncoding encoding) 
   return data;
 }
 
-std::vector<TDirectoryEntry> DecodeDirectory(std::string_view data, TTextEncoding encoding) {
-  std::vector<TDirectoryEntry> entries;
+std::int64_t DecodeDirectory(std::string_view data, TTextEncoding encoding,
+                             const std::function<void(const TDirectoryEntry&)>& each) {
   TFieldReader reader(data, encoding);
+  std::int64_t count = 0;
   while (!reader.AtEnd()) {
     const std::optional<std::string> joined = reader.String();
-    if (joined) entries.push_back(SplitDirectoryString(*joined));
+    if (!joined) continue;
+    ++count;
+    each(SplitDirectoryString(*joined));
   }
-  return entries;
+  return count;
 }
 
 // ---------------------------------------------------------------- header
@@ -330,8 +378,8 @@ TArchiveHeader DecodeHeader(std::string_view data) {
   header.toDate = reader.Real().value_or(0);
   header.callCount = reader.Integer().value_or(0);
   header.totalDuration = reader.Integer().value_or(0);
-  header.totalRawCharge = ToFixed4(reader.Real().value_or(0));
-  header.totalVat = ToFixed4(reader.Real().value_or(0));
+  const double rawCharge = reader.Real().value_or(0);
+  const double vat = reader.Real().value_or(0);
   header.totalPulses = reader.Integer().value_or(0);
   if (older) {
     // extensions, PIN codes, phone prefix, charge, call type
@@ -344,6 +392,20 @@ TArchiveHeader DecodeHeader(std::string_view data) {
     for (auto& condition : header.filterConditions) condition = reader.String();
   }
   header.comment = reader.String().value_or("");
+
+  const auto date = [](std::string_view field, double value) {
+    if (!IsDateTime(value)) InvalidValue(kConfigEntry, field, ShortNumber(value));
+  };
+  date("CREATED", header.created);
+  date("FROM_DATE", header.fromDate);
+  date("TO_DATE", header.toDate);
+  if (header.callCount < 0) InvalidValue(kConfigEntry, "CALL_COUNT", std::to_string(header.callCount));
+  if (header.totalDuration < 0) InvalidValue(kConfigEntry, "DURATION", std::to_string(header.totalDuration));
+  if (header.totalPulses < 0) InvalidValue(kConfigEntry, "PULSES", std::to_string(header.totalPulses));
+  if (!IsCharge(rawCharge, kLargestTotalCharge)) InvalidValue(kConfigEntry, "RAW_CHARGE", ShortNumber(rawCharge));
+  if (!IsCharge(vat, kLargestTotalCharge)) InvalidValue(kConfigEntry, "VAT", ShortNumber(vat));
+  header.totalRawCharge = ToFixed4(rawCharge);
+  header.totalVat = ToFixed4(vat);
   return header;
 }
 
@@ -351,11 +413,29 @@ std::int64_t ToFixed4(double value) { return std::llrint(value * 10000.0); }
 double FromFixed4(std::int64_t value) { return static_cast<double>(value) / 10000.0; }
 
 void TCallTotals::Add(const calls::TCallData& call) {
-  ++count;
-  duration += call.Duration.value_or(0);
-  rawCharge += ToFixed4(call.RawCharge.value_or(0));
-  vat += ToFixed4(call.Vat.value_or(0));
-  pulses += call.Pulses.value_or(0);
+  // Values out of range are refused before they are added; the fixed-point
+  // conversion of one is only meaningful within kLargestCharge.
+  const auto fixed = [](const std::optional<double>& value) -> std::int64_t {
+    if (!value || !IsCharge(*value, kLargestCharge)) return 0;
+    return ToFixed4(*value);
+  };
+  TCallTotals next = *this;
+  if (__builtin_add_overflow(next.count, 1, &next.count) ||
+      __builtin_add_overflow(next.duration, std::int64_t{call.Duration.value_or(0)}, &next.duration) ||
+      __builtin_add_overflow(next.rawCharge, fixed(call.RawCharge), &next.rawCharge) ||
+      __builtin_add_overflow(next.vat, fixed(call.Vat), &next.vat) ||
+      __builtin_add_overflow(next.pulses, std::int64_t{call.Pulses.value_or(0)}, &next.pulses)) {
+    throw TArchiveError(kCallsMismatchText);
+  }
+  *this = next;
+}
+
+void CheckTotalsAgainstHeader(const TCallTotals& totals, const TArchiveHeader& header) {
+  if (totals.count != header.callCount || totals.duration != header.totalDuration ||
+      totals.rawCharge != header.totalRawCharge || totals.vat != header.totalVat ||
+      totals.pulses != header.totalPulses) {
+    throw TArchiveError(kCallsMismatchText);
+  }
 }
 
 // ---------------------------------------------------------------- key, password, identity
@@ -418,6 +498,85 @@ std::string ArchiveIdentity(const std::string& path) {
     in.read(buffer, static_cast<std::streamsize>(count));
     return static_cast<std::size_t>(in.gcount());
   });
+}
+
+std::string ArchiveSha256(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return {};
+  std::vector<char> block(1 << 16);
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got > 0 && EVP_DigestUpdate(context.get(), block.data(), got) != 1) return {};
+  }
+  if (in.bad()) return {};
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 15];
+  }
+  return hex;
+}
+
+// ---------------------------------------------------------------- terminal text
+
+std::string PrintableText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  const auto escapeByte = [&](unsigned char b) {
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  };
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+      ++pos;
+      if (lead == '\r') {
+        out += "\\r";
+      } else if (lead == '\n') {
+        out += "\\n";
+      } else if (lead == '\t') {
+        out += "\\t";
+      } else if (lead < 0x20 || lead == 0x7F) {
+        escapeByte(lead);
+      } else {
+        out += static_cast<char>(lead);
+      }
+      continue;
+    }
+    const std::size_t start = pos;
+    const std::optional<char32_t> c = NextCodePoint(text, pos);
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    const std::size_t length = pos - start;
+    const bool valid = c && *c <= 0x10FFFF && !(*c >= 0xD800 && *c <= 0xDFFF) &&
+                       ((length == 2 && *c >= 0x80) || (length == 3 && *c >= 0x800) || (length == 4 && *c >= 0x10000));
+    if (!valid) {
+      pos = start + 1;
+      escapeByte(lead);
+      continue;
+    }
+    // C1 controls (U+0080..U+009F: CSI and others), and the marks that turn
+    // the direction of the text the terminal shows.
+    const bool hidden = *c <= 0x9F || *c == 0x200E || *c == 0x200F || (*c >= 0x202A && *c <= 0x202E) ||
+                        (*c >= 0x2066 && *c <= 0x2069) || *c == 0x2028 || *c == 0x2029;
+    if (hidden) {
+      char escape[16];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(*c));
+      out += escape;
+    } else {
+      out.append(text.substr(start, length));
+    }
+  }
+  return out;
 }
 
 }  // namespace archive

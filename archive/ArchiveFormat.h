@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -28,6 +29,14 @@ inline constexpr std::string_view kInappropriateSizeText =
 inline constexpr std::string_view kUnknownVersionText =
     "Unknown archive version.\r\nPerhaps created by a newer version of Dialtrove";
 inline constexpr std::string_view kCompressFailedText = "Failed compressing archive.";
+// A value a call or the header cannot hold; a second line names the entry,
+// the record and the field ("CALL002 #17: RAW_CHARGE = inf").
+inline constexpr std::string_view kInvalidValueText = "Invalid value in archive.";
+// The records do not add up to the header's count and totals (or to the
+// archive's row in the history).
+inline constexpr std::string_view kCallsMismatchText = "The calls in this archive do not match its totals.";
+// The file differs from the one recorded when the archive was made.
+inline constexpr std::string_view kChangedText = "This archive was changed after it was created.";
 
 inline constexpr std::string_view kArchiveExtension = "dtz";
 inline constexpr std::string_view kArchiveFilter = "Dialtrove Calls Archive (*.dtz)|*.dtz";
@@ -41,6 +50,18 @@ std::string CallEntryName(int counter);
 
 // A call entry is closed once its records have grown beyond this size.
 inline constexpr std::size_t kCallEntryLimit = 1048500;
+// The largest entry a reader inflates. This program's call entries end one
+// record past kCallEntryLimit; a damaged or hostile file must not make the
+// reader hold (or the import store) more than a few of them at once.
+inline constexpr std::size_t kLargestEntry = 8 * kCallEntryLimit;
+
+// The ranges a stored value must lie in: day numbers of the years 1 to 9999
+// (what the program can show), charges and VAT far beyond any call's but
+// small enough that totals of four decimals never overflow.
+inline constexpr double kFirstDateTime = -693593;   // 0001-01-01
+inline constexpr double kPastLastDateTime = 2958466;  // 10000-01-01
+inline constexpr double kLargestCharge = 1e9;
+inline constexpr double kLargestTotalCharge = 9e14;
 
 // Header versions. Texts of "002" are Windows-1251; an archive with a text
 // that code page cannot hold is written whole in UTF-8 under "003", which
@@ -109,8 +130,19 @@ class TFieldReader {
 
 // The eleven stored fields of a call, in storage order. RawString is not archived.
 void WriteCallRecord(TFieldWriter& writer, const calls::TCallData& call);
-// Reads one record; the date-time of a record is never null (a null reads as 0).
+// Reads one record as it is; the date-time of a record is never null (a null
+// reads as 0).
 calls::TCallData ReadCallRecord(TFieldReader& reader);
+// Throws TArchiveError(kInvalidValueText + the entry, the record's number
+// from 1 and the field) for a date-time outside the years 1 to 9999, a
+// negative duration or pulse count, or a charge or VAT that is not finite or
+// beyond kLargestCharge.
+void CheckCallValues(const calls::TCallData& call, std::string_view entryName, std::int64_t record);
+// Decodes the records of one call entry in order, checking each
+// (CheckCallValues), and hands each to `each` as it is read; nothing is
+// collected. Returns the number of records.
+std::int64_t DecodeCalls(std::string_view data, TTextEncoding encoding, std::string_view entryName,
+                         const std::function<void(const calls::TCallData&)>& each);
 
 // A directory string: code, NUL, name, NUL, group (UTF-8 in memory).
 struct TDirectoryEntry {
@@ -125,7 +157,10 @@ TDirectoryEntry SplitDirectoryString(std::string_view joined);
 // Sorted, duplicate-free, case-sensitive list of joined directory strings.
 using TDirectoryList = std::set<std::string>;
 std::string EncodeDirectory(const TDirectoryList& list, TTextEncoding encoding);
-std::vector<TDirectoryEntry> DecodeDirectory(std::string_view data, TTextEncoding encoding);
+// Hands each directory string of the entry to `each` in order (a null string
+// is skipped); returns how many were handed.
+std::int64_t DecodeDirectory(std::string_view data, TTextEncoding encoding,
+                             const std::function<void(const TDirectoryEntry&)>& each);
 
 // The nine filters, in header order.
 inline constexpr int kFilterCount = 9;
@@ -165,6 +200,8 @@ std::string EncodeHeader(const TArchiveHeader& header);
 // Accepts "2.0 beta..." (older layout), "2.0...", "2.1..." and "002" (current
 // layout, Windows-1251) and "003" (current layout, UTF-8); anything else, or
 // a header too short for its fields, throws TArchiveError(kUnknownVersionText).
+// Date-times out of range, negative counts or totals and charge totals that
+// are not finite or beyond kLargestTotalCharge throw TArchiveError(kInvalidValueText ...).
 TArchiveHeader DecodeHeader(std::string_view data);
 // The encoding of entries under a version read from DecodeHeader.
 TTextEncoding EncodingOfVersion(std::string_view version);
@@ -173,7 +210,8 @@ TTextEncoding EncodingOfVersion(std::string_view version);
 std::int64_t ToFixed4(double value);
 double FromFixed4(std::int64_t value);
 
-// Totals over call records, null counted as 0.
+// Totals over call records, null counted as 0. Add throws
+// TArchiveError(kCallsMismatchText) when a sum would leave 64 bits.
 struct TCallTotals {
   std::int64_t count = 0;
   std::int64_t duration = 0;
@@ -189,9 +227,20 @@ std::string NewArchiveKey();
 // The entry password: the text digest of the key.
 std::string ArchivePassword(std::string_view key);
 
+// Throws TArchiveError(kCallsMismatchText) unless the records' count and
+// totals are the header's (the header's 32-bit fields as the writer stores them).
+void CheckTotalsAgainstHeader(const TCallTotals& totals, const TArchiveHeader& header);
+
 // The identity of a finished archive file from a sample of its bytes.
 std::string ArchiveIdentity(const std::string& path);
 // The identity sample's rule over bytes in memory (for files and tests alike).
 std::string IdentityOfBytes(std::string_view bytes);
+// SHA-256 of the whole file in lower-case hex; empty when it cannot be read.
+std::string ArchiveSha256(const std::string& path);
+
+// A text read from an archive as it may be shown on a terminal: control
+// characters (C0, DEL, C1), bidirectional overrides and bytes that are not
+// UTF-8 become escapes (\r, \n, \t, \x1b, \u202e); printable UTF-8 stays as it is.
+std::string PrintableText(std::string_view text);
 
 }  // namespace archive

@@ -23,6 +23,10 @@ class ICallConsumer {
     static_cast<void>(next);
     Append(call);
   }
+  // Called before each Append on the processor thread: whether another
+  // record's worth of bytes already waits behind this call (a backlog), so
+  // the consumer may gather calls into larger batches.
+  virtual void SetBacklog(bool waiting) { static_cast<void>(waiting); }
   // The scan has released the bytes before next, and no call was among them
   // since the last one appended. Processor thread.
   virtual void Scanned(const TDayFilePosition& next) { static_cast<void>(next); }

@@ -59,7 +59,13 @@ TCallStreamProcessor::TCallStreamProcessor(TCallStreamProcessorLinks links,
       invalidLog_((std::filesystem::path(dumpFolder_) / "invalid.txt").string(), true),
       restartSeconds_(settings.restartSeconds),
       syncSystemTime_(settings.syncSystemTime),
+      invalidDailyLimit_(settings.invalidDailyLimit),
+      lowDiskThreshold_(settings.lowDiskThreshold),
+      diskCheckInterval_(settings.diskCheckInterval),
+      freeDiskBytes_(settings.freeDiskBytes ? std::move(settings.freeDiskBytes) : &runtime::FreeDiskBytes),
       life_(std::make_shared<TLife>(this)) {
+  // Shared by every writer of the file: the inserter's too.
+  invalidLog_.SetDailyLimit(settings.invalidDailyLimit);
   std::error_code ignored;  // a missing folder shows up as failed log writes
   std::filesystem::create_directories(dumpFolder_, ignored);
   {
@@ -305,6 +311,7 @@ TCallStreamProcessor::TScan TCallStreamProcessor::TryCall(std::string& invalid) 
   std::size_t start = 0;
   std::size_t consumed = 0;
   bool parsed = false;
+  bool backlog = false;
   std::optional<TDayFilePosition> next;
   {
     std::lock_guard schemaLock(schemaMutex_);
@@ -331,8 +338,10 @@ TCallStreamProcessor::TScan TCallStreamProcessor::TryCall(std::string& invalid) 
     buffer_.SetStampOffset(start + consumed);
     streamHanded_ = streamReleased_ + start + consumed;
     next = PositionLocked(streamHanded_);
+    backlog = buffer_.CallAvailable() >= consumed;
   }
   try {
+    links_.consumer.SetBacklog(backlog);
     links_.consumer.AppendAt(call_, next);
   } catch (const std::exception& e) {
     links_.messages.UnexpectedCondition(std::string(kErrorPrefix) + e.what());
@@ -408,14 +417,30 @@ void TCallStreamProcessor::Execute() {
       Alive();
       lock.unlock();
       SyncDayFileIfDue();
+      CheckDiskSpaceIfDue();
       lock.lock();
     }
     lock.unlock();
     SyncDayFileIfDue();
+    CheckDiskSpaceIfDue();
   }
   // The receivers close before the processor stops: what they delivered last
   // is still cut into calls and handed on, so a shut-down loses no call.
   ProcessPass();
+}
+
+void TCallStreamProcessor::SetInvalidDailyLimit(std::uint64_t bytes) {
+  invalidDailyLimit_.store(bytes);
+  invalidLog_.SetDailyLimit(bytes);
+}
+
+void TCallStreamProcessor::CheckDiskSpaceIfDue() {
+  const auto now = std::chrono::steady_clock::now();
+  if (lastDiskCheck_ != std::chrono::steady_clock::time_point{} && now - lastDiskCheck_ < diskCheckInterval_) return;
+  lastDiskCheck_ = now;
+  const std::optional<std::uint64_t> free = freeDiskBytes_(dumpFolder_);
+  if (!free) return;
+  if (const auto warning = lowDisk_.Check(*free, lowDiskThreshold_.load())) links_.messages.LiveLog(*warning);
 }
 
 void TCallStreamProcessor::SyncDayFileIfDue() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,7 @@
 #include "calls/SystemTime.h"
 #include "common/DateTime.h"
 #include "runtime/BetterThread.h"
+#include "runtime/DiskSpace.h"
 
 namespace runtime {
 class IOperatorQuestions;
@@ -48,6 +50,10 @@ inline constexpr std::string_view kInvalidSchemaText = "Invalid call string sche
 inline constexpr std::string_view kPauseReceiverEvent = "pause_receiver";
 inline constexpr std::string_view kResumeReceiverEvent = "resume_receiver";
 inline constexpr std::int64_t kReceiverRestartPauseMs = 2000;
+inline constexpr std::uint64_t kMegabyte = 1024 * 1024;
+// Defaults of "Receiver"/"invalid_limit_MB" and "low_disk_MB".
+inline constexpr int kDefaultInvalidLimitMB = 10;
+inline constexpr int kDefaultLowDiskMB = 1024;
 // Once a second: a killed program loses nothing the system was given, and a
 // power cut at most the last second. Writing back after every chunk is no
 // faster or slower in the backlog benchmark (the database's commits set the
@@ -77,12 +83,20 @@ struct TCallStreamProcessorLinks {
   std::function<void()> serveWhileStopping;
 };
 
-// The stored settings "Receiver"/"restart_receiver" and "sync_system_time",
-// and the folder of the day files and "invalid.txt".
+// The stored settings "Receiver"/"restart_receiver", "sync_system_time",
+// "invalid_limit_MB" and "low_disk_MB", and the folder of the day files and
+// "invalid.txt".
 struct TCallStreamProcessorSettings {
   std::string dumpFolder = "dump";
   int restartSeconds = 3600;
   bool syncSystemTime = false;
+  // What "invalid.txt" takes a day, whoever sends it (0: no limit).
+  std::uint64_t invalidDailyLimit = kDefaultInvalidLimitMB * kMegabyte;
+  // A live-log warning when the disk of the dump folder has less free (0: none).
+  std::uint64_t lowDiskThreshold = kDefaultLowDiskMB * kMegabyte;
+  // How often the thread looks at the free space, and how (tests replace both).
+  std::chrono::milliseconds diskCheckInterval{60000};
+  std::function<std::optional<std::uint64_t>(const std::string& folder)> freeDiskBytes;
   // How the day file reaches the disk.
   TDayFileSync daySync = kDefaultDayFileSync;
 };
@@ -127,6 +141,10 @@ class TCallStreamProcessor final : public runtime::TBetterThread {
   int RestartInterval() const { return restartSeconds_.load(); }
   void SetSyncSystemTime(bool on) { syncSystemTime_.store(on); }
   bool SyncSystemTime() const { return syncSystemTime_.load(); }
+  void SetInvalidDailyLimit(std::uint64_t bytes);
+  std::uint64_t InvalidDailyLimit() const { return invalidDailyLimit_.load(); }
+  void SetLowDiskThreshold(std::uint64_t bytes) { lowDiskThreshold_.store(bytes); }
+  std::uint64_t LowDiskThreshold() const { return lowDiskThreshold_.load(); }
 
   // One processing pass on the calling thread, reporting what escapes it as
   // an unexpected condition. The processor thread runs these itself; the
@@ -161,6 +179,7 @@ class TCallStreamProcessor final : public runtime::TBetterThread {
   void ReleaseLocked();
   void Alive();
   void SyncDayFileIfDue();
+  void CheckDiskSpaceIfDue();
   void ArmRestartTimer();
   void OnPauseReceiver();
   void OnResumeReceiver();
@@ -215,6 +234,13 @@ class TCallStreamProcessor final : public runtime::TBetterThread {
   std::atomic<bool> callsReceived_{false};
   std::atomic<int> restartSeconds_;
   std::atomic<bool> syncSystemTime_;
+  std::atomic<std::uint64_t> invalidDailyLimit_;
+  std::atomic<std::uint64_t> lowDiskThreshold_;
+  // Processor thread only.
+  std::chrono::milliseconds diskCheckInterval_;
+  std::function<std::optional<std::uint64_t>(const std::string&)> freeDiskBytes_;
+  std::chrono::steady_clock::time_point lastDiskCheck_{};
+  runtime::TLowDiskAlarm lowDisk_;
   // Shared with the scheduler callbacks and the queued main-thread work, which
   // do nothing once the processor has gone.
   std::shared_ptr<TLife> life_;

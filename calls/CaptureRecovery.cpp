@@ -19,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kReadSize = 64 * 1024;
-
 std::uint64_t SizeOf(const fs::path& file) {
   std::error_code error;
   const std::uintmax_t size = fs::file_size(file, error);
@@ -39,41 +37,16 @@ std::vector<std::string> DayFilesFrom(const fs::path& folder, const std::string&
   return names;
 }
 
-// Feeds the file from offset on, as much as the buffer takes at a time.
-std::uint64_t ReplayFile(const fs::path& path, const std::string& name, std::uint64_t offset,
-                         TCallStreamProcessor& processor) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return 0;
-  if (offset == 0) {
-    // The writer's first line is not part of the PBX's stream.
-    std::string head(64, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    offset = DayFileHeaderLength(head);
-    in.clear();
-  }
-  in.seekg(static_cast<std::streamoff>(offset));
-  std::uint64_t replayed = 0;
-  std::string chunk;
-  for (;;) {
-    std::size_t room = processor.Room();
-    if (room == 0) {
-      processor.ProcessPass();
-      room = processor.Room();
-      if (room == 0) break;  // cannot happen: a pass always makes room
-    }
-    chunk.resize(std::min(room, kReadSize));
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (got == 0) break;
-    chunk.resize(got);
-    processor.Replay(chunk, TDayFilePosition{name, offset});
-    processor.ProcessPass();
-    offset += got;
-    replayed += got;
-  }
-  return replayed;
-}
+class TProcessorTarget final : public IDayFileReplayTarget {
+ public:
+  explicit TProcessorTarget(TCallStreamProcessor& processor) : processor_(processor) {}
+  std::size_t Room() override { return processor_.Room(); }
+  void Process() override { processor_.ProcessPass(); }
+  void Take(std::string_view bytes, const TDayFilePosition& from) override { processor_.Replay(bytes, from); }
+
+ private:
+  TCallStreamProcessor& processor_;
+};
 
 }  // namespace
 
@@ -95,10 +68,11 @@ TRecoveryResult RecoverDayFiles(db::TDatabase& database, const fs::path& dumpFol
 
   const std::int64_t storedBefore = inserter.StoredCount();
   processor.SetReplaying(true);
+  TProcessorTarget target(processor);
   for (const std::string& name : DayFilesFrom(dumpFolder, from->file)) {
-    const std::uint64_t offset = name == from->file ? from->offset : 0;
-    if (offset > SizeOf(dumpFolder / name)) continue;  // not the file the place was taken in
-    result.bytes += ReplayFile(dumpFolder / name, name, offset, processor);
+    std::ifstream in(dumpFolder / name, std::ios::binary);
+    if (!in) continue;
+    result.bytes += ReplayDayFile(in, name, name == from->file ? from->offset : 0, target);
   }
   processor.ProcessPass();
   processor.SetReplaying(false);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 
 #include "common/Clock.h"
@@ -47,6 +48,44 @@ std::size_t DayFileHeaderLength(std::string_view head) {
   return head.substr(kStampLength, kHeaderEnd.size()) == kHeaderEnd ? length : 0;
 }
 
+std::uint64_t ReplayDayFile(std::istream& in, const std::string& name, std::uint64_t offset,
+                            IDayFileReplayTarget& target) {
+  constexpr std::size_t kReadSize = 64 * 1024;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (!in || size < 0 || offset > static_cast<std::uint64_t>(size)) return 0;
+  in.seekg(0);
+  if (offset == 0) {
+    // The writer's first line is not part of the PBX's stream.
+    std::string head(kStampLength + kHeaderEnd.size(), '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    offset = DayFileHeaderLength(head);
+    in.clear();
+  }
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::uint64_t replayed = 0;
+  std::string chunk;
+  while (in) {
+    std::size_t room = target.Room();
+    if (room == 0) {
+      target.Process();
+      room = target.Room();
+      if (room == 0) break;  // a target that never makes room takes nothing more
+    }
+    chunk.resize(std::min(room, kReadSize));
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) break;
+    chunk.resize(got);
+    target.Take(chunk, TDayFilePosition{name, offset});
+    target.Process();
+    offset += got;
+    replayed += got;
+  }
+  return replayed;
+}
+
 TDayFile::TDayFile(std::string folder, TDayFileSync sync) : folder_(std::move(folder)), sync_(sync) {}
 
 TDayFile::~TDayFile() { CloseFile(); }
@@ -78,7 +117,7 @@ bool TDayFile::EnsureOpen() {
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
     // Made here with its first line, or appended to when it exists.
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
     if (fd >= 0) {
       const std::string header = common::FormatDateTime(common::Now()) + std::string(kHeaderEnd);
       if (::write(fd, header.data(), header.size()) != static_cast<ssize_t>(header.size())) {

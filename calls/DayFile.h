@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,25 @@ bool IsDayFileName(std::string_view name);
 // The length of the "<time stamp> Log created" line a day file begins with,
 // 0 when head does not begin with one.
 std::size_t DayFileHeaderLength(std::string_view head);
+
+// Where the bytes of a day file go when they are replayed after a crash: the
+// call stream processor, whose buffer takes only so much at a time.
+class IDayFileReplayTarget {
+ public:
+  virtual ~IDayFileReplayTarget() = default;
+  // How many bytes Take accepts now; 0 when Process must make room first.
+  virtual std::size_t Room() = 0;
+  virtual void Process() = 0;
+  // bytes were read from the day file at from.
+  virtual void Take(std::string_view bytes, const TDayFilePosition& from) = 0;
+};
+
+// Replays the day file named name, read from in, from offset on into target,
+// processing after each chunk; offset 0 starts after the writer's "Log
+// created" line. A file shorter than offset is not the one the place was
+// taken in and gives nothing. Returns the bytes replayed.
+std::uint64_t ReplayDayFile(std::istream& in, const std::string& name, std::uint64_t offset,
+                            IDayFileReplayTarget& target);
 
 enum class TDayFileSync {
   kNone,         // the system writes back when it likes

@@ -1,1 +1,2 @@
-target_sources(dt_logic PRIVATE ${CMAKE_CURRENT_LIST_DIR}/FormatPresets.cpp)
+target_sources(dt_logic PRIVATE ${CMAKE_CURRENT_LIST_DIR}/FormatPresets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FormatMatch.cpp)

@@ -1,7 +1,8 @@
 // Ready raw-data formats for the call-detail output of common exchanges.
 // Each one follows the exchange maker's published description of its call
 // record; the database receives them as rows of CALL_STRING_SCHEMA
-// (db/patches/007.sql holds the same names and texts).
+// (the patches in db/patches/ that brought them hold the same names and
+// texts).
 #pragma once
 
 #include <string_view>

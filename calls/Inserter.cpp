@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/OperatorMessages.h"
@@ -98,6 +99,64 @@ TCallData DatabaseTextOf(const TCallData& call) {
   text.PinCode = Utf8Of(call.PinCode);
   text.CallType = Utf8Of(call.CallType);
   return text;
+}
+
+namespace {
+
+constexpr const char* kCallColumns[] = {"DATETIME", "DURATION", "TEL_NUMBER", "RAW_CHARGE", "VAT",      "EXT_CODE",
+                                        "PIN_CODE", "PULSES",   "CIRCUIT",    "TRUNK",      "CALL_TYPE"};
+constexpr std::size_t kCallFields = std::size(kCallColumns);
+constexpr std::size_t kBlockGlobals = 7;
+constexpr std::size_t kBlockCallParams = kCallFields + 1;
+enum : std::int64_t { kChargeExtension = 1, kChargePinCode = 2, kForceExtension = 4, kForcePinCode = 8 };
+
+template <typename T>
+db::TValue ValueOf(const std::optional<T>& value) {
+  if (!value) return {};
+  if constexpr (std::is_same_v<T, int>) {
+    return std::int64_t{*value};
+  } else {
+    return *value;
+  }
+}
+
+}  // namespace
+
+std::string StoreBlockSql(std::size_t calls) {
+  // Parameters take the columns' own types, so a value converts (or fails)
+  // exactly as in the single insert.
+  std::string head =
+      "execute block (G0 double precision = ?, G1 type of column EXTENSION.GROUP_NAME = ?, "
+      "G2 type of column EXTENSION.NAME = ?, G3 type of column PIN_CODE.NAME = ?, "
+      "G4 double precision = ?, G5 double precision = ?, G6 double precision = ?";
+  std::string body;
+  for (std::size_t call = 0; call < calls; ++call) {
+    const std::string p = "P" + std::to_string(call) + "_";
+    const std::string flags = ":F" + std::to_string(call);
+    for (std::size_t field = 0; field < kCallFields; ++field) {
+      head += ", " + p + std::to_string(field) + " type of column CALL." + kCallColumns[field] + " = ?";
+    }
+    head += ", F" + std::to_string(call) + " integer = ?";
+    const std::string ext = ":" + p + "5", pin = ":" + p + "6", charge = ":" + p + "3";
+    body += "if (bin_and(" + flags + ", 4) <> 0) then execute procedure FORCE_EXTENSION " + ext +
+            ", :G2, :G1, :G4, :G5, :G6, :G0;\n";
+    body += "if (bin_and(" + flags + ", 8) <> 0) then execute procedure FORCE_PIN_CODE " + pin +
+            ", :G3, :G1, :G4, :G5, :G6, :G0;\n";
+    body += "insert into CALL (DATETIME, DURATION, TEL_NUMBER, RAW_CHARGE, VAT, EXT_CODE, PIN_CODE, PULSES, "
+            "CIRCUIT, TRUNK, CALL_TYPE) values (";
+    for (std::size_t field = 0; field < kCallFields; ++field) body += (field ? ", :" : ":") + p + std::to_string(field);
+    body += ");\nX = 0;\n";
+    body += "if (bin_and(" + flags + ", 1) <> 0) then begin execute procedure CHARGE_EXTENSION " + ext + ", " +
+            charge + " returning_values :B; if (B <> 0) then X = 1; end\n";
+    body += "if (bin_and(" + flags + ", 2) <> 0) then begin execute procedure CHARGE_PIN_CODE " + pin + ", " +
+            charge + " returning_values :B; if (B <> 0) then X = X + 2; end\n";
+    body += "R = R || X;\n";
+  }
+  // Its one row comes when the work is done: a refused call fails the fetch
+  // and undoes the whole statement.
+  return head + ")\nreturns (R varchar(" + std::to_string(calls) +
+         "))\nas\ndeclare variable B smallint;\ndeclare variable X smallint;\nbegin\nR = '';\n" + body +
+         "suspend;\nend";
 }
 
 void BindCallParams(db::TStatement& insert, const TCallData& call) {
@@ -260,7 +319,16 @@ class TIDM::TBufferLock {
 struct TIDM::TShared {
   TBufferLock lock;
   TIDM* owner = nullptr;  // guarded by lock
+  // Wakes an Append waiting for the database when a try succeeds or the
+  // program stops; waited on with lock.
+  std::condition_variable_any resumed;
 };
+
+namespace {
+
+std::string WithCount(std::string_view text, std::size_t count) { return std::string(text) + std::to_string(count); }
+
+}  // namespace
 
 TIDM::TIDM(TInserterLinks links)
     : links_(std::move(links)),
@@ -288,6 +356,7 @@ TIDM::TIDM(TInserterLinks links)
 }
 
 TIDM::~TIDM() {
+  stopping_.store(true);
   links_.scheduler.Cancel(kFlushCallsEvent);
   {
     std::lock_guard lock(shared_->lock);
@@ -296,10 +365,22 @@ TIDM::~TIDM() {
     } catch (const std::exception& error) {
       links_.messages.UnexpectedCondition(error.what());
     }
+    const std::size_t left = count_ + abandonedCount_;
+    if (left > 0 && links_.capturePosition) {
+      // The scan place was never stored past them: the next start's recovery
+      // reads them from the day file.
+      links_.messages.LiveLog(WithCount(kCallsLeftInDayFileText, left));
+    } else if (count_ > 0) {
+      // No day file of ours to come back to: keep their call strings.
+      for (std::size_t i = 0; i < count_; ++i) LogInvalidCall(pending_[i]);
+    }
     shared_->owner = nullptr;
   }
   try {
     WriteSettings();
+  } catch (const db::TDbError& error) {
+    // A database that is away keeps the settings it had.
+    links_.messages.LiveLog(std::string(kDatabaseErrorText) + "\n" + error.what());
   } catch (const std::exception& error) {
     links_.messages.UnexpectedCondition(error.what());
   }
@@ -308,19 +389,63 @@ TIDM::~TIDM() {
 void TIDM::Append(const TCallData& call) { AppendAt(call, std::nullopt); }
 
 void TIDM::AppendAt(const TCallData& call, const std::optional<TDayFilePosition>& next) {
-  std::lock_guard lock(shared_->lock);
+  std::unique_lock lock(shared_->lock);
+  // While the database is away a full buffer holds the processor here, and
+  // this thread tries again when the next try is due (the scheduler may have
+  // none to run for it: the tool's).
+  while (unavailable_ && count_ >= capacity_ && !abandoned_) {
+    if (stopping_.load()) {
+      abandoned_ = true;
+      break;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= nextRetry_) {
+      FlushLocked();
+      continue;
+    }
+    const auto slice = std::min<std::chrono::steady_clock::duration>(nextRetry_ - now,
+                                                                      std::chrono::milliseconds(200));
+    shared_->resumed.wait_for(lock, slice);
+  }
+  if (abandoned_) {
+    // Left in the day file, behind the stored scan place, for the next
+    // start; without a day file of ours its call string is kept instead.
+    if (links_.capturePosition) {
+      ++abandonedCount_;
+    } else {
+      LogInvalidCall(call);
+    }
+    return;
+  }
+  // The scan place moves only once the call is held: a batch committed
+  // meanwhile must not cover a call it does not contain.
   if (next) scanned_ = next;
-  if (count_ >= pending_.size()) {
+  if (count_ >= std::max(capacity_, kBacklogCalls)) {
     links_.messages.UnexpectedCondition(kBufferFullText);
     LogInvalidCall(call);
     return;
   }
+  if (count_ == pending_.size()) pending_.resize(count_ + 1);
   TCallData& slot = pending_[count_];
   slot.Assign(call);
   manager_->Price(slot, vatPerMille_.load());
   ++count_;
-  if (count_ == pending_.size()) {
-    FlushLocked();
+  if (unavailable_) {
+    // The next try is scheduled already; a full buffer waits for it.
+    return;
+  }
+  if (count_ >= capacity_) {
+    // While more calls wait behind this one (a backlog after an outage, a
+    // burst, a re-import) they gather into larger batches, each one commit;
+    // a short delay still writes the last of them at once.
+    if (!backlog_.load() || count_ >= kBacklogCalls) {
+      FlushLocked();
+    } else if (count_ == capacity_) {
+      links_.scheduler.ScheduleIn(kFlushCallsEvent, kBacklogFlushMs, [shared = shared_] {
+        std::lock_guard flushLock(shared->lock);
+        if (shared->owner) shared->owner->FlushLocked();
+      });
+    }
   } else if (count_ == 1) {
     links_.scheduler.ScheduleIn(kFlushCallsEvent, std::int64_t{interval_.load()} * 1000,
                                 [shared = shared_] {
@@ -341,25 +466,65 @@ void TIDM::Flush() {
   FlushLocked();
 }
 
+void TIDM::StopWaiting() {
+  stopping_.store(true);
+  shared_->resumed.notify_all();
+}
+
+bool TIDM::DatabaseUnavailable() const {
+  std::lock_guard lock(shared_->lock);
+  return unavailable_;
+}
+
 void TIDM::FlushLocked() {
+  if (abandoned_) return;
   const std::size_t count = count_;
   const bool positionMoved = links_.capturePosition && scanned_ && scanned_ != committed_;
   if (count == 0 && !positionMoved) return;
-  // Whatever happens, a batch is never written twice.
+  // Whatever happens, a batch is never written twice; it is kept only when
+  // the database was not there to take it.
+  TBatchResult result = TBatchResult::kWritten;
   struct TReset {
     std::size_t& count;
-    ~TReset() { count = 0; }
-  } reset{count_};
-  if (!shared_->lock.RunOnMain([this, count] { WriteBatch(count); })) WriteBatch(count);
+    const TBatchResult& result;
+    ~TReset() {
+      if (result != TBatchResult::kPostponed) count = 0;
+    }
+  } reset{count_, result};
+  const auto work = [this, count, &result] { result = WriteBatch(count); };
+  if (!shared_->lock.RunOnMain(work)) work();
+  if (result == TBatchResult::kPostponed) {
+    ScheduleRetry();
+  } else if (unavailable_) {
+    Resumed(count);
+  }
 }
 
-void TIDM::WriteBatch(std::size_t count) {
+TIDM::TBatchResult TIDM::WriteBatch(std::size_t count) {
   std::vector<bool> stored(count, false);
+  // Calls the database refused on their own merits; reported once the batch
+  // is settled, so a batch tried again does not report them twice.
+  std::vector<std::pair<std::size_t, std::string>> refused;
   bool started = false;
   try {
     tranInsert_.Start();
     started = true;
-    for (std::size_t i = 0; i < count; ++i) stored[i] = StoreCall(pending_[i]);
+    const auto storeOne = [&](std::size_t i) {
+      std::string error;
+      stored[i] = StoreCall(pending_[i], error);
+      if (!error.empty()) refused.emplace_back(i, std::move(error));
+    };
+    for (std::size_t i = 0; i < count;) {
+      if (count - i < kStoreBlockCalls) {
+        storeOne(i++);
+      } else if (StoreBlock(i)) {
+        std::fill_n(stored.begin() + static_cast<std::ptrdiff_t>(i), kStoreBlockCalls, true);
+        i += kStoreBlockCalls;
+      } else {
+        // A call of the block was refused: each on its own finds which.
+        for (const std::size_t end = i + kStoreBlockCalls; i < end; ++i) storeOne(i);
+      }
+    }
     // The scan place goes with the calls it covers: after a crash the day
     // files are finished from exactly there, so no call is lost or stored
     // twice.
@@ -369,20 +534,56 @@ void TIDM::WriteBatch(std::size_t count) {
     tranInsert_.Commit();
     if (position) committed_ = position;
   } catch (const db::TDbError& error) {
-    // The transaction could not start or commit: none of the batch reached the
-    // database. The calls that failed on their own are in "invalid.txt"
-    // already; the others follow them there.
     try {
       if (tranInsert_.IsActive()) tranInsert_.Rollback();
     } catch (const db::TDbError&) {
     }
+    if (error.IsTransient()) {
+      // Nothing of the batch reached the database, and nothing is lost: it
+      // stays pending for the next try.
+      Postpone(error);
+      return TBatchResult::kPostponed;
+    }
+    // The transaction could not start or commit for a reason of its own:
+    // none of the batch reached the database. The calls that failed on their
+    // own go to "invalid.txt" with their errors; the others follow them.
     links_.messages.LiveLog(std::string(kDatabaseErrorText) + "\n" + error.what());
+    for (const auto& [index, message] : refused) ReportRefusal(pending_[index], message);
     for (std::size_t i = 0; i < count; ++i) {
       if (!started || stored[i]) LogInvalidCall(pending_[i]);
     }
-    return;
+    return TBatchResult::kWritten;
   }
+  for (const auto& [index, message] : refused) ReportRefusal(pending_[index], message);
   stored_.fetch_add(std::count(stored.begin(), stored.end(), true));
+  return TBatchResult::kWritten;
+}
+
+void TIDM::Postpone(const db::TDbError& error) {
+  if (!unavailable_) {
+    unavailable_ = true;
+    retryDelayMs_ = kFirstRetryMs;
+    links_.messages.LiveLog(std::string(kDatabaseUnavailableText) + "\n" + error.what() + "\n" +
+                            std::string(kCallsKeptText));
+  } else {
+    retryDelayMs_ = std::min(retryDelayMs_ * 2, kLastRetryMs);
+  }
+  nextRetry_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(retryDelayMs_);
+}
+
+void TIDM::ScheduleRetry() {
+  if (stopping_.load()) return;
+  links_.scheduler.ScheduleIn(kFlushCallsEvent, retryDelayMs_, [shared = shared_] {
+    std::lock_guard flushLock(shared->lock);
+    if (shared->owner) shared->owner->FlushLocked();
+  });
+}
+
+void TIDM::Resumed(std::size_t count) {
+  unavailable_ = false;
+  retryDelayMs_ = kFirstRetryMs;
+  links_.messages.LiveLog(WithCount(kDatabaseBackText, count));
+  shared_->resumed.notify_all();
 }
 
 void TIDM::StorePosition(const TDayFilePosition& position) {
@@ -390,6 +591,8 @@ void TIDM::StorePosition(const TDayFilePosition& position) {
     StoreCapturePosition(tranInsert_, position);
     positionFailing_ = false;
   } catch (const db::TDbError& error) {
+    // A database that went away takes the whole batch with it.
+    if (error.IsTransient()) throw;
     // The calls are stored all the same; only a crash before the next
     // successful store could bring some of them twice.
     if (!positionFailing_) {
@@ -399,7 +602,7 @@ void TIDM::StorePosition(const TDayFilePosition& position) {
   }
 }
 
-bool TIDM::StoreCall(const TCallData& pending) {
+bool TIDM::StoreCall(const TCallData& pending, std::string& refusal) {
   bool inserted = false;
   try {
     const TCallData call = DatabaseTextOf(pending);
@@ -436,8 +639,9 @@ bool TIDM::StoreCall(const TCallData& pending) {
     }
     return true;
   } catch (const db::TDbError& error) {
-    ReportDbError(error, pending.RawString);
-    LogInvalidCall(pending);
+    // Not there to take it: the caller keeps the whole batch.
+    if (error.IsTransient()) throw;
+    refusal = error.what();
     return false;
   } catch (const std::exception& error) {
     // Not the database's refusal (limit management failing, for one): reported,
@@ -449,9 +653,83 @@ bool TIDM::StoreCall(const TCallData& pending) {
   }
 }
 
-void TIDM::ReportDbError(const db::TDbError& error, std::string_view rawString) {
-  links_.messages.LiveLog(std::string(kDatabaseErrorText) + "\n" + error.what() + "\n" +
-                          std::string(rawString));
+bool TIDM::StoreBlock(std::size_t first) {
+  // Codes with control characters take the single path, which keeps them
+  // out of charging and blocking.
+  for (std::size_t i = 0; i < kStoreBlockCalls; ++i) {
+    if (!PlainCode(pending_[first + i].Extension) || !PlainCode(pending_[first + i].PinCode)) return false;
+  }
+  if (!storeBlock_) {
+    storeBlock_ = std::make_unique<db::TStatement>(tranInsert_, StoreBlockSql(kStoreBlockCalls),
+                                                   kBlockGlobals + kStoreBlockCalls * kBlockCallParams);
+  }
+  db::TStatement& block = *storeBlock_;
+  block.SetAt(0, common::Now())
+      .SetAt(1, std::string(kNewCodeGroup))
+      .SetAt(2, std::string(kNonameExtension))
+      .SetAt(3, std::string(kNonamePinCode))
+      .SetAt(4, kNewCodeMoneyLeft)
+      .SetAt(5, kNewCodeMoneyLimit)
+      .SetAt(6, kNewCodeResetInterval);
+  const int mode = extensionCharging_.load();
+  const bool codeCharging = codeCharging_.load();
+  std::vector<TCallData> calls;
+  calls.reserve(kStoreBlockCalls);
+  for (std::size_t i = 0; i < kStoreBlockCalls; ++i) {
+    const TCallData call = DatabaseTextOf(pending_[first + i]);
+    const std::string extension = call.Extension.value_or("");
+    const std::string pinCode = call.PinCode.value_or("");
+    // The same choices as StoreCall makes for one call.
+    std::int64_t flags = 0;
+    if (!extension.empty()) flags |= kForceExtension;
+    if (!pinCode.empty()) flags |= kForcePinCode;
+    if (call.RawCharge) {
+      if (!extension.empty() && (mode == 2 || (mode == 1 && pinCode.empty()))) flags |= kChargeExtension;
+      if (!pinCode.empty() && codeCharging) flags |= kChargePinCode;
+    }
+    const std::size_t at = kBlockGlobals + i * kBlockCallParams;
+    block.SetAt(at + 0, call.DateTime)
+        .SetAt(at + 1, ValueOf(call.Duration))
+        .SetAt(at + 2, ValueOf(call.Phone))
+        .SetAt(at + 3, ValueOf(call.RawCharge))
+        .SetAt(at + 4, ValueOf(call.Vat))
+        .SetAt(at + 5, ValueOf(call.Extension))
+        .SetAt(at + 6, ValueOf(call.PinCode))
+        .SetAt(at + 7, ValueOf(call.Pulses))
+        .SetAt(at + 8, ValueOf(call.Circuit))
+        .SetAt(at + 9, ValueOf(call.Trunk))
+        .SetAt(at + 10, ValueOf(call.CallType))
+        .SetAt(at + 11, flags);
+    calls.push_back(call);
+  }
+  std::string ran;
+  try {
+    block.Execute();
+    if (!block.Fetch()) throw db::TDbError("The call block returned no row.");
+    ran = db::AsString(block.Field(0));
+    block.Close();
+  } catch (const db::TDbError& error) {
+    if (error.IsTransient()) throw;
+    return false;
+  }
+  if (!links_.blocker) return true;
+  // One digit per call; asked in call order, as the single path asks.
+  for (std::size_t i = 0; i < ran.size() && i < calls.size(); ++i) {
+    const int limits = ran[i] - '0';
+    try {
+      if ((limits & 1) && links_.blocker->ExtensionBlockingOn()) links_.blocker->BlockExtension(*calls[i].Extension);
+      if ((limits & 2) && links_.blocker->CodeBlockingOn()) links_.blocker->BlockPinCode(*calls[i].PinCode, false);
+    } catch (const std::exception& error) {
+      // Limit management failing: reported; the call is stored all the same.
+      links_.messages.UnexpectedCondition(error.what());
+    }
+  }
+  return true;
+}
+
+void TIDM::ReportRefusal(const TCallData& call, const std::string& error) {
+  links_.messages.LiveLog(std::string(kDatabaseErrorText) + "\n" + error + "\n" + call.RawString);
+  LogInvalidCall(call);
 }
 
 void TIDM::LogInvalidCall(const TCallData& call) {
@@ -462,7 +740,9 @@ void TIDM::LogInvalidCall(const TCallData& call) {
 void TIDM::SetCapacity(int count) {
   std::lock_guard lock(shared_->lock);
   FlushLocked();
-  pending_.resize(static_cast<std::size_t>(Clamped(count)));
+  capacity_ = static_cast<std::size_t>(Clamped(count));
+  // Calls kept while the database is away are never dropped by a smaller buffer.
+  pending_.resize(std::max(capacity_, count_));
 }
 
 void TIDM::SetInterval(int seconds) {
@@ -472,7 +752,7 @@ void TIDM::SetInterval(int seconds) {
 
 int TIDM::Capacity() const {
   std::lock_guard lock(shared_->lock);
-  return static_cast<int>(pending_.size());
+  return static_cast<int>(capacity_);
 }
 
 int TIDM::PendingCount() const {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,6 +39,16 @@ namespace calls {
 inline constexpr std::string_view kFlushCallsEvent = "flush_calls";
 inline constexpr std::string_view kBufferFullText = "Cannot append call data -- buffer is full!";
 inline constexpr std::string_view kDatabaseErrorText = "Database error with message:";
+// Live-log lines when storing stops for a database that is not there (with
+// the server's text between the two lines), when it goes on (with the count
+// after the text), and at a stop that leaves calls to the next start.
+inline constexpr std::string_view kDatabaseUnavailableText = "The database is unavailable:";
+inline constexpr std::string_view kCallsKeptText = "Calls are kept and will be stored when it is back.";
+inline constexpr std::string_view kDatabaseBackText = "The database is back. Calls stored: ";
+inline constexpr std::string_view kCallsLeftInDayFileText = "Calls left in the day file for the next start: ";
+// Delays between tries while the database is unavailable (milliseconds).
+inline constexpr int kFirstRetryMs = 1000;
+inline constexpr int kLastRetryMs = 30000;
 inline constexpr std::string_view kNewCodeGroup = "<New>";
 inline constexpr std::string_view kNonameExtension = "Noname extension";
 inline constexpr std::string_view kNonamePinCode = "Noname pin code";
@@ -46,6 +57,14 @@ inline constexpr std::string_view kNonamePinCode = "Noname pin code";
 inline constexpr double kNewCodeMoneyLeft = 0;
 inline constexpr double kNewCodeMoneyLimit = 100;
 inline constexpr double kNewCodeResetInterval = 7;
+
+// A backlog (the processor has more calls waiting) gathers up to
+// kBacklogCalls in one batch, written at the latest kBacklogFlushMs after
+// the buffer's set size was reached. Batches are stored kStoreBlockCalls
+// calls per statement.
+inline constexpr std::size_t kBacklogCalls = 2000;
+inline constexpr std::int64_t kBacklogFlushMs = 20;
+inline constexpr std::size_t kStoreBlockCalls = 32;
 
 inline constexpr int kMinInserterValue = 1;      // capacity and interval
 inline constexpr int kMaxInserterValue = 32000;
@@ -69,6 +88,15 @@ extern const char* const kAddCapturePositionSql;
 void StoreCapturePosition(db::TTransaction& transaction, const TDayFilePosition& position);
 // The stored place; nothing without a row. Throws db::TDbError.
 std::optional<TDayFilePosition> LoadCapturePosition(db::TTransaction& transaction);
+
+// The EXECUTE BLOCK that stores `calls` calls as StoreCall stores each:
+// registration of new codes, the CALL row, the charges; its one output is a
+// digit per call: 1 when the extension's charge ran its limit out, 2 the PIN
+// code's, 3 both. Parameters: seven for new codes (now, group,
+// the two names, money left, limit, reset interval), then per call its
+// eleven fields in kInsertCallSql's order and a flag word (1 charge the
+// extension, 2 the PIN code, 4 register the extension, 8 the PIN code).
+std::string StoreBlockSql(std::size_t calls);
 
 // Binds the eleven stored fields of the call to kInsertCallSql's parameters
 // (an empty field as null). Texts are bound as they are: database text.
@@ -128,10 +156,20 @@ struct TInserterLinks {
 // the main thread cannot deadlock against a flush. Without an executor the
 // work is done on the flushing thread.
 //
-// Failures: a database error while storing one call sends its call string to
-// "invalid.txt" and the message kDatabaseErrorText, the error and the call
-// string to the live log; the batch goes on and is committed. Other errors of
-// one call are reported as unexpected conditions and the batch goes on.
+// Failures: a database error while storing one call that is the call's own
+// fault (a constraint, a conversion) sends its call string to "invalid.txt"
+// and the message kDatabaseErrorText, the error and the call string to the
+// live log; the batch goes on and is committed. Other errors of one call are
+// reported as unexpected conditions and the batch goes on.
+//
+// A database that is not there (a transient error: connection lost, shut
+// down, disk full, lock time-out) costs no call: the whole batch is rolled
+// back and stays pending, the scan place does not move, and the batch is
+// tried again after 1 s, then after a growing delay up to 30 s, on a new
+// attachment when the old one was lost. Meanwhile Append waits once the
+// buffer is full, which holds the processor back: its buffer fills and the
+// receivers pause as for any full buffer, while the day file keeps what
+// arrives. One live-log line when storing stops, one when it goes on.
 class TIDM final : public ICallConsumer {
  public:
   // Opens the inserter's connection, loads the tariff script and reads the
@@ -150,8 +188,15 @@ class TIDM final : public ICallConsumer {
   void Append(const TCallData& call) override;
   void AppendAt(const TCallData& call, const std::optional<TDayFilePosition>& next) override;
   void Scanned(const TDayFilePosition& next) override;
+  void SetBacklog(bool waiting) override { backlog_.store(waiting); }
   // Writes every pending call now (and the scan place, when it moved).
   void Flush();
+  // The program is stopping: an Append waiting for the database returns at
+  // once, leaving its call (and every later one) unstored in the day file for
+  // the next start, and nothing more is written. Any thread.
+  void StopWaiting();
+  // Storing waits for the database to come back.
+  bool DatabaseUnavailable() const;
 
   // Both write the pending calls first. Values are kept within 1..32000.
   void SetCapacity(int count);
@@ -188,11 +233,21 @@ class TIDM final : public ICallConsumer {
   class TBufferLock;
   struct TShared;
 
+  enum class TBatchResult { kWritten, kPostponed };
   void FlushLocked();
-  void WriteBatch(std::size_t count);
+  TBatchResult WriteBatch(std::size_t count);
+  void Postpone(const db::TDbError& error);
+  void ScheduleRetry();
+  void Resumed(std::size_t count);
   void StorePosition(const TDayFilePosition& position);
-  bool StoreCall(const TCallData& call);
-  void ReportDbError(const db::TDbError& error, std::string_view rawString);
+  // True when the call is in CALL; a refusal by the database on the call's
+  // own merits leaves its error in refusal. Transient errors propagate.
+  bool StoreCall(const TCallData& call, std::string& refusal);
+  // Stores kStoreBlockCalls pending calls from first in one statement; false
+  // (and none of them stored) when the database refused one of them.
+  // Transient errors propagate.
+  bool StoreBlock(std::size_t first);
+  void ReportRefusal(const TCallData& call, const std::string& error);
   void LogInvalidCall(const TCallData& call);
 
   TInserterLinks links_;
@@ -203,16 +258,28 @@ class TIDM final : public ICallConsumer {
   db::TDatabase dbInsert_;
   db::TTransaction tranInsert_;
   db::TStatement forceExtension_, forcePinCode_, insert_, chargeExtension_, chargePinCode_;
+  std::unique_ptr<db::TStatement> storeBlock_;  // prepared at its first use
 
   // Guarded by the buffer lock.
-  std::vector<TCallData> pending_;
+  std::vector<TCallData> pending_;  // at least capacity_ slots; more in a backlog
   std::size_t count_ = 0;
+  std::size_t capacity_ = 5;
+  std::atomic<bool> backlog_{false};  // set by the processor before each Append
   std::unique_ptr<tariff::TTariffManager> manager_;
   // The scan place after the latest call or noise handed over, and the one
   // last committed.
   std::optional<TDayFilePosition> scanned_;
   std::optional<TDayFilePosition> committed_;
   bool positionFailing_ = false;  // its error shown once until a store succeeds
+  // The database is away: the pending calls wait for the next try, due at
+  // nextRetry_; the delay grows while the tries fail.
+  bool unavailable_ = false;
+  int retryDelayMs_ = kFirstRetryMs;
+  std::chrono::steady_clock::time_point nextRetry_{};
+  // Calls were left to the day file at a stop: nothing more is written.
+  bool abandoned_ = false;
+  std::size_t abandonedCount_ = 0;
+  std::atomic<bool> stopping_{false};
 
   std::atomic<int> interval_{5};
   std::atomic<int> extensionCharging_{0};

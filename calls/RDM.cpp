@@ -18,8 +18,13 @@ TRDM::TRDM(runtime::TDBIniFile& store, runtime::TOperatorMessages& messages, IRe
 }
 
 TRDM::~TRDM() {
-  store_.WriteBool(kReceiverSection, "com_port_active", SwitchedOn());
-  SaveSettings();
+  try {
+    store_.WriteBool(kReceiverSection, "com_port_active", SwitchedOn());
+    SaveSettings();
+  } catch (const std::exception& error) {
+    // A database that is away keeps the settings it had.
+    messages_.LiveLog(std::string("Database error with message:\n") + error.what());
+  }
   Close();
 }
 

@@ -134,7 +134,12 @@ TSocketReceiverDM::TSocketReceiverDM(runtime::TDBIniFile& store, runtime::TOpera
 }
 
 TSocketReceiverDM::~TSocketReceiverDM() {
-  SaveSettings();
+  try {
+    SaveSettings();
+  } catch (const std::exception& error) {
+    // A database that is away keeps the settings it had.
+    messages_.LiveLog(std::string("Database error with message:\n") + error.what());
+  }
   Close();
   client_.disconnect();
   server_.disconnect();

@@ -74,6 +74,18 @@ auto Call(F&& f) {
   }
 }
 
+// Runs f; an error saying the attachment is gone marks the database lost,
+// so that its next transaction attaches anew.
+template <typename F>
+auto Guarded(TDatabase& database, F&& f) {
+  try {
+    return f();
+  } catch (const TDbError& error) {
+    if (error.IsConnectionLost()) database.MarkLost();
+    throw;
+  }
+}
+
 // The client library reads its configuration once, at the first attachment
 // of the process, so the embedded engine's folder is set up before that one
 // whatever it names: a local file may follow a server's.
@@ -194,6 +206,24 @@ bool TDbError::Has(std::intptr_t code) const {
 
 bool TDbError::IsUpdateConflict() const {
   return Has(isc_lock_conflict) || Has(isc_update_conflict) || Has(isc_deadlock);
+}
+
+bool TDbError::IsConnectionLost() const {
+  static constexpr std::intptr_t kLost[] = {
+      isc_network_error, isc_net_read_err,  isc_net_write_err, isc_net_connect_err,
+      isc_lost_db_connection, isc_conn_lost, isc_att_shutdown,  isc_shutdown,
+      isc_shutinprog,    isc_bad_db_handle, isc_unavailable};
+  return std::any_of(std::begin(kLost), std::end(kLost), [this](std::intptr_t code) { return Has(code); });
+}
+
+bool TDbError::IsTransient() const {
+  static constexpr std::intptr_t kTransient[] = {
+      isc_io_error,     isc_io_write_err, isc_io_read_err,      isc_io_open_err,
+      isc_io_create_err, isc_lock_timeout, isc_out_of_temp_space, isc_virmemexh,
+      isc_sys_request,  isc_bad_trans_handle};
+  return IsConnectionLost() || IsUpdateConflict() ||
+         std::any_of(std::begin(kTransient), std::end(kTransient),
+                     [this](std::intptr_t code) { return Has(code); });
 }
 
 // ---------------------------------------------------------------- values
@@ -334,13 +364,19 @@ TDatabase::~TDatabase() {
 }
 
 TDatabase::TDatabase(TDatabase&& other) noexcept
-    : params_(std::move(other.params_)), attachment_(std::exchange(other.attachment_, nullptr)) {}
+    : params_(std::move(other.params_)),
+      attachment_(std::exchange(other.attachment_, nullptr)),
+      generation_(other.generation_),
+      lost_(std::exchange(other.lost_, false)) {}
 
 TDatabase& TDatabase::operator=(TDatabase&& other) noexcept {
   if (this != &other) {
     TDatabase old(std::move(*this));
     params_ = std::move(other.params_);
     attachment_ = std::exchange(other.attachment_, nullptr);
+    // Past anything made on this object before: those handles are stale.
+    generation_ = std::max(generation_, other.generation_) + 1;
+    lost_ = std::exchange(other.lost_, false);
   }
   return *this;
 }
@@ -350,6 +386,24 @@ void TDatabase::Close() {
   // detach() releases the interface only when it succeeds.
   Call([&](fb::ThrowStatusWrapper* status) { attachment_->detach(status); });
   attachment_ = nullptr;
+}
+
+void TDatabase::Reconnect() {
+  if (attachment_) {
+    // A lost attachment cannot detach; releasing it frees ours.
+    attachment_->release();
+    attachment_ = nullptr;
+  }
+  ++generation_;
+  lost_ = true;
+  EnsureEngine();
+  const std::vector<unsigned char> block = ConnectionBlock(params_, false);
+  attachment_ = Call([&](fb::ThrowStatusWrapper* status) {
+    return Master()->getDispatcher()->attachDatabase(status, params_.database.c_str(),
+                                                    static_cast<unsigned>(block.size()),
+                                                    block.data());
+  });
+  lost_ = false;
 }
 
 void TDatabase::CancelOperation() noexcept {
@@ -369,7 +423,7 @@ TTransaction::TTransaction(TDatabase& database, const TTransactionParams& params
 }
 
 TTransaction::~TTransaction() {
-  if (transaction_) {
+  if (transaction_ && !DropIfStale()) {
     try {
       Rollback();
     } catch (...) {
@@ -383,7 +437,8 @@ TTransaction::TTransaction(TTransaction&& other) noexcept
     : database_(other.database_),
       params_(other.params_),
       transaction_(std::exchange(other.transaction_, nullptr)),
-      generation_(other.generation_) {}
+      generation_(other.generation_),
+      databaseGeneration_(other.databaseGeneration_) {}
 
 TTransaction& TTransaction::operator=(TTransaction&& other) noexcept {
   if (this != &other) {
@@ -392,13 +447,36 @@ TTransaction& TTransaction::operator=(TTransaction&& other) noexcept {
     params_ = other.params_;
     transaction_ = std::exchange(other.transaction_, nullptr);
     generation_ = other.generation_;
+    databaseGeneration_ = other.databaseGeneration_;
   }
   return *this;
 }
 
+bool TTransaction::DropIfStale() noexcept {
+  if (!transaction_ || (databaseGeneration_ == database_->Generation() && !database_->IsLost())) return false;
+  transaction_->release();
+  transaction_ = nullptr;
+  return true;
+}
+
 void TTransaction::Start() {
+  DropIfStale();
   if (transaction_) return;
-  if (!database_->IsOpen()) throw TDbError("The database is not open.");
+  if (database_->IsLost()) database_->Reconnect();
+  if (!database_->IsOpen()) throw TDbError("The database is not open.", {isc_bad_db_handle});
+  try {
+    Guarded(*database_, [&] { StartOnce(); });
+  } catch (const TDbError& error) {
+    // An attachment lost while nothing ran shows here first: attach anew
+    // once; when that fails too, the error says why.
+    if (!error.IsConnectionLost()) throw;
+    database_->Reconnect();
+    StartOnce();
+  }
+}
+
+void TTransaction::StartOnce() {
+  databaseGeneration_ = database_->Generation();
   transaction_ = Call([&](fb::ThrowStatusWrapper* status) {
     fb::IXpbBuilder* tpb =
         Master()->getUtilInterface()->getXpbBuilder(status, fb::IXpbBuilder::TPB, nullptr, 0);
@@ -425,28 +503,40 @@ void TTransaction::Start() {
 }
 
 void TTransaction::Commit() {
+  if (DropIfStale()) throw TDbError("The connection to the database was lost.", {isc_lost_db_connection});
   if (!transaction_) throw TDbError("The transaction is not active.");
-  Call([&](fb::ThrowStatusWrapper* status) { transaction_->commit(status); });
+  Guarded(*database_, [&] { Call([&](fb::ThrowStatusWrapper* status) { transaction_->commit(status); }); });
   transaction_ = nullptr;
 }
 
 void TTransaction::CommitRetaining() {
+  if (DropIfStale()) throw TDbError("The connection to the database was lost.", {isc_lost_db_connection});
   if (!transaction_) throw TDbError("The transaction is not active.");
-  Call([&](fb::ThrowStatusWrapper* status) { transaction_->commitRetaining(status); });
+  Guarded(*database_,
+          [&] { Call([&](fb::ThrowStatusWrapper* status) { transaction_->commitRetaining(status); }); });
 }
 
 void TTransaction::Rollback() {
-  if (!transaction_) return;
-  Call([&](fb::ThrowStatusWrapper* status) { transaction_->rollback(status); });
+  if (DropIfStale() || !transaction_) return;
+  try {
+    Call([&](fb::ThrowStatusWrapper* status) { transaction_->rollback(status); });
+  } catch (const TDbError& error) {
+    // The server undoes the work of a lost attachment by itself.
+    if (!error.IsConnectionLost()) throw;
+    database_->MarkLost();
+    transaction_->release();
+  }
   transaction_ = nullptr;
 }
 
 void ExecuteImmediate(TTransaction& transaction, std::string_view sql) {
   if (!transaction.IsActive()) throw TDbError("The transaction is not active.");
   const std::string text(sql);
-  Call([&](fb::ThrowStatusWrapper* status) {
-    transaction.Database().Handle()->execute(status, transaction.Handle(), 0, text.c_str(),
-                                             kDialect, nullptr, nullptr, nullptr, nullptr);
+  Guarded(transaction.Database(), [&] {
+    Call([&](fb::ThrowStatusWrapper* status) {
+      transaction.Database().Handle()->execute(status, transaction.Handle(), 0, text.c_str(),
+                                               kDialect, nullptr, nullptr, nullptr, nullptr);
+    });
   });
 }
 
@@ -471,6 +561,7 @@ TStatement::TStatement(TStatement&& other) noexcept
       named_(std::move(other.named_)),
       params_(std::move(other.params_)),
       statement_(std::exchange(other.statement_, nullptr)),
+      databaseGeneration_(other.databaseGeneration_),
       outMeta_(std::exchange(other.outMeta_, nullptr)),
       cursor_(std::exchange(other.cursor_, nullptr)),
       cursorGeneration_(other.cursorGeneration_),
@@ -491,6 +582,7 @@ TStatement& TStatement::operator=(TStatement&& other) noexcept {
     named_ = std::move(other.named_);
     params_ = std::move(other.params_);
     statement_ = std::exchange(other.statement_, nullptr);
+    databaseGeneration_ = other.databaseGeneration_;
     outMeta_ = std::exchange(other.outMeta_, nullptr);
     cursor_ = std::exchange(other.cursor_, nullptr);
     cursorGeneration_ = other.cursorGeneration_;
@@ -537,8 +629,15 @@ void TStatement::SetTransaction(TTransaction& transaction) {
 }
 
 void TStatement::Prepare() {
+  return Guarded(transaction_->Database(), [this] { return PrepareUnguarded(); });
+}
+
+void TStatement::PrepareUnguarded() {
+  // Prepared on an attachment since replaced: prepared again on the new one.
+  if (statement_ && databaseGeneration_ != transaction_->Database().Generation()) Release();
   if (statement_) return;
   if (!transaction_->IsActive()) throw TDbError("The transaction is not active.");
+  databaseGeneration_ = transaction_->Database().Generation();
   Call([&](fb::ThrowStatusWrapper* status) {
     statement_ = transaction_->Database().Handle()->prepare(
         status, transaction_->Handle(), 0, named_.text.c_str(), kDialect,
@@ -701,6 +800,10 @@ void TStatement::BuildInput() {
 }
 
 void TStatement::Execute() {
+  return Guarded(transaction_->Database(), [this] { return ExecuteUnguarded(); });
+}
+
+void TStatement::ExecuteUnguarded() {
   Prepare();
   Close();
   if (!transaction_->IsActive()) throw TDbError("The transaction is not active.");
@@ -742,6 +845,10 @@ void TStatement::Execute() {
 }
 
 bool TStatement::Fetch() {
+  return Guarded(transaction_->Database(), [this] { return FetchUnguarded(); });
+}
+
+bool TStatement::FetchUnguarded() {
   if (!cursor_) return false;
   if (!transaction_->IsActive() || transaction_->Generation() != cursorGeneration_) {
     Close();

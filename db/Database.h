@@ -39,6 +39,14 @@ class TDbError : public std::runtime_error {
   bool Has(std::intptr_t code) const;
   // Another transaction holds a conflicting change of the same row.
   bool IsUpdateConflict() const;
+  // The attachment is gone: the server or the network went away, the
+  // database was shut down. A new attachment may work later.
+  bool IsConnectionLost() const;
+  // The database could not do the work now but may later, the statement
+  // being fine: the connection lost, a shut-down or unavailable database, a
+  // full disk or an I/O error, a lock conflict or time-out. Anything else
+  // (a constraint, a conversion, a bad statement) is the work's own fault.
+  bool IsTransient() const;
 
  private:
   std::vector<std::intptr_t> codes_;
@@ -80,6 +88,19 @@ class TDatabase {
   bool IsOpen() const { return attachment_ != nullptr; }
   // Detaches; throws TDbError (for example while transactions are active).
   void Close();
+  // Lets the old attachment go (it is lost: nothing is detached cleanly) and
+  // attaches anew with the same parameters. Transactions and statements made
+  // on the old one notice the new generation: a transaction is dropped, a
+  // statement prepared again. Throws TDbError when the new attachment fails;
+  // the database then stays lost until the next try.
+  void Reconnect();
+  // Changes with every Reconnect.
+  unsigned Generation() const { return generation_; }
+  // The attachment was found lost (an operation on it said so, or a
+  // Reconnect failed): its transactions are over, and the next transaction
+  // to start attaches anew.
+  bool IsLost() const { return lost_; }
+  void MarkLost() noexcept { lost_ = true; }
   const TConnectParams& Params() const { return params_; }
   // Stops the statement running on this attachment (it fails with a
   // cancellation error). The one call that may come from another thread
@@ -90,6 +111,8 @@ class TDatabase {
  private:
   TConnectParams params_;
   Firebird::IAttachment* attachment_ = nullptr;
+  unsigned generation_ = 0;
+  bool lost_ = false;  // the last Reconnect failed: the next transaction tries again
 };
 
 struct TTransactionParams {
@@ -122,9 +145,13 @@ class TTransaction {
   TTransaction(const TTransaction&) = delete;
   TTransaction& operator=(const TTransaction&) = delete;
 
-  // Starts unless active.
+  // Starts unless active. When the attachment turns out to be lost, or was
+  // closed by a failed Reconnect, the database is attached anew first.
   void Start();
-  bool IsActive() const { return transaction_ != nullptr; }
+  // False once its attachment is lost: the handle is of no more use.
+  bool IsActive() const {
+    return transaction_ != nullptr && databaseGeneration_ == database_->Generation() && !database_->IsLost();
+  }
   void Commit();
   // Commits and goes on in a new transaction with the same context.
   void CommitRetaining();
@@ -139,8 +166,13 @@ class TTransaction {
  private:
   TDatabase* database_;
   TTransactionParams params_;
+  // Lets a handle of a lost attachment go without asking the server.
+  bool DropIfStale() noexcept;
+  void StartOnce();
+
   Firebird::ITransaction* transaction_ = nullptr;
   unsigned generation_ = 0;
+  unsigned databaseGeneration_ = 0;  // of the attachment the handle belongs to
 };
 
 // Runs one statement without parameters or results (DDL, a fixed update).
@@ -234,6 +266,9 @@ class TStatement {
   std::string Plan();
 
  private:
+  void PrepareUnguarded();
+  void ExecuteUnguarded();
+  bool FetchUnguarded();
   void Release() noexcept;
   void ReadRow(const unsigned char* buffer);
 
@@ -241,6 +276,7 @@ class TStatement {
   TNamedSql named_;
   std::vector<TValue> params_;
   Firebird::IStatement* statement_ = nullptr;
+  unsigned databaseGeneration_ = 0;  // of the attachment statement_ was prepared on
   Firebird::IMessageMetadata* outMeta_ = nullptr;
   Firebird::IResultSet* cursor_ = nullptr;
   unsigned cursorGeneration_ = 0;  // of the transaction that opened the cursor

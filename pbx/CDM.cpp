@@ -59,7 +59,12 @@ void TCDM::Finish() {
   finished_ = true;
   CancelStage();
   StopProcessing();
-  if (!section_.empty()) links_.settings.WriteBool(section_, "queue_halted", halted_);
+  try {
+    if (!section_.empty()) links_.settings.WriteBool(section_, "queue_halted", halted_);
+  } catch (const std::exception& error) {
+    // Called from destructors: a database that is away keeps the old value.
+    links_.messages.LiveLog(std::string("Database error with message:\n") + error.what());
+  }
 }
 
 // ---- settings ----

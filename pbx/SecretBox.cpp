@@ -1,5 +1,7 @@
 #include "pbx/SecretBox.h"
 
+#include "pbx/CommandEncoding.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -54,6 +56,10 @@ std::vector<unsigned char> Key(std::string_view keyHex) {
 }
 
 }  // namespace
+
+bool IsSecretSetting(std::string_view section, std::string_view key) {
+  return (section == kDefinitySection || section == kSiemensSection) && key == "login_pass";
+}
 
 std::string MakeSecretKey() {
   unsigned char key[kKeySize];

@@ -47,6 +47,11 @@ void TTerminalDM::LoadPassword() {
     return;
   }
   loginPass_ = *plain;
+  // A password stored in clear (by an older version, or written past the
+  // tool) is sealed now rather than at the next save from the settings dialog.
+  if (!loginPass_.empty() && !IsSealed(stored) && !terminal_.secretKey.empty()) {
+    Settings().WriteString(SectionName(), kPasswordKey, SealSecret(loginPass_, terminal_.secretKey));
+  }
 }
 
 void TTerminalDM::SavePassword() {

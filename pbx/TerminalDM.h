@@ -39,7 +39,7 @@ class TTerminalDM : public TCDM {
   void DatabaseFailed(const std::exception& error);
 
   // "login_pass": decrypted with the installation's key; a value stored in
-  // clear by an older version is read as it is and encrypted at the next save.
+  // clear is read as it is and stored sealed at once.
   void LoadPassword();
   void SavePassword();
 

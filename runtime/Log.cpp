@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -21,33 +22,50 @@ constexpr std::string_view kOpenFailure = "Error opening file.\r\nDisk full or w
 constexpr std::string_view kCloseFailure = "Error closing file.";
 constexpr std::string_view kLineEnd = "\r\n";
 
-// The lock of each log file, by absolute path. Entries die with the last TLog
-// of their file.
-std::shared_ptr<std::mutex> FileLock(const std::string& fileName) {
-  static std::mutex registryMutex;  // guards registry
-  static std::map<std::string, std::weak_ptr<std::mutex>> registry;
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::absolute(fileName, error);
-  const std::string key = error ? fileName : path.lexically_normal().string();
-  std::lock_guard lock(registryMutex);
-  std::erase_if(registry, [](const auto& entry) { return entry.second.expired(); });
-  std::shared_ptr<std::mutex> fileLock = registry[key].lock();
-  if (!fileLock) {
-    fileLock = std::make_shared<std::mutex>();
-    registry[key] = fileLock;
-  }
-  return fileLock;
-}
-
 void RealSleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
 std::string TimeStamp() { return common::FormatDateTime(common::Now()); }
 
 }  // namespace
 
+// What every TLog of one file shares: the lock that keeps writes whole, and
+// the day's budget.
+struct TLog::TFileState {
+  std::mutex mutex;
+  std::uint64_t dailyLimit = 0;  // 0: none
+  long day = -1;                 // of the counts below
+  std::uint64_t written = 0;
+  std::uint64_t dropped = 0;
+  bool lineOpen = false;  // the last text written ended without a line end
+};
+
+namespace {
+
+// The state of each log file, by absolute path. Entries die with the last TLog
+// of their file.
+std::shared_ptr<TLog::TFileState> FileState(const std::string& fileName) {
+  static std::mutex registryMutex;  // guards registry
+  static std::map<std::string, std::weak_ptr<TLog::TFileState>> registry;
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(fileName, error);
+  const std::string key = error ? fileName : path.lexically_normal().string();
+  std::lock_guard lock(registryMutex);
+  std::erase_if(registry, [](const auto& entry) { return entry.second.expired(); });
+  std::shared_ptr<TLog::TFileState> state = registry[key].lock();
+  if (!state) {
+    state = std::make_shared<TLog::TFileState>();
+    registry[key] = state;
+  }
+  return state;
+}
+
+long DayOf(common::TDateTime moment) { return static_cast<long>(std::floor(moment)); }
+
+}  // namespace
+
 TLog::TLog(std::string fileName, bool timeStamps, TLogSleep sleep)
     : fileName_(std::move(fileName)),
-      fileLock_(FileLock(fileName_)),
+      file_(FileState(fileName_)),
       timeStamps_(timeStamps),
       sleep_(sleep ? std::move(sleep) : TLogSleep(&RealSleep)) {}
 
@@ -55,8 +73,57 @@ void TLog::SetFileName(std::string fileName) {
   std::lock_guard lock(mutex_);
   if (fileName == fileName_) return;
   fileName_ = std::move(fileName);
-  fileLock_ = FileLock(fileName_);
+  file_ = FileState(fileName_);
   newLine_ = true;
+}
+
+TLog::~TLog() {
+  std::lock_guard lock(mutex_);
+  std::lock_guard fileLock(file_->mutex);
+  if (file_->dropped > 0) WriteDroppedLine();
+}
+
+void TLog::SetDailyLimit(std::uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  std::lock_guard fileLock(file_->mutex);
+  file_->dailyLimit = bytes;
+}
+
+bool TLog::WithinDailyLimit(std::size_t size) {
+  TFileState& state = *file_;
+  if (state.dailyLimit == 0) return true;
+  const long today = DayOf(common::Now());
+  if (today != state.day) {
+    if (state.dropped > 0) WriteDroppedLine();
+    state.day = today;
+    state.written = 0;
+    state.dropped = 0;
+  }
+  // Once over, the rest of the day goes, small texts too: no line of it is
+  // kept without the ones before it.
+  if (state.dropped > 0 || state.written + size > state.dailyLimit) {
+    state.dropped += size;
+    return false;
+  }
+  state.written += size;
+  return true;
+}
+
+void TLog::WriteDroppedLine() {
+  TFileState& state = *file_;
+  const std::string day = common::FormatDateTime(static_cast<common::TDateTime>(state.day)).substr(0, 10);
+  std::string line = std::to_string(state.dropped) + " bytes dropped on " + day +
+                     " over the daily limit of " + std::to_string(state.dailyLimit) + " bytes.";
+  state.dropped = 0;
+  if (state.lineOpen) {
+    newLine_ = false;
+    WriteLocked("", true);  // ends the line another text left open
+  }
+  const bool stamps = timeStamps_;
+  newLine_ = true;
+  timeStamps_ = true;
+  WriteLocked(line, true);
+  timeStamps_ = stamps;
 }
 
 std::string TLog::FileName() const {
@@ -66,7 +133,8 @@ std::string TLog::FileName() const {
 
 bool TLog::Write(std::string_view text, bool endLine) {
   std::lock_guard lock(mutex_);
-  std::lock_guard fileLock(*fileLock_);
+  std::lock_guard fileLock(file_->mutex);
+  if (!WithinDailyLimit(text.size())) return false;
   return WriteLocked(text, endLine);
 }
 
@@ -76,7 +144,7 @@ int TLog::OpenWithRetry(TStep step) {
   const int flags = step == TStep::kCreate ? O_WRONLY | O_CREAT | O_EXCL
                                            : O_WRONLY | O_CREAT | O_APPEND;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    const int fd = open(fileName_.c_str(), flags | O_CLOEXEC, 0644);
+    const int fd = open(fileName_.c_str(), flags | O_CLOEXEC, 0640);
     if (fd >= 0) return fd;
     if (step == TStep::kCreate && errno == EEXIST) return kExists;
     pendingFailure_ = kOpenFailure;
@@ -141,6 +209,7 @@ bool TLog::AppendLocked(std::string_view text, bool endLine) {
   if (written) {
     pendingFailure_.clear();
     newLine_ = endLine;
+    if (!bytes.empty()) file_->lineOpen = bytes.back() != '\n';
   }
   return CloseWithRetry(fd) && written;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,18 @@ class TLog {
   // Nothing is opened yet. timeStamps: lines start with "yyyy-mm-dd hh:nn:ss ".
   TLog(std::string fileName, bool timeStamps, TLogSleep sleep = {});
 
+  ~TLog();
+  TLog(const TLog&) = delete;
+  TLog& operator=(const TLog&) = delete;
+
+  // A day's budget for a file that takes whatever a sender sends
+  // ("invalid.txt"): once a day's writes would pass it, the rest of that day's
+  // text is dropped and counted, and one line says how many bytes were
+  // dropped, written at the first write of a later day or when the last
+  // writer of the file with a budget goes. Shared by every TLog of the file;
+  // 0 (the default) is no budget. Days are those of common::Now().
+  void SetDailyLimit(std::uint64_t bytes);
+
   // Only when it differs from the current name; the next write starts a line.
   void SetFileName(std::string fileName);
   std::string FileName() const;
@@ -42,9 +55,16 @@ class TLog {
   // reached the file and the file was closed.
   bool Write(std::string_view text, bool endLine = true);
 
+  // What every TLog of one file shares (defined where it is used).
+  struct TFileState;
+
  private:
   enum class TStep { kCreate, kAppend };
   bool WriteLocked(std::string_view text, bool endLine);
+  // The day's budget: false when text is to be dropped. May write the line
+  // about an earlier day's dropped bytes first.
+  bool WithinDailyLimit(std::size_t size);
+  void WriteDroppedLine();
   bool AppendLocked(std::string_view text, bool endLine);
   int OpenWithRetry(TStep step);
   bool CloseWithRetry(int fd);
@@ -53,7 +73,7 @@ class TLog {
   // Guards this object's state; taken before the file's lock.
   mutable std::mutex mutex_;
   std::string fileName_;
-  std::shared_ptr<std::mutex> fileLock_;  // the lock of fileName_, shared by every TLog of it
+  std::shared_ptr<TFileState> file_;  // the lock and budget of fileName_, shared by every TLog of it
   bool timeStamps_;
   bool newLine_ = true;
   std::string pendingFailure_;

@@ -85,12 +85,13 @@ int Check(const std::string& file, TToolIo& io) {
   try {
     const archive::TArchiveSummary s = archive::CheckArchive(file);
     const archive::TArchiveHeader& h = s.header;
-    io.out << "version\t" << h.version << "\ncreated\t" << common::FormatDateTime(h.created) << "\nfrom\t"
+    // Texts from the file reach a terminal: control characters go escaped.
+    io.out << "version\t" << archive::PrintableText(h.version) << "\ncreated\t" << common::FormatDateTime(h.created) << "\nfrom\t"
            << common::FormatDateTime(h.fromDate) << "\nto\t" << common::FormatDateTime(h.toDate) << "\ncalls\t"
            << h.callCount << "\nduration\t" << h.totalDuration << "\nraw_charge\t"
            << Number(archive::FromFixed4(h.totalRawCharge)) << "\nvat\t" << Number(archive::FromFixed4(h.totalVat))
-           << "\npulses\t" << h.totalPulses << "\ncomment\t" << h.comment << "\nextensions\t" << s.extensions.size()
-           << "\npin_codes\t" << s.pinCodes.size() << "\ncall_entries\t" << s.callEntries << "\nrecords\t"
+           << "\npulses\t" << h.totalPulses << "\ncomment\t" << archive::PrintableText(h.comment)
+           << "\nextensions\t" << s.extensions << "\npin_codes\t" << s.pinCodes << "\ncall_entries\t" << s.callEntries << "\nrecords\t"
            << s.totals.count << "\nsize\t" << s.fileSize << "\nidentity\t" << s.identity << "\n";
     return 0;
   } catch (const std::exception& error) {
@@ -183,8 +184,8 @@ int RunArchive(const std::vector<std::string>& arguments, TToolIo& io) {
       } else {
         for (const archive::TArchiveRow& row : adm.Rows()) {
           io.out << common::FormatDateTime(row.created) << "\t" << common::FormatDateTime(row.fromDate) << "\t"
-                 << common::FormatDateTime(row.toDate) << "\t" << row.callCount << "\t" << row.comment << "\t"
-                 << row.checksum << "\t" << Optional(row.imported) << "\n";
+                 << common::FormatDateTime(row.toDate) << "\t" << row.callCount << "\t"
+                 << archive::PrintableText(row.comment) << "\t" << archive::PrintableText(row.checksum) << "\t" << Optional(row.imported) << "\n";
         }
       }
     }

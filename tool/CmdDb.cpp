@@ -8,11 +8,14 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include "app/InstallConfig.h"
 #include "db/Database.h"
 #include "db/EmbeddedEngine.h"
 #include "db/Schema.h"
+#include "pbx/SecretBox.h"
 #include "runtime/IniFile.h"
 #include "tool/ToolCommand.h"
 
@@ -66,8 +69,11 @@ const TToolCommandRegistrar kDbCreate(
      &RunDbCreate});
 
 const TToolCommandRegistrar kSetting(
-    {"setting", "setting --db PATH [--user NAME] SECTION KEY [VALUE]",
-     "Prints the stored setting (an empty line when there is none), or stores VALUE.",
+    {"setting", "setting --db PATH [--user NAME] [--conf PATH] SECTION KEY [VALUE]",
+     "Prints the stored setting (an empty line when there is none), or stores VALUE. Secrets "
+     "(the terminals' login_pass) are stored sealed with the key of the installation's "
+     "dialtrove.conf: --conf PATH, else the one beside the database's data/ folder; without it "
+     "a secret is not stored.",
      &RunSetting});
 
 const TToolCommand& Command(std::string_view name) {
@@ -136,13 +142,43 @@ int RunDbCreate(const std::vector<std::string>& arguments, TToolIo& io) {
   }
 }
 
+// The installation file of a database: given, or the one of the
+// installation whose data/ folder holds a local database.
+std::filesystem::path ConfigOfDatabase(const std::string& database, const std::string& given) {
+  if (!given.empty()) return given;
+  if (!db::IsLocalDatabase(database)) return {};
+  const std::filesystem::path folder = std::filesystem::absolute(database).parent_path();
+  return folder.parent_path() / "dialtrove.conf";
+}
+
 int RunSetting(const std::vector<std::string>& arguments, TToolIo& io) {
   std::vector<std::string> args = arguments;
   std::string path;
   std::string user;
-  if (!TakeOption(args, "--db", path) || !TakeOption(args, "--user", user) || path.empty() ||
-      args.size() < 2 || args.size() > 3) {
+  std::string confPath;
+  if (!TakeOption(args, "--db", path) || !TakeOption(args, "--user", user) ||
+      !TakeOption(args, "--conf", confPath) || path.empty() || args.size() < 2 || args.size() > 3) {
     return UsageError(Command("setting"), io);
+  }
+  // A secret is never stored in clear, and is shown opened when the key is at hand.
+  std::string key;
+  if (pbx::IsSecretSetting(args[0], args[1])) {
+    const std::filesystem::path conf = ConfigOfDatabase(path, confPath);
+    try {
+      const std::optional<app::TInstallConfig> config =
+          conf.empty() ? std::nullopt : app::ReadInstallConfig(conf);
+      if (config) key = config->SettingsKey;
+    } catch (const std::exception& error) {
+      io.err << "dialtrove-tool: " << error.what() << "\n";
+      return 1;
+    }
+    if (key.empty() && args.size() == 3 && !args[2].empty()) {
+      io.err << "dialtrove-tool: " << args[0] << "/" << args[1]
+             << " is kept sealed with the settings key of the installation's dialtrove.conf"
+             << (conf.empty() ? std::string() : ", which " + conf.string() + " does not hold")
+             << "; give it with --conf PATH (the program makes the key at its first start)\n";
+      return 1;
+    }
   }
   try {
     db::TDatabase database(Params(path, user));
@@ -150,14 +186,23 @@ int RunSetting(const std::vector<std::string>& arguments, TToolIo& io) {
     {
       runtime::TIBIniFile ini(database);
       if (args.size() == 2) {
-        io.out << ini.ReadString(args[0], args[1], "") << "\n";
+        const std::string stored = ini.ReadString(args[0], args[1], "");
+        const std::optional<std::string> opened =
+            key.empty() ? std::optional<std::string>(stored) : pbx::OpenSecret(stored, key);
+        if (!opened) {
+          io.err << "dialtrove-tool: the stored value does not open with this installation's key\n";
+          status = 1;
+        } else {
+          io.out << *opened << "\n";
+        }
       } else {
         // The store drops a failed write quietly; here the caller must know.
         ini.SetWriteFailureSink([&](const std::string& message) {
           io.err << "dialtrove-tool: " << message << "\n";
           status = 1;
         });
-        ini.WriteString(args[0], args[1], args[2]);
+        ini.WriteString(args[0], args[1],
+                        key.empty() || args[2].empty() ? args[2] : pbx::SealSecret(args[2], key));
         ini.UpdateFile();
       }
     }

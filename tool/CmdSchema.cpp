@@ -5,6 +5,8 @@
 
 #include "calls/CallRecordText.h"
 #include "calls/CallString.h"
+#include "calls/FormatMatch.h"
+#include "calls/FormatPresets.h"
 #include "tool/ToolCommand.h"
 
 namespace tool {
@@ -25,8 +27,11 @@ int RunRender(const std::vector<std::string>& args, TToolIo& io);
 int RunSchemaHelp(const std::vector<std::string>& args, TToolIo& io);
 
 const TToolCommand kSchemaCommand{
-    "schema", "schema TEXT",
-    "Checks a raw-data format; prints its canonical text and its record length.", &RunSchema};
+    "schema", "schema TEXT | schema --match FILE",
+    "Checks a raw-data format; prints its canonical text and its record length. With --match, "
+    "tries every ready format on the first lines of FILE (a day file or captured lines) and "
+    "prints one line per format, best first: the percentage of lines it parses, a tab, its name.",
+    &RunSchema};
 const TToolCommand kParseLineCommand{
     "parse-line", "parse-line SCHEMA",
     "Parses standard input (bytes as they are) as one call string at its first character; "
@@ -41,7 +46,26 @@ const TToolCommand kSchemaHelpCommand{"schema-help", "schema-help",
                                       "Prints the raw-data format language reference.",
                                       &RunSchemaHelp};
 
+int RunMatch(const std::string& path, TToolIo& io) {
+  const calls::TMatchSample sample = calls::ReadMatchSample(path);
+  if (!sample.error.empty()) {
+    io.err << "Cannot read " << path << ": " << sample.error << ".\n";
+    return 1;
+  }
+  std::vector<calls::TFormatCandidate> presets;
+  for (const calls::TFormatPreset& preset : calls::FormatPresets()) {
+    presets.push_back({std::string(preset.name), std::string(preset.text)});
+  }
+  for (const calls::TFormatMatch& match : calls::MatchFormats(sample.text, presets)) {
+    io.out << calls::ShareText(match) << "\t" << match.name << "\n";
+  }
+  return 0;
+}
+
 int RunSchema(const std::vector<std::string>& args, TToolIo& io) {
+  if (!args.empty() && args[0] == "--match") {
+    return args.size() == 2 ? RunMatch(args[1], io) : UsageError(kSchemaCommand, io);
+  }
   if (args.size() != 1) return UsageError(kSchemaCommand, io);
   calls::TCallString schema;
   if (!LoadOrComplain(schema, args[0], io)) return 1;

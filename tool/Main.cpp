@@ -1,3 +1,5 @@
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <iostream>
 #include <iterator>
@@ -71,6 +73,8 @@ int ForEachRecordLine(TToolIo& io, const std::function<void(calls::TCallData& ca
 }  // namespace tool
 
 int main(int argc, char** argv) {
+  // It may hold the installation's settings key: no core dumps of it.
+  ::prctl(PR_SET_DUMPABLE, 0);
   std::ios::sync_with_stdio(false);
   tool::TToolIo io{std::cin, std::cout, std::cerr};
   if (argc < 2 || std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h" ||

@@ -68,6 +68,22 @@
         <translation>Грешка в базата данни със съобщение:</translation>
     </message>
     <message>
+        <source>The database is unavailable:</source>
+        <translation>Базата данни е недостъпна:</translation>
+    </message>
+    <message>
+        <source>Calls are kept and will be stored when it is back.</source>
+        <translation>Разговорите се пазят и ще бъдат записани, когато тя се върне.</translation>
+    </message>
+    <message>
+        <source>The database is back. Calls stored: </source>
+        <translation>Базата данни отново е достъпна. Записани разговори: </translation>
+    </message>
+    <message>
+        <source>Calls left in the day file for the next start: </source>
+        <translation>Разговори, оставени в дневния файл за следващото стартиране: </translation>
+    </message>
+    <message>
         <source>Unexpected condition! Please, isolate and report this bug.</source>
         <translation>Неочаквано състояние! Моля, изолирайте и съобщете за тази грешка.</translation>
     </message>
@@ -280,6 +296,18 @@
         <translation>Почистване...</translation>
     </message>
     <message>
+        <source>Invalid value in archive.</source>
+        <translation>Невалидна стойност в архива.</translation>
+    </message>
+    <message>
+        <source>The calls in this archive do not match its totals.</source>
+        <translation>Разговорите в този архив не съответстват на общите му суми.</translation>
+    </message>
+    <message>
+        <source>This archive was changed after it was created.</source>
+        <translation>Този архив е променян след създаването си.</translation>
+    </message>
+    <message>
         <source>Jan</source>
         <translation>яну</translation>
     </message>
@@ -326,6 +354,14 @@
     <message>
         <source>Dec</source>
         <translation>дек</translation>
+    </message>
+    <message>
+        <source>The installation file cannot be read, so the program stops and leaves it as it is (it holds the database password and the key of the stored passwords). Give the program&apos;s user read access to it: </source>
+        <translation>Инсталационният файл не може да бъде прочетен, затова програмата спира и го оставя непроменен (в него са паролата за базата данни и ключът на съхранените пароли). Дайте на потребителя на програмата право да го чете: </translation>
+    </message>
+    <message>
+        <source>Low free space on the disk of the installation, in MB: </source>
+        <translation>Малко свободно място на диска на инсталацията, в MB: </translation>
     </message>
     <message>
         <source>From: </source>
@@ -1113,6 +1149,30 @@ The reporter role cannot receive data directly but only through importing archiv
     <message>
         <source>Only these hosts may connect.</source>
         <translation>Само тези адреси могат да се свържат.</translation>
+    </message>
+    <message>
+        <source> MB</source>
+        <translation> MB</translation>
+    </message>
+    <message>
+        <source>No limit</source>
+        <translation>Без ограничение</translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <translation>Никога</translation>
+    </message>
+    <message>
+        <source>Most unrecognised data kept a day (invalid.txt):</source>
+        <translation>Най-много неразпознати данни за ден (invalid.txt):</translation>
+    </message>
+    <message>
+        <source>Warn when free disk space drops below:</source>
+        <translation>Предупреждение при свободно място на диска под:</translation>
+    </message>
+    <message>
+        <source> Files and disk </source>
+        <translation> Файлове и диск </translation>
     </message>
     <message>
         <source>Please, correct the allowed hosts for receiver:</source>
@@ -1944,6 +2004,37 @@ Choose fewer values or archive in several steps.</source>
     </message>
 </context>
 <context>
+    <name>calls::TFormatMatchDialog</name>
+    <message>
+        <source>Formats for %1</source>
+        <translation>Формати за %1</translation>
+    </message>
+    <message>
+        <source>The share of the file&apos;s first lines that each format reads, best first (lines tried: %1):</source>
+        <translation>Дял от първите редове на файла, които всеки формат разчита, най-добрият отгоре (пробвани редове: %1):</translation>
+    </message>
+    <message>
+        <source>Lines read</source>
+        <translation>Разчетени редове</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Формат</translation>
+    </message>
+    <message>
+        <source>(ready format, not in the list)</source>
+        <translation>(готов формат, липсва в списъка)</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Избери</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Затвори</translation>
+    </message>
+</context>
+<context>
     <name>calls::TFrameCallStringSchemaModifier</name>
     <message>
         <source>Name:</source>
@@ -1992,6 +2083,34 @@ Choose fewer values or archive in several steps.</source>
     <message>
         <source>Edit schema</source>
         <translation>Редактиране на схема</translation>
+    </message>
+    <message>
+        <source>Match against file...</source>
+        <translation>Съпоставяне с файл...</translation>
+    </message>
+    <message>
+        <source>Match</source>
+        <translation>Съпостави</translation>
+    </message>
+    <message>
+        <source>Try every format on the first lines of a day file and list them by the share of lines each reads.</source>
+        <translation>Пробва всеки формат върху първите редове на дневен файл и ги подрежда по дела на редовете, които всеки разчита.</translation>
+    </message>
+    <message>
+        <source>Match against file</source>
+        <translation>Съпоставяне с файл</translation>
+    </message>
+    <message>
+        <source>Day files (*.txt)|*.txt|All files (*)|*</source>
+        <translation>Дневни файлове (*.txt)|*.txt|Всички файлове (*)|*</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2.</source>
+        <translation>Файлът %1 не може да бъде прочетен: %2.</translation>
+    </message>
+    <message>
+        <source>The file holds no lines to try.</source>
+        <translation>Във файла няма редове, върху които да се пробват форматите.</translation>
     </message>
 </context>
 <context>

@@ -122,6 +122,8 @@ class TReceiverPage final : public TSettingsPage {
     if (restart_) {
       owners_.processor->SetRestartInterval(static_cast<int>(std::lround(restart_->Value())));
       owners_.processor->SetSyncSystemTime(syncTime_->isChecked());
+      owners_.processor->SetInvalidDailyLimit(static_cast<std::uint64_t>(invalidLimit_->value()) * calls::kMegabyte);
+      owners_.processor->SetLowDiskThreshold(static_cast<std::uint64_t>(lowDisk_->value()) * calls::kMegabyte);
     }
     if (pauseForArchives_) owners_.archive->SetPauseReceiver(pauseForArchives_->isChecked());
     if (serial_) {
@@ -155,6 +157,8 @@ class TReceiverPage final : public TSettingsPage {
     if (restart_) {
       store.WriteInteger(calls::kReceiverSection, "restart_receiver", owners_.processor->RestartInterval());
       store.WriteBool(calls::kReceiverSection, "sync_system_time", owners_.processor->SyncSystemTime());
+      store.WriteInteger(calls::kReceiverSection, "invalid_limit_MB", invalidLimit_->value());
+      store.WriteInteger(calls::kReceiverSection, "low_disk_MB", lowDisk_->value());
     }
     if (server_) owners_.socketReceiver->SaveSettings();
   }
@@ -331,6 +335,16 @@ class TReceiverPage final : public TSettingsPage {
       row->addStretch(1);
       layout->addLayout(row);
       layout->addWidget(syncTime_);
+      invalidLimit_ = Spin(page, "seInvalidLimit", 0, 100000, tr(" MB"));
+      invalidLimit_->setSpecialValueText(tr("No limit"));
+      invalidLimit_->setValue(static_cast<int>(owners_.processor->InvalidDailyLimit() / calls::kMegabyte));
+      lowDisk_ = Spin(page, "seLowDisk", 0, 10000000, tr(" MB"));
+      lowDisk_->setSpecialValueText(tr("Never"));
+      lowDisk_->setValue(static_cast<int>(owners_.processor->LowDiskThreshold() / calls::kMegabyte));
+      auto* files = new QFormLayout;
+      files->addRow(tr("Most unrecognised data kept a day (invalid.txt):"), invalidLimit_);
+      files->addRow(tr("Warn when free disk space drops below:"), lowDisk_);
+      layout->addWidget(Group(page, tr(" Files and disk "), files));
     }
     if (owners_.archive) {
       pauseForArchives_ = new QCheckBox(tr("Pause receiver while creating/importing archives."), page);
@@ -363,6 +377,8 @@ class TReceiverPage final : public TSettingsPage {
   TSecondsSpinBox* maxDelay_ = nullptr;
   reports::ui::TLUDEdit* restart_ = nullptr;
   QCheckBox* syncTime_ = nullptr;
+  QSpinBox* invalidLimit_ = nullptr;
+  QSpinBox* lowDisk_ = nullptr;
   QCheckBox* pauseForArchives_ = nullptr;
 };
 

@@ -108,7 +108,8 @@ TModuleWindows::TModuleWindows(TMainForm& form, TModuleWindowLinks links)
         [this, level](QWidget* parent) -> QWidget* {
           return new calls::TChildFormCallStringSchema(
               calls::TCallStringSchemaLinks{*links_.database, *links_.schemaHolder,
-                                            *links_.messages, *links_.questions, level()},
+                                            *links_.messages, *links_.questions, level(),
+                                            links_.dumpFolder.string()},
               parent);
         });
   }

@@ -60,6 +60,7 @@ struct TModuleWindowLinks {
   runtime::TDBIniFile* settings = nullptr;  // the settings store
   std::filesystem::path logFolder;
   std::filesystem::path reportsFolder;  // the report presets
+  std::filesystem::path dumpFolder;     // the day files
   std::function<bool()> isReporter;
   reports::TScheduleLimitCheck scheduleLimitCheck;
   archive::TADM* adm = nullptr;

@@ -22,6 +22,13 @@ const char* const kOperatorPrefixes[] = {
     QT_TRANSLATE_NOOP("Operator", "Address: "),
     QT_TRANSLATE_NOOP("Operator", "Left out of the allowed hosts (neither an address nor a network): "),
     QT_TRANSLATE_NOOP("Operator", "Left out of the allowed hosts (prefix longer than the address): "),
+    QT_TRANSLATE_NOOP("Operator",
+                      "The installation file cannot be read, so the program stops and leaves it as it is (it "
+                      "holds the database password and the key of the stored passwords). Give the program's "
+                      "user read access to it: "),
+    QT_TRANSLATE_NOOP("Operator", "Low free space on the disk of the installation, in MB: "),
+    QT_TRANSLATE_NOOP("Operator", "The database is back. Calls stored: "),
+    QT_TRANSLATE_NOOP("Operator", "Calls left in the day file for the next start: "),
 };
 const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPrefixes[0];
 
@@ -37,6 +44,8 @@ const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPref
     QT_TRANSLATE_NOOP("Operator", "Failed to update old database."),
     QT_TRANSLATE_NOOP("Operator", "Unknown or corrupt database."),
     QT_TRANSLATE_NOOP("Operator", "Database error with message:"),
+    QT_TRANSLATE_NOOP("Operator", "The database is unavailable:"),
+    QT_TRANSLATE_NOOP("Operator", "Calls are kept and will be stored when it is back."),
     QT_TRANSLATE_NOOP("Operator", "Unexpected condition! Please, isolate and report this bug."),
     // The TCP/IP receiver's connections and the modem's refusals.
     QT_TRANSLATE_NOOP("Operator", "TCP/IP connection refused: not an allowed host."),
@@ -117,6 +126,11 @@ const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPref
     QT_TRANSLATE_NOOP("Operator", "Finalizing..."),
     QT_TRANSLATE_NOOP("Operator", "Rollback..."),
     QT_TRANSLATE_NOOP("Operator", "Cleanup..."),
+    // Archive files that fail the reader's checks (the first line of the
+    // value's text; its second names the entry, the record and the field).
+    QT_TRANSLATE_NOOP("Operator", "Invalid value in archive."),
+    QT_TRANSLATE_NOOP("Operator", "The calls in this archive do not match its totals."),
+    QT_TRANSLATE_NOOP("Operator", "This archive was changed after it was created."),
 };
 
 }  // namespace app::ui

@@ -160,6 +160,7 @@ int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,
       windows.settings = &gdm.Settings();
       windows.logFolder = paths.Logs();
       windows.reportsFolder = paths.Reports();
+      windows.dumpFolder = paths.Dump();
       windows.isReporter = [role] { return role && role->IsReporter(); };
       if (calls::TBUDM* limits = application.Limits()) {
         windows.scheduleLimitCheck = [limits](common::TDateTime due) { limits->ScheduleLimitCheck(due); };

@@ -1,21 +1,28 @@
 #include "calls/ui/CallStringSchemaWindow.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <set>
 
 #include "calls/CallStreamProcessor.h"
 #include "calls/CallString.h"
+#include "calls/FormatPresets.h"
 #include "runtime/OperatorMessages.h"
 #include "runtime/OperatorQuestions.h"
 
@@ -136,8 +143,16 @@ TFrameCallStringSchemaModifier::TFrameCallStringSchemaModifier(TCallStringSchema
   aSchemaBuildingHelp =
       MakeAction(this, "aSchemaBuildingHelp", tr("Help"), tr("Language description."));
   connect(aSchemaBuildingHelp, &QAction::triggered, this, [this] { ShowHelp(); });
+  // Reads a file and changes nothing: every access level may match.
+  aMatchFile = MakeAction(this, "aMatchFile", tr("Match against file..."),
+                          tr("Try every format on the first lines of a day file and list them by "
+                             "the share of lines each reads."));
+  // The toolbar is full: a short caption there, the whole one in the menu.
+  aMatchFile->setIconText(tr("Match"));
+  connect(aMatchFile, &QAction::triggered, this, [this] { MatchFile(); });
   ToolBar()->addSeparator();
   if (aSetActiveSchema) ToolBar()->addAction(aSetActiveSchema);
+  ToolBar()->addAction(aMatchFile);
   ToolBar()->addAction(aSchemaBuildingHelp);
 
   const int name = editor.Table().ColumnIndex("NAME");
@@ -185,6 +200,7 @@ void TFrameCallStringSchemaModifier::UpdateActions() {
   TFrameDataSetModifier::UpdateActions();
   const bool editing = Editor().IsEditing();
   if (aSetActiveSchema) aSetActiveSchema->setEnabled(!editing && Editor().HasRecords());
+  if (aMatchFile) aMatchFile->setEnabled(!editing);
   // OK only while both the name and the schema hold more than blanks.
   if (editing) {
     aConfirm->setEnabled(!edtName_->text().trimmed().isEmpty() &&
@@ -212,6 +228,118 @@ void TFrameCallStringSchemaModifier::ShowHelp() {
   questions_.Information(CallStringSchemaHelpText());
 }
 
+void TFrameCallStringSchemaModifier::MatchFile() {
+  if (Editor().IsEditing()) return;
+  const runtime::TFileQuestion question{tr("Match against file").toStdString(),
+                                        tr("Day files (*.txt)|*.txt|All files (*)|*").toStdString(),
+                                        dumpFolder_, "", ""};
+  const std::optional<std::string> path = questions_.OpenFile(question, std::nullopt);
+  if (!path || path->empty()) return;
+  const TMatchSample sample = ReadMatchSample(*path);
+  if (!sample.error.empty()) {
+    questions_.Error(tr("Cannot read %1: %2.")
+                         .arg(QString::fromStdString(*path), QString::fromStdString(sample.error))
+                         .toStdString());
+    return;
+  }
+  // The formats of the list, then the ready formats it no longer holds.
+  const reports::TDataSetTable& table = Editor().Table();
+  const int name = table.ColumnIndex("NAME");
+  const int text = table.ColumnIndex("TEXT");
+  std::vector<TFormatCandidate> candidates;
+  std::set<std::string> listed;
+  for (int row = 0; row < table.RowCount(); ++row) {
+    candidates.push_back({db::AsString(table.Row(row)[name]), db::AsString(table.Row(row)[text])});
+    listed.insert(candidates.back().name);
+  }
+  for (const TFormatPreset& preset : FormatPresets()) {
+    if (!listed.count(std::string(preset.name))) {
+      candidates.push_back({std::string(preset.name), std::string(preset.text)});
+    }
+  }
+  const std::vector<TFormatMatch> matches = MatchFormats(sample.text, candidates);
+  if (matches.empty() || matches.front().lines == 0) {
+    questions_.Information(tr("The file holds no lines to try.").toStdString());
+    return;
+  }
+  std::vector<bool> inList;
+  for (const TFormatMatch& match : matches) inList.push_back(listed.count(match.name) > 0);
+  if (matchDialog_) matchDialog_->close();
+  matchDialog_ = new TFormatMatchDialog(QFileInfo(QString::fromStdString(*path)).fileName(),
+                                        matches, inList, this);
+  matchDialog_->setAttribute(Qt::WA_DeleteOnClose);
+  matchDialog_->onSelect = [this](const std::string& format) { Select(format); };
+  matchDialog_->show();
+}
+
+TFormatMatchDialog::TFormatMatchDialog(const QString& fileName,
+                                       const std::vector<TFormatMatch>& matches,
+                                       const std::vector<bool>& inList, QWidget* parent)
+    : QDialog(parent), matches_(matches), inList_(inList) {
+  setObjectName("TFormatMatchDialog");
+  setWindowTitle(tr("Formats for %1").arg(fileName));
+  const int lines = matches.empty() ? 0 : static_cast<int>(matches.front().lines);
+  auto* label = new QLabel(
+      tr("The share of the file's first lines that each format reads, best first (lines tried: "
+         "%1):")
+          .arg(lines),
+      this);
+  label->setWordWrap(true);
+  table_ = new QTableWidget(static_cast<int>(matches.size()), 2, this);
+  table_->setObjectName("tblMatches");
+  table_->setHorizontalHeaderLabels({tr("Lines read"), tr("Format")});
+  table_->verticalHeader()->hide();
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setAlternatingRowColors(true);
+  for (int row = 0; row < static_cast<int>(matches.size()); ++row) {
+    const TFormatMatch& match = matches[static_cast<std::size_t>(row)];
+    auto* share = new QTableWidgetItem(QString::fromStdString(ShareText(match)) + " %");
+    share->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    table_->setItem(row, 0, share);
+    QString format = QString::fromStdString(match.name);
+    if (!inList[static_cast<std::size_t>(row)]) format += " " + tr("(ready format, not in the list)");
+    table_->setItem(row, 1, new QTableWidgetItem(format));
+  }
+  // One line a format: names are short, and rows sized before the dialog is
+  // laid out would wrap them into tall cells.
+  table_->setWordWrap(false);
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+  table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+
+  auto* buttons = new QDialogButtonBox(this);
+  select_ = buttons->addButton(tr("Select"), QDialogButtonBox::AcceptRole);
+  select_->setObjectName("btnSelect");
+  QPushButton* close = buttons->addButton(tr("Close"), QDialogButtonBox::RejectRole);
+  close->setObjectName("btnClose");
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  const auto choose = [this] {
+    const int row = table_->currentRow();
+    if (row < 0 || !inList_[static_cast<std::size_t>(row)]) return;
+    if (onSelect) onSelect(matches_[static_cast<std::size_t>(row)].name);
+    accept();
+  };
+  connect(select_, &QPushButton::clicked, this, choose);
+  connect(table_, &QTableWidget::cellDoubleClicked, this, choose);
+  connect(table_, &QTableWidget::currentCellChanged, this, [this] { UpdateButtons(); });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(label);
+  layout->addWidget(table_);
+  layout->addWidget(buttons);
+  if (!matches.empty()) table_->selectRow(0);
+  UpdateButtons();
+  resize(620, 440);
+}
+
+void TFormatMatchDialog::UpdateButtons() {
+  const int row = table_->currentRow();
+  select_->setEnabled(row >= 0 && inList_[static_cast<std::size_t>(row)]);
+}
+
 TChildFormCallStringSchema::TChildFormCallStringSchema(TCallStringSchemaLinks links,
                                                        QWidget* parent)
     : QWidget(parent), links_(links), transaction_(links.database, db::kReadCommitted) {
@@ -230,6 +358,7 @@ TChildFormCallStringSchema::TChildFormCallStringSchema(TCallStringSchemaLinks li
   frame_ = new TFrameCallStringSchemaModifier(*editor_, links_.holder, links_.accessLevel,
                                               links_.questions, this, this);
   editor_->useEdited = [this] { frame_->UseSelectedSchema(); };
+  frame_->SetDumpFolder(links_.dumpFolder);
 
   auto* menuBar = new QMenuBar(this);
   menuBar->setObjectName("mnuMain");
@@ -242,6 +371,7 @@ TChildFormCallStringSchema::TChildFormCallStringSchema(TCallStringSchemaLinks li
     menu->addSeparator();
     menu->addAction(frame_->aSetActiveSchema);
   }
+  menu->addAction(frame_->aMatchFile);
   menu->addAction(frame_->aSchemaBuildingHelp);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

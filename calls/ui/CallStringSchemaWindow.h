@@ -8,6 +8,8 @@
 // is TCallStringSchemaEditor. Main thread only.
 #pragma once
 
+#include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -15,13 +17,17 @@
 #include <string>
 #include <string_view>
 
+#include "calls/FormatMatch.h"
 #include "calls/SchemaLibrary.h"
 #include "reports/DataSetEditor.h"
 #include "reports/ui/FrameDataSetModifier.h"
 
 class QAction;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
 
 namespace runtime {
 class IOperatorQuestions;
@@ -58,6 +64,7 @@ struct TCallStringSchemaLinks {
   runtime::TOperatorMessages& messages;
   runtime::IOperatorQuestions& questions;
   int accessLevel = 0;  // 2: administrator
+  std::string dumpFolder;  // where "Match against file..." starts: the day files
 };
 
 // The editing cycle of CALL_STRING_SCHEMA: fields NAME (the key) and TEXT.
@@ -85,6 +92,32 @@ class TCallStringSchemaEditor final : public reports::TDataSetEditor {
   bool editingActive_ = false;
 };
 
+// The outcome of "Match against file...": every format with the share of the
+// file's first lines it reads, best first. "Select" moves the list to the
+// chosen format (when the list holds it) and closes.
+class TFormatMatchDialog final : public QDialog {
+  Q_OBJECT
+
+ public:
+  // inList: whether each match's format is a row of the window's list (a
+  // ready format the user deleted or renamed is tried all the same).
+  TFormatMatchDialog(const QString& fileName, const std::vector<TFormatMatch>& matches,
+                     const std::vector<bool>& inList, QWidget* parent = nullptr);
+
+  QTableWidget* Table() const { return table_; }
+  QPushButton* SelectButton() const { return select_; }
+  // Called with the name of the format chosen by "Select".
+  std::function<void(const std::string&)> onSelect;
+
+ private:
+  void UpdateButtons();
+
+  std::vector<TFormatMatch> matches_;
+  std::vector<bool> inList_;
+  QTableWidget* table_;
+  QPushButton* select_;
+};
+
 class TFrameCallStringSchemaModifier final : public reports::TFrameDataSetModifier {
   Q_OBJECT
 
@@ -95,13 +128,21 @@ class TFrameCallStringSchemaModifier final : public reports::TFrameDataSetModifi
 
   QAction* aSetActiveSchema = nullptr;  // null below the administrator level
   QAction* aSchemaBuildingHelp = nullptr;
+  QAction* aMatchFile = nullptr;
 
   bool Editing() const { return Editor().IsEditing(); }
   bool Select(std::string_view name);
   void UseSelectedSchema();
   void ShowHelp();
+  // Asks for a day file (or any file of captured lines), tries every format of
+  // the list and every ready format on its first lines and shows the ranking.
+  void MatchFile();
+  // The ranking of the last "Match against file...", while it is open.
+  TFormatMatchDialog* MatchDialog() const { return matchDialog_; }
   // The grid again, keeping the current record.
   void RefreshList();
+  // Where "Match against file..." starts.
+  void SetDumpFolder(std::string folder) { dumpFolder_ = std::move(folder); }
 
  protected:
   db::TValue ReadControl(int field, QWidget* control) override;
@@ -117,6 +158,8 @@ class TFrameCallStringSchemaModifier final : public reports::TFrameDataSetModifi
   int accessLevel_;
   QLineEdit* edtName_;
   QPlainTextEdit* memSchema_;
+  std::string dumpFolder_;
+  QPointer<TFormatMatchDialog> matchDialog_;
 };
 
 class TChildFormCallStringSchema final : public QWidget {

@@ -1,7 +1,12 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +93,89 @@ TEST(InstallConfigTest, OlderFileGetsASettingsKeyAndStaysPrivate) {
   struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+std::string FileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// An installation file the program cannot read is never taken for a missing
+// one: making it anew would lose the database password and the key of every
+// sealed secret.
+TEST(InstallConfigTest, UnreadableFileIsLeftAsItIsAndStopsTheStart) {
+  TempDir dir;
+  const fs::path file = dir.path / "dialtrove.conf";
+  const std::string original = "user = BOB\npassword = kept\nsettings_key = " + std::string(64, 'a') + "\n";
+  std::ofstream(file) << original;
+  ::chmod(file.c_str(), 0600);
+  // A service user that may write the folder but not read root's file.
+  ::chmod(dir.path.c_str(), 0777);
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    try {
+      LoadInstallConfig(file);
+      ::_exit(1);
+    } catch (const std::runtime_error& error) {
+      const std::string text = error.what();
+      (void)!::write(pipeFds[1], text.data(), text.size());
+      ::_exit(0);
+    }
+  }
+  ::close(pipeFds[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read as missing, 3: could not drop privileges";
+  EXPECT_EQ(message, std::string(kConfigUnreadableText) + file.string() + " (Permission denied)");
+  EXPECT_EQ(FileBytes(file), original);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1) << "no file left beside it";
+
+  // Other failures to open or read: an input/output error, a folder in its place.
+  for (int error : {EIO, EACCES, EMFILE}) {
+    SCOPED_TRACE(error);
+    EXPECT_THROW(LoadInstallConfig(file, [error](const char*) { errno = error; return -1; }), std::runtime_error);
+    EXPECT_EQ(FileBytes(file), original);
+  }
+  const fs::path folder = dir.path / "folder.conf";
+  fs::create_directory(folder);
+  EXPECT_THROW(LoadInstallConfig(folder), std::runtime_error);
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(LoadInstallConfig(file).Password, "kept");
+}
+
+TEST(InstallConfigTest, DamagedSettingsKeyIsRefusedNotReplaced) {
+  TempDir dir;
+  const fs::path file = dir.path / "dialtrove.conf";
+  const std::string original = "password = p\nsettings_key = 12ab\n";
+  std::ofstream(file) << original;
+  EXPECT_THROW(LoadInstallConfig(file), std::runtime_error);
+  EXPECT_EQ(FileBytes(file), original);
+}
+
+TEST(InstallConfigTest, SavingNeverFollowsALinkAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  const fs::path file = dir.path / "dialtrove.conf";
+  const fs::path victim = dir.path / "victim";
+  std::ofstream(victim) << "untouched";
+  fs::create_symlink(victim, file);
+  TInstallConfig config;
+  config.Password = "pw";
+  config.SettingsKey = std::string(64, 'b');
+  SaveInstallConfig(file, config);
+  EXPECT_FALSE(fs::is_symlink(file)) << "the link itself is replaced";
+  EXPECT_EQ(FileBytes(victim), "untouched");
+  EXPECT_EQ(LoadInstallConfig(file).Password, "pw");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
 }
 
 TEST(InstallConfigTest, ReadsKeysAndRefusesMalformedLines) {

@@ -1,9 +1,11 @@
 // The real dialtrove program, installed into a fresh folder and run headless:
 // a PBX on loopback TCP sends calls, noise and clock stamps; SIGTERM stops it.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,11 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/InstallConfig.h"
 #include "calls/CallString.h"
 #include "common/Clock.h"
 #include "common/ExecExtern.h"
 #include "db/Database.h"
 #include "db/EmbeddedEngine.h"
+#include "pbx/SecretBox.h"
 #include "tests/support/InstalledProgram.h"
 
 namespace {
@@ -389,6 +394,91 @@ TEST_F(HeadlessProgramTest, WatchdogIsStartedAndToldThePid) {
   pid_ = -1;
   EXPECT_TRUE(fs::exists(guardian / "started"));
   EXPECT_EQ(ReadFile(guardian / "DialtroveGuardian.ini").find("process_id"), std::string::npos);
+}
+
+constexpr uid_t kServiceUser = 65534;
+
+// The installed program started as an unprivileged user, as the service runs it.
+pid_t StartAsServiceUser(const fs::path& home) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const std::string err = (home / "stderr.txt").string();
+    std::freopen(err.c_str(), "a", stderr);
+    if (::setgid(kServiceUser) != 0 || ::setuid(kServiceUser) != 0) ::_exit(126);
+    const std::string program = (home / "dialtrove").string();
+    ::execl(program.c_str(), program.c_str(), "--headless", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Whether another process of the program's own user may read its
+// environment from /proc: not when the program is non-dumpable, which also
+// keeps its memory out of core dumps and debuggers.
+bool ReadableByItsOwnUser(pid_t pid) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(kServiceUser) != 0 || ::setuid(kServiceUser) != 0) ::_exit(3);
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY);
+    ::_exit(fd >= 0 ? 0 : errno == EACCES ? 1 : 4);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1)) << status;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string IniRow(const fs::path& database, const std::string& section, const std::string& key) {
+  db::TDatabase connection({database.string(), "DIALTROVE", ""});
+  db::TTransaction tr(connection, db::kReadCommitted);
+  db::TStatement s(tr, "select INI_VALUE from INI where INI_SECTION = :S and INI_KEY = :K");
+  s.Set("S", section).Set("K", key);
+  s.Execute();
+  std::string value = s.Fetch() ? db::AsString(s.Field(0)) : std::string();
+  tr.Commit();
+  connection.Close();
+  return value;
+}
+
+TEST_F(HeadlessProgramTest, SecretsStaySealedAndTheRunningProgramKeepsItsMemoryAndFilesPrivate) {
+  const app::TInstallConfig config = app::LoadInstallConfig(home_ / "dialtrove.conf");
+  // A password set with the tool, and one stored in clear by an older version.
+  Setting(NewDatabase(), "DefinitySerialTerminal", "login_pass", "t00l-set");
+  EXPECT_EQ(IniRow(NewDatabase(), "DefinitySerialTerminal", "login_pass").find("t00l-set"), std::string::npos);
+  {
+    db::PrepareEmbeddedEngine();
+    db::TDatabase database({NewDatabase().string(), "DIALTROVE", ""});
+    db::TTransaction tr(database);
+    db::ExecuteImmediate(tr, "insert into INI (INI_SECTION, INI_KEY, INI_VALUE) values ('SiemensTcpTerminal', 'login_pass', 'old-clear')");
+    tr.Commit();
+  }
+  // The installation is the service user's, as tools/install-service makes it.
+  for (const auto& entry : fs::recursive_directory_iterator(home_)) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), kServiceUser, kServiceUser), 0) << entry.path();
+  }
+  ASSERT_EQ(::chown(home_.c_str(), kServiceUser, kServiceUser), 0);
+  pid_ = StartAsServiceUser(home_);
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (ReadFile(home_ / "logs" / "application.log").find("done") == std::string::npos &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(WaitFor(pid_, 0s), -1) << ReadFile(home_ / "stderr.txt");
+  EXPECT_FALSE(ReadableByItsOwnUser(pid_));
+  struct stat info {};
+  ASSERT_EQ(::stat((home_ / "logs" / "application.log").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(WaitFor(pid_, 60s), 0);
+  pid_ = -1;
+
+  const fs::path database = home_ / "data" / "DIALTROVE.FDB";
+  const std::string definity = IniRow(database, "DefinitySerialTerminal", "login_pass");
+  const std::string siemens = IniRow(database, "SiemensTcpTerminal", "login_pass");
+  EXPECT_EQ(pbx::OpenSecret(definity, config.SettingsKey), std::optional<std::string>("t00l-set")) << definity;
+  EXPECT_TRUE(pbx::IsSealed(siemens)) << siemens;
+  EXPECT_EQ(pbx::OpenSecret(siemens, config.SettingsKey), std::optional<std::string>("old-clear"));
+  EXPECT_EQ(ReadFile(home_ / "logs" / "errors.log").find("password could not be read"), std::string::npos);
 }
 
 }  // namespace

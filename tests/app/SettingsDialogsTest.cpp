@@ -442,6 +442,10 @@ TEST_F(SettingsDialogsTest, AdvancedOkHandsOverAndStoresItsKeys) {
   Find<QSpinBox>(dialog, "seMaxDelay")->setValue(90);
   Find<reports::ui::TLUDEdit>(dialog, "seRestartReceiver")->SetPosition(10);  // position 10: ten seconds
   Find<QCheckBox>(dialog, "cbSyncSystemTime")->setChecked(true);
+  EXPECT_EQ(Find<QSpinBox>(dialog, "seInvalidLimit")->value(), 10);
+  EXPECT_EQ(Find<QSpinBox>(dialog, "seLowDisk")->value(), 1024);
+  Find<QSpinBox>(dialog, "seInvalidLimit")->setValue(3);
+  Find<QSpinBox>(dialog, "seLowDisk")->setValue(0);  // no warning
   Find<QCheckBox>(dialog, "cbPauseReceiverForArchives")->setChecked(false);
   Find<QRadioButton>(dialog, "rbPinThroughModem")->click();
   EXPECT_TRUE(Find<QLineEdit>(dialog, "edBlockPinCommand")->isEnabled());
@@ -470,6 +474,7 @@ TEST_F(SettingsDialogsTest, AdvancedOkHandsOverAndStoresItsKeys) {
                           "Receiver/pause_buffer_KB", "Receiver/resume_buffer_KB", "Inserter/extension_charging",
                           "Inserter/code_charging", "Inserter/max_record_count", "Inserter/max_interval",
                           "Receiver/com_port_info", "Receiver/restart_receiver", "Receiver/sync_system_time",
+                          "Receiver/invalid_limit_MB", "Receiver/low_disk_MB",
                           "Receiver/socket_active", "Receiver/max_connections", "Receiver/app_is_server",
                           "Receiver/socket_info", "Receiver/allowed_hosts", "Receiver/replace_silent_after", "Archive/archive_period", "Archive/keep_last",
                           "Archive/next_archive", "Archive/pause_receiver", "Archive/auto_archive",
@@ -500,6 +505,10 @@ TEST_F(SettingsDialogsTest, AdvancedOkHandsOverAndStoresItsKeys) {
   EXPECT_EQ(inserter_->Interval(), 90);
   EXPECT_EQ(rig_.processor->RestartInterval(), 10);
   EXPECT_TRUE(rig_.processor->SyncSystemTime());
+  EXPECT_EQ(rig_.processor->InvalidDailyLimit(), 3 * calls::kMegabyte);
+  EXPECT_EQ(rig_.processor->LowDiskThreshold(), 0u);
+  EXPECT_EQ(store_.ReadInteger(calls::kReceiverSection, "invalid_limit_MB", -1), 3);
+  EXPECT_EQ(store_.ReadInteger(calls::kReceiverSection, "low_disk_MB", -1), 0);
   EXPECT_FALSE(archive_->Settings().pauseReceiver);
   EXPECT_TRUE(modem_->PinThroughModem());
   EXPECT_EQ(modem_->ModemSettings().blockPinCommand, "*5n");

@@ -3,6 +3,7 @@
 #include <map>
 #include <tuple>
 #include <iterator>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -294,8 +295,12 @@ TEST_F(ADMTest, FiltersChooseTheCallsAndTravelWithTheArchive) {
   EXPECT_EQ(Count(database_, kDaysNotMatchingCalls), 0);  // parts of days left, their totals follow
   EXPECT_EQ(summary.header.filterConditions[kFilterExtensions], "EXT_CODE = '101'");
   EXPECT_EQ(summary.header.filterStates[kFilterPulses], "-1,0,3,0,False,0,0,0,False");
-  ASSERT_EQ(summary.extensions.size(), 1u);
-  EXPECT_EQ(summary.extensions[0], (TDirectoryEntry{"101", "Иван", "Отдел"}));
+  ASSERT_EQ(summary.extensions, 1);
+  TArchiveReader reader(DefaultArchiveName(folder_ / "archives", "filtered"));
+  std::vector<TDirectoryEntry> extensions;
+  reader.ForEachDirectoryEntry(kExtensionEntry, EncodingOfVersion(summary.header.version), 1,
+                               [&](const TDirectoryEntry& entry) { extensions.push_back(entry); });
+  EXPECT_EQ(extensions, (std::vector<TDirectoryEntry>{{"101", "Иван", "Отдел"}}));
 }
 
 TEST_F(ADMTest, NothingToArchiveLeavesNoFileNoRowAndRestoresTheOldFile) {
@@ -634,6 +639,128 @@ TEST_F(ADMTest, ANameOutsideCp1251GoesUtf8AndComesBackIntact) {
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[1].Phone, "Ωμέγα");
   EXPECT_EQ(adm->Rows()[0].comment, "Ελληνικά");
+}
+
+// The entries of an archive of the calls, with the directory strings of their
+// codes and the given header.
+archivetest::TEntries ArchiveEntries(const std::vector<calls::TCallData>& calls, const TArchiveHeader& header) {
+  TDirectoryList extensions, pinCodes;
+  for (const calls::TCallData& call : calls) {
+    if (call.Extension) extensions.insert(JoinDirectoryString({*call.Extension, "Иван", "Отдел"}));
+    if (call.PinCode) pinCodes.insert(JoinDirectoryString({*call.PinCode, "", "<New>"}));
+  }
+  return {{"CALL001", archivetest::CallRecords(calls)},
+          {"EXTENSION", EncodeDirectory(extensions, TTextEncoding::kCp1251)},
+          {"PIN_CODE", EncodeDirectory(pinCodes, TTextEncoding::kCp1251)},
+          {"config", EncodeHeader(header)}};
+}
+
+std::optional<std::string> RowSha256(db::TDatabase& database) {
+  db::TTransaction transaction(database, db::kReadCommitted);
+  db::TStatement select(transaction, "select SHA256 from ARCHIVE");
+  select.Execute();
+  std::optional<std::string> sha256;
+  if (select.Fetch() && !db::IsNull(select.Field(0))) sha256 = db::AsString(select.Field(0));
+  transaction.Commit();
+  return sha256;
+}
+
+TEST_F(ADMTest, AnImportWhoseCallsDoNotAddUpOrHoldBadValuesStoresNothing) {
+  reporter_ = true;
+  auto adm = MakeADM();
+  std::vector<calls::TCallData> ten;
+  for (int i = 0; i < 10; ++i) ten.push_back(DbCall(i, kDay1));
+  const TArchiveHeader honest = archivetest::HeaderOf(ten);
+  std::vector<calls::TCallData> infinite = ten, notANumber = ten;
+  infinite[3].RawCharge = std::numeric_limits<double>::infinity();
+  notANumber[6].Vat = std::numeric_limits<double>::quiet_NaN();
+  TArchiveHeader more = honest;
+  more.callCount = 11;
+
+  struct TCase {
+    const char* name;
+    archivetest::TEntries entries;
+    std::string text;
+  };
+  const TCase cases[] = {
+      {"the header says no calls", ArchiveEntries(ten, archivetest::HeaderOf({})), std::string(kCallsMismatchText)},
+      {"the header says one call more", ArchiveEntries(ten, more), std::string(kCallsMismatchText)},
+      {"an infinite raw charge", ArchiveEntries(infinite, honest),
+       std::string(kInvalidValueText) + "\r\nCALL001 #4: RAW_CHARGE = inf"},
+      {"a NaN VAT", ArchiveEntries(notANumber, honest), std::string(kInvalidValueText) + "\r\nCALL001 #7: VAT = nan"},
+  };
+  for (const TCase& c : cases) {
+    const std::string file = folder_ / "archives/hostile.dtz";
+    archivetest::WriteRawArchive(file, c.entries);
+    questions_.Push(true);
+    ASSERT_TRUE(adm->ImportFile(file, std::nullopt));
+    EXPECT_FALSE(adm->LastResult().ok) << c.name;
+    EXPECT_EQ(AskedTexts(TQuestionKind::kError).back(), c.text) << c.name;
+    EXPECT_EQ(Count(database_, "select count(*) from CALL"), 0) << c.name;
+    EXPECT_EQ(Count(database_, "select count(*) from EXTENSION"), 0) << c.name;
+    EXPECT_TRUE(adm->Rows().empty()) << c.name;
+  }
+
+  // The honest one imports, and its row keeps the file's digest.
+  const std::string file = folder_ / "archives/honest.dtz";
+  archivetest::WriteRawArchive(file, ArchiveEntries(ten, honest));
+  questions_.Push(true);
+  ASSERT_TRUE(adm->ImportFile(file, std::nullopt));
+  ASSERT_TRUE(adm->LastResult().ok) << adm->LastResult().message;
+  EXPECT_EQ(CallsIn(database_, kDay1, kDay2), ten);
+  EXPECT_EQ(RowSha256(database_), ArchiveSha256(file));
+}
+
+TEST_F(ADMTest, TheReceiverRefusesAFileChangedAfterItWasMade) {
+  Fill();
+  auto adm = MakeADM();
+  const std::string file = folder_ / "archives/day1.dtz";
+  questions_.Push(std::optional<std::string>(file));
+  questions_.Push(true);
+  ASSERT_TRUE(adm->CreateArchive("day1", false, kDay1, kDay1 + 0.999));
+  ASSERT_TRUE(adm->LastResult().ok) << adm->LastResult().message;
+  const std::string identity = adm->LastResult().checksum;
+  const std::string sha256 = ArchiveSha256(file);
+  ASSERT_EQ(sha256.size(), 64u);
+  EXPECT_EQ(RowSha256(database_), sha256);
+
+  // A forgery: the archive's calls and one more, under a header that adds
+  // up, and with the row's identity (as a file built to sample alike has).
+  std::vector<calls::TCallData> calls;
+  CheckArchive(file, [&](const calls::TCallData& call) { calls.push_back(call); });
+  ASSERT_EQ(calls.size(), 100u);
+  calls.push_back(DbCall(1, kDay1 + 0.5));
+  const std::string forged = folder_ / "archives/forged.dtz";
+  archivetest::WriteRawArchive(forged, ArchiveEntries(calls, archivetest::HeaderOf(calls)));
+  const std::string forgedIdentity = ArchiveIdentity(forged);
+  const auto setRow = [&](const std::string& checksum, const std::optional<std::string>& digest) {
+    db::TTransaction t(database_, db::kReadCommitted);
+    db::TStatement update(t, "update ARCHIVE set CHECKSUM = :CHECKSUM, SHA256 = :SHA256");
+    update.Set("CHECKSUM", checksum).Set("SHA256", digest).Execute();
+    t.Commit();
+  };
+  setRow(forgedIdentity, sha256);
+  questions_.Push(true);
+  ASSERT_TRUE(adm->ImportFile(forged, forgedIdentity));
+  EXPECT_FALSE(adm->LastResult().ok);
+  EXPECT_EQ(AskedTexts(TQuestionKind::kError).back(), kChangedText);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL"), 200);
+
+  // A row from before the digest: the forged calls still do not match the row's count.
+  setRow(forgedIdentity, std::nullopt);
+  questions_.Push(true);
+  ASSERT_TRUE(adm->ImportFile(forged, forgedIdentity));
+  EXPECT_FALSE(adm->LastResult().ok);
+  EXPECT_EQ(AskedTexts(TQuestionKind::kError).back(), kCallsMismatchText);
+  EXPECT_EQ(Count(database_, "select count(*) from CALL"), 200);
+  EXPECT_FALSE(adm->Rows().at(0).imported);
+
+  // The file as it was made comes back whole.
+  setRow(identity, sha256);
+  questions_.Push(true);
+  ASSERT_TRUE(adm->ImportFile(file, identity));
+  EXPECT_TRUE(adm->LastResult().ok) << adm->LastResult().message;
+  EXPECT_EQ(Count(database_, "select count(*) from CALL"), 300);
 }
 
 TEST_F(ADMTest, AutomaticArchiveRunsOnItsScheduleAndMovesOnByOnePeriod) {

@@ -1,13 +1,21 @@
 #include <iconv.h>
 #include <zip.h>
 
+#include <cstring>
+
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <limits>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "archive/ArchiveFile.h"
 #include "archive/ArchiveFormat.h"
+#include "common/DateTime.h"
 #include "runtime/TextDigest.h"
 #include "tests/archive/ArchiveTestSupport.h"
 
@@ -39,6 +47,17 @@ TArchiveHeader SampleHeader(int count) {
   return header;
 }
 
+// The sample header with the count and totals of the calls, as the writer's callers make it.
+TArchiveHeader SampleHeader(const std::vector<calls::TCallData>& calls) {
+  TArchiveHeader header = SampleHeader(static_cast<int>(calls.size()));
+  const TArchiveHeader totals = archivetest::HeaderOf(calls);
+  header.totalDuration = totals.totalDuration;
+  header.totalRawCharge = totals.totalRawCharge;
+  header.totalVat = totals.totalVat;
+  header.totalPulses = totals.totalPulses;
+  return header;
+}
+
 struct TWritten {
   std::vector<calls::TCallData> calls;
   TDirectoryList extensions, pinCodes;
@@ -56,8 +75,16 @@ TWritten WriteSample(const std::string& path, int count, const std::string& key 
   written.extensions = {JoinDirectoryString({"101", "Иван", extraName}),
                         JoinDirectoryString({"102", "", "<New>"})};
   written.pinCodes = {JoinDirectoryString({"770", "Мария", "Продажи"})};
-  written.header = writer.Finish(SampleHeader(count), written.extensions, written.pinCodes);
+  written.header = writer.Finish(SampleHeader(written.calls), written.extensions, written.pinCodes);
   return written;
+}
+
+std::vector<TDirectoryEntry> Directory(const std::string& path, std::string_view name) {
+  TArchiveReader reader(path);
+  const TTextEncoding encoding = EncodingOfVersion(reader.ReadHeader().version);
+  std::vector<TDirectoryEntry> entries;
+  reader.ForEachDirectoryEntry(name, encoding, INT32_MAX, [&](const TDirectoryEntry& e) { entries.push_back(e); });
+  return entries;
 }
 
 std::vector<calls::TCallData> ReadCalls(const std::string& path, TArchiveSummary* summary = nullptr) {
@@ -80,10 +107,10 @@ TEST(ArchiveFormat, ManyCallsReadBackFieldForFieldAcrossEntries) {
   EXPECT_EQ(summary.header.version, "002");
   // 40000 records of 60..90 bytes do not fit one entry of 1048500 bytes.
   EXPECT_GE(summary.callEntries, 2);
-  EXPECT_EQ(summary.extensions.size(), 2u);
-  EXPECT_EQ(summary.extensions[0], (TDirectoryEntry{"101", "Иван", "Продажи"}));
-  EXPECT_EQ(summary.extensions[1], (TDirectoryEntry{"102", "", "<New>"}));
-  EXPECT_EQ(summary.pinCodes.size(), 1u);
+  EXPECT_EQ(summary.extensions, 2);
+  EXPECT_EQ(Directory(path, kExtensionEntry),
+            (std::vector<TDirectoryEntry>{{"101", "Иван", "Продажи"}, {"102", "", "<New>"}}));
+  EXPECT_EQ(summary.pinCodes, 1);
   EXPECT_EQ(summary.identity, ArchiveIdentity(path));
   EXPECT_EQ(summary.totals.count, 40000);
 
@@ -104,6 +131,9 @@ TEST(ArchiveFormat, OneCallMakesOneEntryAndNoCallsNone) {
   EXPECT_TRUE(one.HasEntry("CALL001"));
   EXPECT_FALSE(one.HasEntry("CALL002"));
   EXPECT_EQ(one.ReadEntry("PIN_CODE").empty(), false);
+  // The PIN codes inside are for the archive's owner alone.
+  EXPECT_EQ(std::filesystem::status(folder / "one.dtz").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
   TArchiveWriter writer(folder / "none.dtz", NewArchiveKey());
   writer.Finish(SampleHeader(0), {}, {});
@@ -125,7 +155,7 @@ TEST(ArchiveFormat, TextOutsideCp1251MakesTheWholeArchiveUtf8UnderVersion003) {
   EXPECT_EQ(summary.header.comment, "Архив 2026-01-01");
   ASSERT_EQ(read.size(), written.calls.size());
   for (std::size_t i = 0; i < read.size(); ++i) ASSERT_EQ(read[i], written.calls[i]) << "call " << i;
-  EXPECT_EQ(summary.extensions[0].group, "Ομάδα");
+  EXPECT_EQ(Directory(path, kExtensionEntry)[0].group, "Ομάδα");
 
   // A Greek phone number in the middle of the calls.
   TArchiveWriter writer(folder / "mid.dtz", NewArchiveKey());
@@ -135,7 +165,7 @@ TEST(ArchiveFormat, TextOutsideCp1251MakesTheWholeArchiveUtf8UnderVersion003) {
     if (i == 17) calls.back().Phone = "λ-123";
     writer.AddCall(calls.back());
   }
-  writer.Finish(SampleHeader(30), {}, {});
+  writer.Finish(SampleHeader(calls), {}, {});
   TArchiveSummary mid;
   EXPECT_EQ(ReadCalls(folder / "mid.dtz", &mid), calls);
   EXPECT_EQ(mid.header.version, "003");
@@ -148,7 +178,7 @@ TEST(ArchiveFormat, TextOutsideCp1251MakesTheWholeArchiveUtf8UnderVersion003) {
     if (i == 30000) calls.back().Phone = "λ-456";
     late.AddCall(calls.back());
   }
-  late.Finish(SampleHeader(40000), {}, {});
+  late.Finish(SampleHeader(calls), {}, {});
   TArchiveSummary lateSummary;
   EXPECT_EQ(ReadCalls(folder / "late.dtz", &lateSummary), calls);
   EXPECT_EQ(lateSummary.header.version, "003");
@@ -302,6 +332,16 @@ TEST(ArchiveFormat, IdentityOfFixedFiles) {
   std::ofstream(folder / "big.bin", std::ios::binary) << big;
   EXPECT_EQ(ArchiveIdentity(folder / "big.bin"), "55TYVRVJGG5RYSHDVF9YMK682");
   EXPECT_EQ(ArchiveIdentity(folder / "missing.bin"), "SAB5B7DYDPF5GB2YVAEGNKM8Z");
+
+  // The digest covers what the identity leaves out.
+  std::ofstream(folder / "abc.bin", std::ios::binary) << "abc";
+  EXPECT_EQ(ArchiveSha256(folder / "abc.bin"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  std::string changed = big;
+  changed.back() = static_cast<char>(changed.back() + 1);
+  std::ofstream(folder / "changed.bin", std::ios::binary) << changed;
+  EXPECT_EQ(ArchiveIdentity(folder / "changed.bin"), ArchiveIdentity(folder / "big.bin"));
+  EXPECT_NE(ArchiveSha256(folder / "changed.bin"), ArchiveSha256(folder / "big.bin"));
+  EXPECT_EQ(ArchiveSha256(folder / "missing.bin"), "");
 }
 
 TEST(ArchiveFormat, KeyAndPassword) {
@@ -379,8 +419,9 @@ TEST(ArchiveFormat, IndependentWriterAndDamagedFixtures) {
   EXPECT_EQ(read[2].CallType, "");
   EXPECT_EQ(read[2].Pulses, 0);
   EXPECT_EQ(summary.header.comment, "Проба independent");
-  EXPECT_EQ(summary.extensions[0], (TDirectoryEntry{"101", "Иван Петров", "Продажи"}));
-  EXPECT_EQ(summary.pinCodes[0], (TDirectoryEntry{"7777", "Мария", "Продажи"}));
+  EXPECT_EQ(Directory(folder / "independent.dtz", kExtensionEntry)[0],
+            (TDirectoryEntry{"101", "Иван Петров", "Продажи"}));
+  EXPECT_EQ(Directory(folder / "independent.dtz", kPinCodeEntry)[0], (TDirectoryEntry{"7777", "Мария", "Продажи"}));
   EXPECT_EQ(summary.header.totalRawCharge, 16200);
 
   TArchiveSummary older;
@@ -415,6 +456,187 @@ TEST(ArchiveFormat, UnzipWithTheDerivedPasswordExtractsEveryEntry) {
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()),
             entries);
+}
+
+// Archives whose bytes a test chose: each is a good small archive with one
+// thing changed, and each must be refused with its text by the reader, before
+// it holds more than a few entries' worth of memory.
+TEST(ArchiveFormat, HostileArchivesAreRefusedWithTheirTexts) {
+  using archivetest::TEntries;
+  std::vector<calls::TCallData> good;
+  for (int i = 1; i <= 6; ++i) good.push_back(SampleCall(i));
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+
+  // The entries of an archive of `calls` under a header of `header`.
+  const auto entries = [](const std::vector<calls::TCallData>& calls, const TArchiveHeader& header) {
+    return TEntries{{"CALL001", archivetest::CallRecords(calls)},
+                    {"EXTENSION", EncodeDirectory({JoinDirectoryString({"101", "Иван", ""}),
+                                                   JoinDirectoryString({"102", "", ""})},
+                                                  TTextEncoding::kCp1251)},
+                    {"PIN_CODE", EncodeDirectory({JoinDirectoryString({"770", "", ""})}, TTextEncoding::kCp1251)},
+                    {"config", EncodeHeader(header)}};
+  };
+  const auto with = [&](std::function<void(std::vector<calls::TCallData>&)> change) {
+    std::vector<calls::TCallData> calls = good;
+    change(calls);
+    // The header agrees with the calls (a bad value is not hidden by a bad total).
+    TArchiveHeader header = archivetest::HeaderOf(good);
+    return entries(calls, header);
+  };
+  const auto withHeader = [&](std::function<void(TArchiveHeader&)> change) {
+    TArchiveHeader header = archivetest::HeaderOf(good);
+    change(header);
+    return entries(good, header);
+  };
+  const auto replaced = [&](const std::string& name, std::string bytes) {
+    TEntries all = entries(good, archivetest::HeaderOf(good));
+    for (auto& [entryName, data] : all) {
+      if (entryName == name) data = std::move(bytes);
+    }
+    return all;
+  };
+  // Minimal records: a date-time and nulls, 56 bytes each.
+  const auto tiny = [](std::size_t count) {
+    calls::TCallData call;
+    call.DateTime = 46000.5;
+    return archivetest::CallRecords(std::vector<calls::TCallData>(count, call));
+  };
+  // A call entry whose header counts its records, however many.
+  const auto manyTiny = [&](std::size_t count) {
+    calls::TCallData call;
+    call.DateTime = 46000.5;
+    TArchiveHeader header = archivetest::HeaderOf({});
+    header.callCount = static_cast<std::int32_t>(count);
+    TEntries all = entries({}, header);
+    all[0] = {"CALL001", tiny(count)};
+    return all;
+  };
+  const std::string invalid = std::string(kInvalidValueText) + "\r\n";
+  // EncodeHeader takes fixed-point totals; the file holds a real, here an infinite one.
+  TEntries infiniteTotal = entries(good, archivetest::HeaderOf(good));
+  const std::size_t rawChargeAt = 4 + 3 + 8 * 3 + 4 * 2;  // after "002", three reals and two integers
+  std::memcpy(infiniteTotal.back().second.data() + rawChargeAt, &inf, sizeof inf);
+
+  struct TCase {
+    const char* name;
+    TEntries entries;
+    std::string text;
+  };
+  const TCase cases[] = {
+      {"a directory of empty strings past the entry limit",
+       replaced("EXTENSION", std::string(kLargestEntry + 4, '\0')), std::string(kDecompressFailedText)},
+      {"a call entry of tiny records past the entry limit", manyTiny(kLargestEntry / 56 + 1),
+       std::string(kDecompressFailedText)},
+      {"more directory strings than calls",
+       replaced("PIN_CODE", EncodeDirectory({"1", "2", "3", "4", "5", "6", "7"}, TTextEncoding::kCp1251)),
+       std::string(kCallsMismatchText)},
+      {"the header says no calls, the file holds six", withHeader([](TArchiveHeader& h) {
+         h = archivetest::HeaderOf({});
+       }),
+       std::string(kCallsMismatchText)},
+      {"a record more than the header says", replaced("CALL001", archivetest::CallRecords(good) + tiny(1)),
+       std::string(kCallsMismatchText)},
+      {"a record fewer than the header says",
+       replaced("CALL001", archivetest::CallRecords({good.begin(), good.end() - 1})),
+       std::string(kCallsMismatchText)},
+      {"a second call entry the header does not count", [&] {
+         TEntries all = entries(good, archivetest::HeaderOf(good));
+         all.emplace_back("CALL002", tiny(1));
+         return all;
+       }(),
+       std::string(kCallsMismatchText)},
+      {"totals one ten-thousandth off", withHeader([](TArchiveHeader& h) { h.totalVat += 1; }),
+       std::string(kCallsMismatchText)},
+      {"total duration off", withHeader([](TArchiveHeader& h) { h.totalDuration += 60; }),
+       std::string(kCallsMismatchText)},
+      {"an infinite raw charge", with([&](auto& c) { c[1].RawCharge = inf; }),
+       invalid + "CALL001 #2: RAW_CHARGE = inf"},
+      {"a NaN VAT", with([&](auto& c) { c[2].Vat = nan; }), invalid + "CALL001 #3: VAT = nan"},
+      {"a charge beyond any call's", with([&](auto& c) { c[0].RawCharge = -2e9; }),
+       invalid + "CALL001 #1: RAW_CHARGE = -2000000000"},
+      {"a date-time past the year 9999", with([&](auto& c) { c[3].DateTime = kPastLastDateTime; }),
+       invalid + "CALL001 #4: DATETIME = 2958466"},
+      {"an infinite date-time", with([&](auto& c) { c[0].DateTime = -inf; }),
+       invalid + "CALL001 #1: DATETIME = -inf"},
+      {"a negative duration", with([&](auto& c) { c[5].Duration = -5; }), invalid + "CALL001 #6: DURATION = -5"},
+      {"negative pulses", with([&](auto& c) { c[4].Pulses = -1; }), invalid + "CALL001 #5: PULSES = -1"},
+      {"a bad record in the second entry", [&] {
+         std::vector<calls::TCallData> calls = good;
+         calls.push_back(SampleCall(7));
+         calls.back().Vat = inf;
+         TEntries all = entries(good, archivetest::HeaderOf(calls));
+         all.emplace_back("CALL002", archivetest::CallRecords({calls.back()}));
+         return all;
+       }(),
+       invalid + "CALL002 #1: VAT = inf"},
+      {"an infinite total in the header", infiniteTotal, invalid + "config: RAW_CHARGE = inf"},
+      {"a NaN creation time", withHeader([&](TArchiveHeader& h) { h.created = nan; }), invalid + "config: CREATED = nan"},
+      {"a negative call count", withHeader([](TArchiveHeader& h) { h.callCount = -1; }),
+       invalid + "config: CALL_COUNT = -1"},
+  };
+
+  TScratchFolder folder;
+  {
+    // Strong encryption (flag 0x40) marked on "EXTENSION", in its local and
+    // central headers: refused before the ZIP library tries it, which leaks.
+    const std::string path = folder / "strong.dtz";
+    archivetest::WriteRawArchive(path, entries(good, archivetest::HeaderOf(good)));
+    std::string bytes = ReadBytes(path);
+    for (const std::string signature : {std::string("PK\x03\x04"), std::string("PK\x01\x02")}) {
+      const std::size_t nameAt = signature[2] == '\x03' ? 30 : 46;
+      for (std::size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 1)) {
+        if (bytes.compare(at + nameAt, 9, "EXTENSION") == 0) bytes[at + (nameAt == 30 ? 6 : 8)] |= 0x40;
+      }
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+    try {
+      CheckArchive(path);
+      ADD_FAILURE() << "strong encryption read";
+    } catch (const TArchiveError& error) {
+      EXPECT_EQ(error.what(), std::string(kDecompressFailedText));
+    }
+  }
+  for (const TCase& c : cases) {
+    const std::string path = folder / "hostile.dtz";
+    archivetest::WriteRawArchive(path, c.entries);
+    try {
+      CheckArchive(path);
+      ADD_FAILURE() << c.name << ": read";
+    } catch (const TArchiveError& error) {
+      EXPECT_EQ(error.what(), c.text) << c.name;
+    }
+  }
+
+  // The good archive itself reads, and values at the ends of their ranges are kept.
+  std::vector<calls::TCallData> edges = good;
+  edges[0].DateTime = kFirstDateTime;
+  edges[1].DateTime = std::nextafter(kPastLastDateTime, 0);
+  edges[2].RawCharge = -kLargestCharge;
+  edges[3].Vat = kLargestCharge;
+  edges[4].Duration = 0;
+  edges[4].Pulses = 0;
+  archivetest::WriteRawArchive(folder / "edges.dtz", entries(edges, archivetest::HeaderOf(edges)));
+  EXPECT_EQ(ReadCalls(folder / "edges.dtz"), edges);
+  EXPECT_EQ(*common::EncodeDate(1, 1, 1), kFirstDateTime);
+  EXPECT_EQ(*common::EncodeDate(9999, 12, 31) + 1, kPastLastDateTime);
+}
+
+TEST(ArchiveFormat, PrintableTextEscapesWhatATerminalWouldObey) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"January 2, Иван Петров 日本 😀 a\\b", "January 2, Иван Петров 日本 😀 a\\b"},
+      {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+      {"line\r\nnext\ttab", "line\\r\\nnext\\ttab"},
+      {std::string("nul\0del\x7f", 8), "nul\\x00del\\x7f"},
+      {"\xc2\x9b" "31m", "\\u009b31m"},                   // the one-byte CSI of C1, written in UTF-8
+      {"abc\xe2\x80\xae" "cba", "abc\\u202ecba"},         // right-to-left override
+      {"\xff\xfe", "\\xff\\xfe"},                         // not UTF-8
+      {"\xc0\xaf", "\\xc0\\xaf"},                         // overlong "/"
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                // a surrogate
+      {"cut \xd0", "cut \\xd0"},                          // a sequence cut short
+      {"", ""},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(PrintableText(text), shown) << shown;
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 
 #include <stdlib.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "archive/ArchiveFormat.h"
 #include "calls/CallData.h"
 
 namespace archivetest {
@@ -80,6 +84,63 @@ inline bool MakeIndependentArchives(const std::filesystem::path& folder) {
   const std::string script =
       std::string(source ? source : ".") + "/tests/archive/make_archives.py";
   return std::system(("python3 '" + script + "' '" + folder.string() + "'").c_str()) == 0;
+}
+
+// Entries of an archive file, by name, as their bytes.
+using TEntries = std::vector<std::pair<std::string, std::string>>;
+
+// Writes a file as the archive writer does (the key as comment, every entry
+// deflated and encrypted under the key's password) with the entries' bytes as
+// given, so a test can build any archive, hostile ones too.
+inline void WriteRawArchive(const std::string& path, const TEntries& entries,
+                            const std::string& key = "hostile archive key ") {
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!zip) throw std::runtime_error("cannot create " + path);
+  const std::string password = archive::ArchivePassword(key);
+  bool ok = zip_set_archive_comment(zip, key.data(), static_cast<zip_uint16_t>(key.size())) == 0;
+  for (const auto& [name, bytes] : entries) {
+    zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+    const zip_int64_t index = source ? zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+    if (index < 0) {
+      if (source) zip_source_free(source);
+      ok = false;
+      break;
+    }
+    ok = ok && zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9) == 0 &&
+         zip_file_set_encryption(zip, static_cast<zip_uint64_t>(index), ZIP_EM_TRAD_PKWARE, password.c_str()) == 0;
+  }
+  if (!ok) {
+    zip_discard(zip);
+    throw std::runtime_error("cannot write " + path);
+  }
+  if (zip_close(zip) != 0) throw std::runtime_error("cannot close " + path);
+}
+
+// The records of the calls, as a call entry holds them.
+inline std::string CallRecords(const std::vector<calls::TCallData>& calls,
+                               archive::TTextEncoding encoding = archive::TTextEncoding::kCp1251) {
+  std::string data;
+  archive::TFieldWriter writer(data, encoding);
+  for (const calls::TCallData& call : calls) archive::WriteCallRecord(writer, call);
+  return data;
+}
+
+// A header whose count and totals are those of the calls.
+inline archive::TArchiveHeader HeaderOf(const std::vector<calls::TCallData>& calls) {
+  archive::TCallTotals totals;
+  for (const calls::TCallData& call : calls) totals.Add(call);
+  archive::TArchiveHeader header;
+  header.created = 46010.5;
+  header.fromDate = 46000;
+  header.toDate = 46001;
+  header.callCount = static_cast<std::int32_t>(totals.count);
+  header.totalDuration = static_cast<std::int32_t>(totals.duration);
+  header.totalRawCharge = totals.rawCharge;
+  header.totalVat = totals.vat;
+  header.totalPulses = static_cast<std::int32_t>(totals.pulses);
+  header.comment = "hostile";
+  return header;
 }
 
 }  // namespace archivetest

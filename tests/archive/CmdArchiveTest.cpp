@@ -104,4 +104,54 @@ TEST(CmdArchive, CreateListImportAndCheck) {
   EXPECT_EQ(tooltest::RunProgram(DT_TOOL, {"archive", "--db", db, "import"}, folder.Path()).status, 2);
 }
 
+// Texts from an archive reach the terminal escaped; a file whose records do
+// not add up to its header fails the check.
+TEST(CmdArchive, CheckAndListShowControlCharactersEscapedAndRefuseWhatDoesNotAddUp) {
+  dbtest::TTempDatabase temp;
+  {
+    db::TDatabase database = temp.Connect();
+    db::TTransaction transaction(database, db::kReadCommitted);
+    db::TStatement insert(transaction, calls::kInsertCallSql);
+    calls::TCallData call;
+    call.DateTime = *common::EncodeDate(2026, 1, 2) + 0.5;
+    call.Duration = 61;
+    calls::BindCallParams(insert, call);
+    insert.Execute();
+    transaction.Commit();
+    database.Close();
+  }
+  archivetest::TScratchFolder folder;
+  const std::string db = temp.Path();
+  const std::string file = folder / "esc.dtz";
+  const std::string comment = "\x1b[2J\x1b]0;owned\x07 Иван\r\nnext\xc2\x9b";
+  const std::string shown = "\\x1b[2J\\x1b]0;owned\\x07 Иван\\r\\nnext\\u009b";
+  tooltest::TRun run = tooltest::RunProgram(
+      DT_TOOL, {"archive", "--db", db, "create", "--from", "2026-01-02", "--to", "2026-01-03", "--comment", comment,
+                "--file", file},
+      folder.Path());
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  const tooltest::TRun check = tooltest::RunProgram(DT_TOOL, {"archive", "check", file}, folder.Path());
+  ASSERT_EQ(check.status, 0) << check.err;
+  EXPECT_NE(check.out.find("\ncomment\t" + shown + "\n"), std::string::npos) << check.out;
+  const tooltest::TRun list = tooltest::RunProgram(DT_TOOL, {"archive", "--db", db, "list"}, folder.Path());
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("\t1\t" + shown + "\t"), std::string::npos) << list.out;
+  for (const std::string* out : {&check.out, &list.out}) {
+    EXPECT_EQ(out->find_first_of("\x1b\r\x07"), std::string::npos) << *out;
+  }
+
+  // Ten records under a header that says none.
+  std::vector<calls::TCallData> ten(10);
+  for (int i = 0; i < 10; ++i) ten[i].DateTime = 46000 + i;
+  archivetest::WriteRawArchive(folder / "ten.dtz", {{"CALL001", archivetest::CallRecords(ten)},
+                                                    {"EXTENSION", ""},
+                                                    {"PIN_CODE", ""},
+                                                    {"config", archive::EncodeHeader(archivetest::HeaderOf({}))}});
+  run = tooltest::RunProgram(DT_TOOL, {"archive", "check", folder / "ten.dtz"}, folder.Path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, std::string(archive::kCallsMismatchText) + "\n");
+  EXPECT_EQ(run.out, "");
+}
+
 }  // namespace

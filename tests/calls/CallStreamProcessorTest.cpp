@@ -117,6 +117,23 @@ TEST(CallStreamProcessorTest, ClockStampsAreConsumedAndMaySetTheClock) {
   }
 }
 
+// A sender of endless noise fills "invalid.txt" only up to the day's limit;
+// calls still come through, and the file says how much was dropped.
+TEST(CallStreamProcessorTest, UnrecognisedDataIsKeptUpToTheDailyLimit) {
+  TProcessorRig rig;
+  TCallStreamProcessor& p = rig.Make(64, {.invalidDailyLimit = 40});
+  for (int i = 0; i < 50; ++i) {
+    p.Push(std::string(30, static_cast<char>('a' + i % 26)) + NumberedLine(i));
+    p.ProcessPass();
+  }
+  EXPECT_EQ(rig.consumer.Calls().size(), 50u);
+  EXPECT_EQ(StampedLines(rig.dump / "invalid.txt"), std::vector<std::string>{std::string(30, 'a')});
+  rig.processor.reset();
+  EXPECT_EQ(StampedLines(rig.dump / "invalid.txt"),
+            (std::vector<std::string>{std::string(30, 'a'),
+                                      "1470 bytes dropped on 2026-03-17 over the daily limit of 40 bytes."}));
+}
+
 TEST(CallStreamProcessorTest, ErrorInAPassIsReportedAndTheStreamGoesOn) {
   TProcessorRig rig;
   rig.systemTime.throwZoneError = true;

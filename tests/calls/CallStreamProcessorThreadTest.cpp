@@ -128,5 +128,47 @@ TEST(CallStreamProcessorThreadTest, StopParsesWhatIsAlreadyBuffered) {
   EXPECT_EQ(rig.consumer.Calls().size(), static_cast<std::size_t>(stream.calls));
 }
 
+// Free space falling below the threshold is said once, not at every look.
+TEST(CallStreamProcessorThreadTest, LowDiskSpaceIsWarnedOncePerFall) {
+  TProcessorRig rig(/*runMainAtOnce=*/false);
+  std::atomic<std::uint64_t> freeBytes{5000 * kMegabyte};
+  std::atomic<int> looks{0};
+  TCallStreamProcessorSettings settings;
+  settings.lowDiskThreshold = 1024 * kMegabyte;
+  settings.diskCheckInterval = 0ms;
+  const std::string dump = rig.dump.string();
+  settings.freeDiskBytes = [&](const std::string& folder) -> std::optional<std::uint64_t> {
+    if (folder != dump) return std::nullopt;
+    ++looks;
+    return freeBytes.load();
+  };
+  const auto lookMore = [&](int more) {
+    const int target = looks.load() + more;
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (looks.load() < target && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+    return looks.load() >= target;
+  };
+  const auto warnings = [&] {
+    std::vector<std::string> found;
+    for (const std::string& message : rig.sink.LiveLog()) {
+      if (message.rfind(runtime::kLowDiskText, 0) == 0) found.push_back(message);
+    }
+    return found;
+  };
+  rig.Make(64, settings).Start();
+  ASSERT_TRUE(lookMore(2));
+  EXPECT_TRUE(warnings().empty());
+  freeBytes = 100 * kMegabyte;
+  ASSERT_TRUE(lookMore(6));
+  EXPECT_EQ(warnings(), std::vector<std::string>{std::string(runtime::kLowDiskText) + "100"});
+  freeBytes = 5000 * kMegabyte;
+  ASSERT_TRUE(lookMore(2));
+  freeBytes = 200 * kMegabyte;
+  ASSERT_TRUE(lookMore(4));
+  EXPECT_EQ(warnings().size(), 2u);
+  rig.processor->Stop();
+  rig.mainQueue.RunPending();
+}
+
 }  // namespace
 }  // namespace calls::test

@@ -11,9 +11,17 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolBar>
+#include <QTranslator>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,7 +55,7 @@ class CallStringSchemaWindowTest : public ::testing::Test {
 
   TFrameCallStringSchemaModifier& Open(int accessLevel = 2) {
     window_ = std::make_unique<TChildFormCallStringSchema>(
-        TCallStringSchemaLinks{database_, *holder_, rig_.messages, questions_, accessLevel});
+        TCallStringSchemaLinks{database_, *holder_, rig_.messages, questions_, accessLevel, ""});
     window_->show();
     return window_->Frame();
   }
@@ -172,6 +180,113 @@ TEST_F(CallStringSchemaWindowTest, AnOperatorSeesTheListAndTheHelpOnly) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].kind, runtime::TQuestionKind::kInformation);
   EXPECT_EQ(asked[0].text, CallStringSchemaHelpText());
+}
+
+// A day file of a Strata CTX: the manual's example call, each followed by the
+// second line the exchange prints for caller ID data.
+std::filesystem::path ToshibaDayFile() {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("dt-formats-" + std::to_string(::getpid()) + ".txt");
+  std::string day = "2026-12-17 08:00:00 Log created\r\n";
+  for (int i = 0; i < 4; ++i) {
+    day += "N 001 00     DN1234  T000001 06/28 12:10:50 00:10:30.0 12134567890" +
+           std::string(21, ' ') + "\r\n";
+    day += " &C2135551234       DISA               5551000 DN1234         \r\n";
+  }
+  std::ofstream(path, std::ios::binary) << day;
+  return path;
+}
+
+std::vector<std::string> Column(QTableWidget* table, int column) {
+  std::vector<std::string> cells;
+  for (int row = 0; row < table->rowCount(); ++row) {
+    cells.push_back(table->item(row, column)->text().toStdString());
+  }
+  return cells;
+}
+
+std::string CurrentName(TFrameCallStringSchemaModifier& frame) {
+  const reports::TDataSetTable& table = frame.Editor().Table();
+  const reports::TRow* row = table.CurrentRow();
+  return row ? db::AsString((*row)[table.ColumnIndex("NAME")]) : "";
+}
+
+// Matching lists every format by the share of the file's lines it reads, the
+// ready formats the list lost too; Select moves the list to the one chosen.
+TEST_F(CallStringSchemaWindowTest, MatchingAFileRanksTheFormatsAndSelectsTheChosenOne) {
+  const std::filesystem::path day = ToshibaDayFile();
+  TFrameCallStringSchemaModifier& frame = Open();
+  const std::string lost = "Toshiba Strata CTX SMDR (release 1.03)";
+  ASSERT_TRUE(frame.Select(lost));
+  questions_.Push(true);
+  frame.Delete();
+  ASSERT_TRUE(frame.Select(std::string(FormatPresets().front().name)));
+
+  questions_.Push(std::optional<std::string>(day.string()));
+  window_->findChild<QAction*>("aMatchFile")->trigger();
+  TFormatMatchDialog* dialog = frame.MatchDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowTitle(), "Formats for " + QString::fromStdString(day.filename().string()));
+  QTableWidget* table = dialog->Table();
+  ASSERT_EQ(table->rowCount(), static_cast<int>(FormatPresets().size()));
+  const std::vector<std::string> shares = Column(table, 0);
+  const std::vector<std::string> names = Column(table, 1);
+  EXPECT_EQ(names[0], "Toshiba Strata CTX SMDR (release 1.02 or lower)");
+  EXPECT_EQ(shares[0], "50.0 %");
+  for (std::size_t row = 1; row < shares.size(); ++row) EXPECT_EQ(shares[row], "0.0 %") << names[row];
+  EXPECT_NE(std::find(names.begin(), names.end(), lost + " (ready format, not in the list)"),
+            names.end());
+  QCoreApplication::processEvents();
+  QPixmap(dialog->grab()).save("/tmp/formats-match.png");
+
+  // A format the list lost cannot be selected; the best one can.
+  const auto lostRow = std::find(names.begin(), names.end(), lost + " (ready format, not in the list)");
+  table->setCurrentCell(static_cast<int>(lostRow - names.begin()), 1);
+  EXPECT_FALSE(dialog->SelectButton()->isEnabled());
+  table->setCurrentCell(0, 1);
+  ASSERT_TRUE(dialog->SelectButton()->isEnabled());
+  dialog->SelectButton()->click();
+  EXPECT_EQ(CurrentName(frame), "Toshiba Strata CTX SMDR (release 1.02 or lower)");
+  EXPECT_FALSE(dialog->isVisible());
+
+  // Cancelled: nothing; a file that cannot be read: said so.
+  questions_.Push(std::optional<std::string>());
+  frame.MatchFile();
+  questions_.Push(std::optional<std::string>((day.parent_path() / "no-such-day.txt").string()));
+  frame.MatchFile();
+  const auto asked = questions_.Asked();
+  ASSERT_EQ(asked.size(), 5u);
+  EXPECT_EQ(asked[1].kind, runtime::TQuestionKind::kOpenFile);
+  EXPECT_EQ(asked[1].text, "Match against file");
+  EXPECT_EQ(asked[4].kind, runtime::TQuestionKind::kError);
+  EXPECT_EQ(asked[4].text, "Cannot read " + (day.parent_path() / "no-such-day.txt").string() +
+                               ": No such file or directory.");
+  EXPECT_EQ(questions_.Mismatches(), 0);
+  std::filesystem::remove(day);
+}
+
+// Matching reads a file and changes nothing: an operator may match too.
+TEST_F(CallStringSchemaWindowTest, MatchingInBulgarian) {
+  QTranslator translator;
+  ASSERT_TRUE(translator.load("dialtrove_bg", DT_BUILD_DIR "/translations"));
+  QCoreApplication::installTranslator(&translator);
+  const std::filesystem::path day = ToshibaDayFile();
+  TFrameCallStringSchemaModifier& frame = Open(1);
+  EXPECT_EQ(frame.aMatchFile->text(), QString::fromUtf8("Съпоставяне с файл..."));
+  questions_.Push(std::optional<std::string>(day.string()));
+  frame.aMatchFile->trigger();
+  TFormatMatchDialog* dialog = frame.MatchDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->Table()->horizontalHeaderItem(0)->text(), QString::fromUtf8("Разчетени редове"));
+  QCoreApplication::processEvents();
+  QPixmap(dialog->grab()).save("/tmp/formats-match-bg.png");
+  dialog->close();
+  // The administrator's toolbar with the longer Bulgarian captions.
+  Open(2);
+  QCoreApplication::processEvents();
+  QPixmap(window_->grab()).save("/tmp/formats-window-bg.png");
+  QCoreApplication::removeTranslator(&translator);
+  std::filesystem::remove(day);
 }
 
 }  // namespace

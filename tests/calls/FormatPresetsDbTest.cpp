@@ -1,10 +1,11 @@
-// The ready formats reach databases through schema version 007: a new
-// database has them, and an existing one gets the missing ones without its
-// own formats being touched.
+// The ready formats reach databases through the schema patches that insert
+// them: a new database has them all, and an existing one gets the missing
+// ones without its own formats being touched.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "calls/FormatPresets.h"
 #include "db/Database.h"
@@ -24,12 +25,16 @@ std::map<std::string, std::string> Formats(db::TDatabase& database) {
   return formats;
 }
 
-std::string_view Patch007() {
+// The patches that bring ready formats, in version order.
+std::vector<db::TSchemaScript> PresetPatches() {
+  std::vector<db::TSchemaScript> patches;
   for (const db::TSchemaScript& script : db::SchemaScripts()) {
-    if (script.name == "patches/007.sql") return script.text;
+    if (script.name.starts_with("patches/") &&
+        script.text.find("INSERT INTO CALL_STRING_SCHEMA") != std::string_view::npos) {
+      patches.push_back(script);
+    }
   }
-  ADD_FAILURE() << "no patch 007";
-  return {};
+  return patches;
 }
 
 TEST(FormatPresetsDb, ANewDatabaseHasEveryPresetAsWritten) {
@@ -44,26 +49,34 @@ TEST(FormatPresetsDb, ANewDatabaseHasEveryPresetAsWritten) {
   }
 }
 
-TEST(FormatPresetsDb, ThePatchAddsOnlyNamesTheDatabaseDoesNotUse) {
+TEST(FormatPresetsDb, ThePatchesAddOnlyNamesTheDatabaseDoesNotUse) {
   dbtest::TTempDatabase temp;
   db::TDatabase database = temp.Connect();
-  const calls::TFormatPreset& mine = calls::FormatPresets().front();
+  // The user's own formats under the name of a first preset and of a last
+  // one, as a database that had them before the patches came.
+  const calls::TFormatPreset& first = calls::FormatPresets().front();
+  const calls::TFormatPreset& last = calls::FormatPresets().back();
   {
-    // As a database before 007: the user's own format under a preset's name.
     db::TTransaction transaction(database, db::kReadCommitted);
     db::ExecuteImmediate(transaction, "delete from CALL_STRING_SCHEMA");
     db::TStatement insert(transaction, "insert into CALL_STRING_SCHEMA (NAME, TEXT) values (:N, :T)");
-    insert.Set("N", mine.name).Set("T", "(DAY:2)\\r\\n").Execute();
+    insert.Set("N", first.name).Set("T", "(DAY:2)\\r\\n").Execute();
+    insert.Set("N", last.name).Set("T", "(MONTH:2)\\r\\n").Execute();
     insert.Set("N", "Our exchange").Set("T", "(HOUR:2)\\r\\n").Execute();
     transaction.Commit();
   }
-  db::RunScript(database, Patch007(), "007.sql");
+  const std::vector<db::TSchemaScript> patches = PresetPatches();
+  ASSERT_GE(patches.size(), 2u);
+  for (const db::TSchemaScript& patch : patches) db::RunScript(database, patch.text, patch.name);
   const auto formats = Formats(database);
   EXPECT_EQ(formats.size(), calls::FormatPresets().size() + 1);
-  EXPECT_EQ(formats.at(std::string(mine.name)), "(DAY:2)\\r\\n");
+  EXPECT_EQ(formats.at(std::string(first.name)), "(DAY:2)\\r\\n");
+  EXPECT_EQ(formats.at(std::string(last.name)), "(MONTH:2)\\r\\n");
   EXPECT_EQ(formats.at("Our exchange"), "(HOUR:2)\\r\\n");
   for (const calls::TFormatPreset& preset : calls::FormatPresets()) {
-    if (preset.name != mine.name) EXPECT_EQ(formats.at(std::string(preset.name)), preset.text);
+    if (preset.name != first.name && preset.name != last.name) {
+      EXPECT_EQ(formats.at(std::string(preset.name)), preset.text) << preset.name;
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,19 +214,35 @@ TEST_F(InserterTest, CodesWithControlCharactersAreStoredButNeverChargedOrBlocked
   TIDM& inserter = rig_.Make();
   inserter.SetExtensionCharging(2);
   inserter.SetCodeCharging(true);
-  inserter.Append(MakeCall(1, "1\rATZ\r", "12\x7f"));
-  inserter.Append(MakeCall(2, "7\x1b", "4711"));
-  inserter.Append(MakeCall(3, "201", std::string("9\t9")));
-  inserter.Flush();
+  // One by one, and in a backlog, whose calls are stored many per statement.
+  for (const bool backlog : {false, true}) {
+    SCOPED_TRACE(backlog ? "backlog" : "one by one");
+    rig_.Execute("delete from CALL");
+    rig_.Execute("delete from EXTENSION");
+    rig_.Execute("delete from PIN_CODE");
+    rig_.blocker.requests.clear();
+    inserter.SetBacklog(backlog);
+    inserter.Append(MakeCall(1, "1\rATZ\r", "12\x7f"));
+    inserter.Append(MakeCall(2, "7\x1b", "4711"));
+    inserter.Append(MakeCall(3, "201", std::string("9\t9")));
+    for (int n = 4; backlog && n < 4 + static_cast<int>(kStoreBlockCalls); ++n) inserter.Append(MakeCall(n, "202"));
+    inserter.Flush();
 
-  EXPECT_EQ(rig_.Rows("select EXT_CODE, PIN_CODE from CALL order by TEL_NUMBER"),
-            (Rows{"1\rATZ\r|12\x7f", "7\x1b|4711", "201|9\t9"}));
-  EXPECT_EQ(rig_.Rows("select CODE, MONEY_LEFT, MONEY_LIMIT from EXTENSION order by CODE"),
-            (Rows{"1\rATZ\r|0|0", "201|-2|100", "7\x1b|0|0"}));
-  EXPECT_EQ(rig_.Rows("select CODE, MONEY_LEFT, MONEY_LIMIT from PIN_CODE order by CODE"),
-            (Rows{"12\x7f|0|0", "4711|-2|100", "9\t9|0|0"}));
-  // New codes start with nothing left: the plain ones are charged and blocked.
-  EXPECT_EQ(rig_.blocker.requests, (Rows{"pin 4711", "extension 201"}));
+    const Rows calls = rig_.Rows("select EXT_CODE, PIN_CODE from CALL order by TEL_NUMBER");
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(Rows(calls.begin(), calls.begin() + 3), (Rows{"1\rATZ\r|12\x7f", "7\x1b|4711", "201|9\t9"}));
+    EXPECT_EQ(rig_.Rows("select CODE, MONEY_LEFT, MONEY_LIMIT from EXTENSION where CODE <> '202' order by CODE"),
+              (Rows{"1\rATZ\r|0|0", "201|-2|100", "7\x1b|0|0"}));
+    EXPECT_EQ(rig_.Rows("select CODE, MONEY_LEFT, MONEY_LIMIT from PIN_CODE order by CODE"),
+              (Rows{"12\x7f|0|0", "4711|-2|100", "9\t9|0|0"}));
+    // New codes start with nothing left: the plain ones are charged and blocked.
+    const Rows requests(rig_.blocker.requests.begin(),
+                        rig_.blocker.requests.begin() + std::min<std::size_t>(2, rig_.blocker.requests.size()));
+    EXPECT_EQ(requests, (Rows{"pin 4711", "extension 201"}));
+    for (const std::string& request : rig_.blocker.requests) {
+      EXPECT_TRUE(request == "pin 4711" || request == "extension 201" || request == "extension 202") << request;
+    }
+  }
   EXPECT_TRUE(rig_.sink.LiveLog().empty());
 }
 
@@ -363,6 +381,190 @@ TEST_F(InserterTest, WithoutAnExecutorAnotherThreadWritesTheBatchItself) {
   });
   processor.join();
   EXPECT_EQ(rig_.CallCount(), 5u);
+}
+
+
+// Another writer holding the extension's row makes the database refuse the
+// charge for now: the same answer a database that is away gives. The batch
+// must wait whole, be tried again on a growing delay, and be stored and
+// charged exactly once when the row is free.
+TEST_F(InserterTest, ABatchTheDatabaseCannotTakeNowWaitsWholeAndIsStoredOnceLater) {
+  TIDM& inserter = rig_.Make();
+  inserter.UseTariffScript(kTwoPerCallScript);
+  inserter.Append(MakeCall(0, "201"));
+  inserter.Flush();
+  db::TTransaction holder(rig_.query, db::kReadCommitted);
+  db::ExecuteImmediate(holder, "update EXTENSION set MONEY_LEFT = MONEY_LEFT where CODE = '201'");
+
+  for (int n = 1; n <= 5; ++n) inserter.Append(MakeCall(n, "201"));
+  EXPECT_EQ(rig_.CallCount(), 1u);
+  EXPECT_EQ(inserter.PendingCount(), 5);
+  EXPECT_TRUE(inserter.DatabaseUnavailable());
+  EXPECT_EQ(rig_.InvalidText(), "");
+  for (const std::int64_t delay : {1000, 2000, 4000, 8000, 16000, 30000, 30000}) {
+    EXPECT_EQ(rig_.scheduler.PendingMs(kFlushCallsEvent), delay);
+    ASSERT_TRUE(rig_.scheduler.Fire(kFlushCallsEvent));
+  }
+  EXPECT_EQ(inserter.PendingCount(), 5);
+  Rows lines = rig_.sink.LiveLog();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("The database is unavailable:\n", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].substr(lines[0].size() - kCallsKeptText.size()), kCallsKeptText);
+
+  holder.Commit();
+  ASSERT_TRUE(rig_.scheduler.Fire(kFlushCallsEvent));
+  EXPECT_FALSE(inserter.DatabaseUnavailable());
+  EXPECT_EQ(rig_.Rows("select TEL_NUMBER from CALL order by TEL_NUMBER"),
+            (Rows{"0888100000", "0888100001", "0888100002", "0888100003", "0888100004", "0888100005"}));
+  EXPECT_EQ(rig_.Rows("select MONEY_LEFT from EXTENSION"), (Rows{"-12"}));
+  lines = rig_.sink.LiveLog();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "The database is back. Calls stored: 5");
+  EXPECT_EQ(inserter.StoredCount(), 6);
+  EXPECT_EQ(rig_.InvalidText(), "");
+
+  // Storing goes on as before.
+  for (int n = 6; n <= 10; ++n) inserter.Append(MakeCall(n, "201"));
+  EXPECT_EQ(rig_.CallCount(), 11u);
+}
+
+// A full buffer while the database is away holds the appending thread (the
+// processor), which tries again itself when a try is due; a stop lets it go.
+TEST_F(InserterTest, AFullBufferHoldsTheAppendingThreadUntilTheDatabaseTakesTheBatchOrTheProgramStops) {
+  TIDM& inserter = rig_.Make();
+  inserter.UseTariffScript(kTwoPerCallScript);
+  inserter.SetCapacity(2);
+  inserter.Append(MakeCall(0, "201"));
+  inserter.Flush();
+  auto holder = std::make_unique<db::TTransaction>(rig_.query, db::kReadCommitted);
+  db::ExecuteImmediate(*holder, "update EXTENSION set MONEY_LEFT = MONEY_LEFT where CODE = '201'");
+  inserter.Append(MakeCall(1, "201"));
+  inserter.Append(MakeCall(2, "201"));
+  ASSERT_TRUE(inserter.DatabaseUnavailable());
+
+  std::atomic<bool> returned{false};
+  std::thread processor([&] {
+    inserter.Append(MakeCall(3, "201"));
+    returned.store(true);
+  });
+  // Its own try, a second after the first, fails too: it is still held.
+  EXPECT_FALSE(LoopUntil([&] { return returned.load(); }, 1500));
+  holder->Commit();
+  EXPECT_TRUE(LoopUntil([&] { return returned.load(); }, 10000));
+  processor.join();
+  inserter.Flush();
+  EXPECT_EQ(rig_.Rows("select TEL_NUMBER from CALL order by TEL_NUMBER"),
+            (Rows{"0888100000", "0888100001", "0888100002", "0888100003"}));
+
+  holder = std::make_unique<db::TTransaction>(rig_.query, db::kReadCommitted);
+  db::ExecuteImmediate(*holder, "update EXTENSION set MONEY_LEFT = MONEY_LEFT where CODE = '201'");
+  inserter.Append(MakeCall(4, "201"));
+  inserter.Append(MakeCall(5, "201"));
+  returned.store(false);
+  std::thread held([&] {
+    inserter.Append(MakeCall(6, "201"));
+    returned.store(true);
+  });
+  inserter.StopWaiting();
+  EXPECT_TRUE(LoopUntil([&] { return returned.load(); }, 5000));
+  held.join();
+  // Without day files of its own (the tool's case) nothing is lost: the
+  // call strings of what could not be stored are kept.
+  rig_.inserter.reset();
+  holder->Commit();
+  EXPECT_EQ(rig_.CallCount(), 4u);
+  EXPECT_EQ(rig_.InvalidText(), "call 6\r\ncall 4\r\ncall 5\r\n");
+}
+
+
+// Large batches go through a statement that stores many calls at once; it
+// must leave exactly what storing each call on its own leaves: the rows, the
+// directory, the money, the blocks asked for in the same order, and a call
+// the database refuses alone in "invalid.txt" (here every ninth call, and
+// one more with a number too long). The same calls run once one
+// per batch and once in batches of 100 (three blocks and single calls).
+TEST(InserterBlockTest, ABatchStoredInBlocksLeavesWhatStoringEachCallLeaves) {
+  common::TFixedClock clock{kNow};
+  common::TScopedClock scopedClock{clock};
+  struct TOutcome {
+    Rows calls, directory, blocks, liveLog;
+    std::string invalid;
+  };
+  const auto run = [](int capacity, bool refuseOne) {
+    TInserterRig rig;
+    rig.Execute("insert into GROUPS (NAME) values ('Staff')");
+    rig.Execute("update SCRIPT set TEXT = '" + std::string(kTwoPerCallScript) + "'");
+    // 201 runs out after a few calls; 1234 likewise; the others are new.
+    rig.Execute(
+        "insert into EXTENSION (CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, "
+        "LAST_RESET) values ('201', 'Sales', 'Staff', 9, 100, 7, 46000)");
+    rig.Execute(
+        "insert into PIN_CODE (CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, "
+        "LAST_RESET, COR, OLDCOR, FULL_CODE) values ('1234', 'Ann', 'Staff', 5, 100, 7, 46000, -1, -1, '')");
+    TIDM& inserter = rig.Make();
+    inserter.SetCapacity(capacity);
+    for (int n = 0; n < 100; ++n) {
+      TCallData call = MakeCall(n, n % 7 == 6 ? std::nullopt : std::optional<std::string>("20" + std::to_string(1 + n % 4)),
+                                n % 5 == 0 ? std::optional<std::string>(n % 10 == 0 ? "1234" : "77" + std::to_string(n % 3))
+                                           : std::nullopt);
+      // An empty extension is never registered, so the database refuses the
+      // call: a refusal in every block.
+      if (n % 9 == 0) call.Extension = "";
+      if (refuseOne && n == 47) call.Phone = std::string(25, '7');  // TEL_NUMBER holds 20
+      inserter.Append(call);
+    }
+    inserter.Flush();
+    TOutcome outcome;
+    outcome.calls = rig.Rows(
+        "select DATETIME, DURATION, TEL_NUMBER, RAW_CHARGE, VAT, EXT_CODE, PIN_CODE, EXT_NAME, EXT_GROUP, PIN_NAME "
+        "from CALL order by TEL_NUMBER");
+    outcome.directory = rig.Rows(
+        "select 'e' || CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, LAST_RESET from EXTENSION "
+        "union all select 'p' || CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, LAST_RESET "
+        "from PIN_CODE order by 1");
+    outcome.blocks = rig.blocker.requests;
+    outcome.liveLog = rig.sink.LiveLog();
+    outcome.invalid = rig.InvalidText();
+    EXPECT_EQ(inserter.StoredCount(), refuseOne ? 87 : 88);
+    return outcome;
+  };
+  for (const bool refuseOne : {false, true}) {
+    SCOPED_TRACE(refuseOne ? "one call refused" : "every call stored");
+    const TOutcome single = run(1, refuseOne);
+    const TOutcome blocks = run(100, refuseOne);
+    EXPECT_EQ(blocks.calls.size(), refuseOne ? 87u : 88u);
+    EXPECT_EQ(blocks.calls, single.calls);
+    EXPECT_EQ(blocks.directory, single.directory);
+    EXPECT_FALSE(single.blocks.empty());
+    EXPECT_EQ(blocks.blocks, single.blocks);
+    EXPECT_EQ(blocks.liveLog, single.liveLog);
+    EXPECT_EQ(blocks.invalid, single.invalid);
+    EXPECT_EQ(blocks.liveLog.size(), refuseOne ? 13u : 12u);
+    EXPECT_EQ(blocks.invalid.find("call 47\r\n") != std::string::npos, refuseOne);
+  }
+}
+
+// The processor says when more calls wait behind the one it hands over:
+// they gather beyond the set size into one batch, which a short delay writes
+// when the backlog ends without another call.
+TEST_F(InserterTest, CallsWaitingBehindEachOtherGatherIntoOneBatch) {
+  TIDM& inserter = rig_.Make();
+  inserter.SetBacklog(true);
+  for (int n = 1; n <= 40; ++n) inserter.Append(MakeCall(n, "201"));
+  EXPECT_EQ(rig_.CallCount(), 0u);
+  EXPECT_EQ(inserter.PendingCount(), 40);
+  EXPECT_EQ(rig_.scheduler.PendingMs(kFlushCallsEvent), kBacklogFlushMs);
+  // The last of the backlog writes them all at once.
+  inserter.SetBacklog(false);
+  inserter.Append(MakeCall(41, "201"));
+  EXPECT_EQ(rig_.CallCount(), 41u);
+
+  inserter.SetBacklog(true);
+  for (int n = 42; n <= 50; ++n) inserter.Append(MakeCall(n, "201"));
+  EXPECT_EQ(rig_.CallCount(), 41u);
+  ASSERT_TRUE(rig_.scheduler.Fire(kFlushCallsEvent));
+  EXPECT_EQ(rig_.CallCount(), 50u);
+  EXPECT_EQ(inserter.StoredCount(), 50);
 }
 
 }  // namespace

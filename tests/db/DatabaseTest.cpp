@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -357,3 +358,86 @@ TEST_F(DatabaseTest, PositionalBlocksKeepTheirOwnNamesAndBulkOptionsHold) {
 }
 
 }  // namespace
+
+namespace {
+
+// gfix on the test's database, as the server's administrator; its exit code.
+int Gfix(const std::string& database, std::vector<std::string> arguments) {
+  std::string command = "gfix -user SYSDBA";
+  for (const std::string& argument : arguments) command += " " + argument;
+  command += " '" + database + "' 2>&1";
+  return std::system(command.c_str());
+}
+
+}  // namespace
+
+// The database shut down under a live attachment and brought back: the work
+// in hand fails with a transient error, each next transaction tries a new
+// attachment, and the old statements and transactions are renewed on it.
+TEST_F(DatabaseTest, ADatabaseThatGoesAwayIsAttachedAgainWhenItIsBack) {
+  TTransaction tr(db_, db::kReadCommitted);
+  TStatement insert(tr, "insert into INI (INI_SECTION, INI_KEY, INI_VALUE) values (:S, :K, 'v')");
+  TStatement count(tr, "select count(*) from INI where INI_SECTION = 'Outage'");
+  insert.Set("S", "Outage").Set("K", "before").Execute();
+  tr.Commit();
+
+  ASSERT_EQ(Gfix(temp_.Params().database, {"-shut", "full", "-force", "0"}), 0);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      tr.Start();
+      insert.Set("K", "during").Execute();
+      FAIL() << "the shut-down database took a row";
+    } catch (const db::TDbError& error) {
+      EXPECT_TRUE(error.IsConnectionLost()) << error.what();
+      EXPECT_TRUE(error.IsTransient()) << error.what();
+    }
+    EXPECT_FALSE(tr.IsActive());
+  }
+  ASSERT_EQ(Gfix(temp_.Params().database, {"-online"}), 0);
+
+  tr.Start();
+  insert.Set("K", "after").Execute();
+  count.Execute();
+  ASSERT_TRUE(count.Fetch());
+  EXPECT_EQ(db::AsInteger(count.Field(0)), 2);
+  tr.Commit();
+  EXPECT_GT(db_.Generation(), 0u);
+}
+
+// What the work did wrong is never taken for a database that is away.
+TEST_F(DatabaseTest, ErrorsOfTheWorkItselfAreNotTransientAndLockConflictsAre) {
+  TTransaction tr(db_, db::kReadCommitted);
+  const char* const ownFaults[] = {
+      "select NOPE from CALL",
+      "insert into INI (INI_SECTION, INI_KEY, INI_VALUE) values (null, 'k', 'v')",
+      "insert into CALL (DATETIME, TEL_NUMBER) values (1, '123456789012345678901234567890')",
+      "select cast('x' as integer) from RDB$DATABASE",
+  };
+  for (const char* sql : ownFaults) {
+    try {
+      TStatement s(tr, sql);
+      s.Execute();
+      if (s.FieldCount() > 0) s.Fetch();
+      ADD_FAILURE() << "no error: " << sql;
+    } catch (const db::TDbError& error) {
+      EXPECT_FALSE(error.IsTransient()) << sql << ": " << error.what();
+    }
+  }
+  tr.Rollback();
+
+  // One writer holds a row; another, not waiting, is told to come back later.
+  db::TDatabase other = temp_.Connect();
+  TTransaction holder(db_, db::kReadCommitted);
+  db::ExecuteImmediate(holder, "insert into INI (INI_SECTION, INI_KEY, INI_VALUE) values ('L', 'k', 'v')");
+  holder.Commit();
+  holder.Start();
+  db::ExecuteImmediate(holder, "update INI set INI_VALUE = 'w' where INI_SECTION = 'L'");
+  TTransaction second(other, db::kReadCommitted);
+  try {
+    db::ExecuteImmediate(second, "update INI set INI_VALUE = 'x' where INI_SECTION = 'L'");
+    ADD_FAILURE() << "no conflict";
+  } catch (const db::TDbError& error) {
+    EXPECT_TRUE(error.IsTransient()) << error.what();
+    EXPECT_FALSE(error.IsConnectionLost()) << error.what();
+  }
+}

@@ -151,17 +151,21 @@ TEST(DefinityTerminalTest, HaltInCommandModeLogsOutAndKeepsTheCommands) {
   EXPECT_EQ(pbx.logins, 2);
 }
 
-TEST(DefinityTerminalTest, PasswordIsStoredSealedAndAClearOneIsSealedAtTheNextSave) {
+TEST(DefinityTerminalTest, ClearStoredPasswordIsSealedAtStartAndStaysSealed) {
   TTerminalRig rig;
   rig.SetTerm("login_pass", "plain-old");
   auto& driver = rig.MakeDefinity();
   EXPECT_EQ(driver.LoginPassword(), "plain-old");
-  driver.SaveSettings();
+  // Sealed by the start alone, without a save from the settings dialog.
   const std::string stored = rig.settings->ReadString(std::string(kDefinitySection), "login_pass", "");
   EXPECT_TRUE(IsSealed(stored));
   EXPECT_EQ(stored.find("plain-old"), std::string::npos);
   EXPECT_EQ(OpenSecret(stored, kTestKey), std::optional<std::string>("plain-old"));
   EXPECT_FALSE(OpenSecret(stored, MakeSecretKey()).has_value());
+  driver.SaveSettings();
+  const std::string saved = rig.settings->ReadString(std::string(kDefinitySection), "login_pass", "");
+  EXPECT_TRUE(IsSealed(saved));
+  EXPECT_EQ(OpenSecret(saved, kTestKey), std::optional<std::string>("plain-old"));
 }
 
 }  // namespace

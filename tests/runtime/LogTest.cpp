@@ -196,5 +196,49 @@ TEST_F(LogTest, SeveralThreadsNeverMixLines) {
   }
 }
 
+TEST_F(LogTest, FilesAreReadableByTheOwnerAndItsGroupOnly) {
+  const fs::path file = dir_ / "errors.log";
+  TLog log(file.string(), true);
+  ASSERT_TRUE(log.Write("x"));
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// "invalid.txt" takes whatever any sender sends: a day's budget, shared by
+// every writer of the file, and one line about what was dropped.
+TEST_F(LogTest, DailyLimitDropsTheRestOfTheDayAndSaysHowMuchOnce) {
+  const fs::path file = dir_ / "invalid.txt";
+  const std::string created = std::string(kStamp) + " Log created\r\n";
+  {
+    TLog processor(file.string(), true);
+    TLog inserter(file.string(), true);
+    processor.SetDailyLimit(20);
+    EXPECT_TRUE(processor.Write("0123456789"));
+    EXPECT_TRUE(inserter.Write("abcdefgh", false));  // 18 of 20
+    EXPECT_FALSE(processor.Write("XYZ"));            // would pass the budget
+    EXPECT_FALSE(inserter.Write("z"));               // the rest of the day goes too
+    for (int i = 0; i < 1000; ++i) EXPECT_FALSE(processor.Write(std::string(100, 'n')));
+    EXPECT_EQ(ReadFile(file), created + std::string(kStamp) + " 0123456789\r\n" + std::string(kStamp) + " abcdefgh");
+
+    clock_.Advance(86400);  // the next day: a budget of its own
+    EXPECT_TRUE(processor.Write("new day"));
+    EXPECT_EQ(ReadFile(file), created + std::string(kStamp) + " 0123456789\r\n" + std::string(kStamp) +
+                                  " abcdefgh\r\n2026-12-17 10:20:30 100004 bytes dropped on 2026-12-16 over the daily "
+                                  "limit of 20 bytes.\r\n2026-12-17 10:20:30 new day\r\n");
+    EXPECT_TRUE(inserter.Write("0123456789AB"));
+    EXPECT_FALSE(inserter.Write("CD"));  // 19 + 2 would pass 20
+    EXPECT_FALSE(processor.Write("E"));
+  }
+  // The writers going, the day's count is told then.
+  const std::string content = ReadFile(file);
+  EXPECT_EQ(content.substr(content.size() - 85),
+            "2026-12-17 10:20:30 3 bytes dropped on 2026-12-17 over the daily limit of 20 bytes.\r\n");
+  EXPECT_EQ(content.find("dropped", content.find("3 bytes dropped") + 20), std::string::npos) << "once";
+
+  // Without a budget nothing is dropped.
+  TLog plain((dir_ / "errors.log").string(), true);
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(plain.Write(std::string(1000, 'p')));
+}
+
 }  // namespace
 }  // namespace runtime

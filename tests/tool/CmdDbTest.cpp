@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "app/InstallConfig.h"
 #include "db/Database.h"
+#include "pbx/SecretBox.h"
 #include "tests/db/TempDatabase.h"
 
 namespace {
@@ -101,6 +103,55 @@ TEST(CmdDbTest, SettingReadsAndWrites) {
   EXPECT_EQ(Tool("setting " + db + "Prices vat 250").status, 1);
   tr.Rollback();
   EXPECT_EQ(Tool("setting " + db + "Prices vat").out, "1 80\n");
+}
+
+// What a copy of the database shows of a setting: the INI row itself.
+std::string StoredRow(const std::string& path, const std::string& section, const std::string& key) {
+  db::TDatabase database({path, "DIALTROVE", ""});
+  db::TTransaction tr(database, db::kReadCommitted);
+  db::TStatement s(tr, "select INI_VALUE from INI where INI_SECTION = :S and INI_KEY = :K");
+  s.Set("S", section).Set("K", key);
+  s.Execute();
+  std::string value = s.Fetch() ? db::AsString(s.Field(0)) : std::string("<no row>");
+  tr.Commit();
+  database.Close();
+  return value;
+}
+
+TEST(CmdDbTest, SecretSettingsAreStoredSealedWithTheInstallationsKey) {
+  // An installation: dialtrove.conf beside the data/ folder of the database.
+  const std::filesystem::path install = dbtest::MakeTempFolder();
+  std::filesystem::create_directory(install / "data");
+  const std::string path = (install / "data" / "DIALTROVE.FDB").string();
+  std::filesystem::copy_file(dbtest::SchemaTemplate(), path);
+  const std::string db = "--db '" + path + "' ";
+
+  // Without the installation's key a secret is not stored at all.
+  EXPECT_EQ(Tool("setting " + db + "DefinitySerialTerminal login_pass s3cret").status, 1);
+  EXPECT_EQ(StoredRow(path, "DefinitySerialTerminal", "login_pass"), "<no row>");
+
+  const app::TInstallConfig config = app::LoadInstallConfig(install / "dialtrove.conf");
+  ASSERT_EQ(Tool("setting " + db + "DefinitySerialTerminal login_pass s3cret").status, 0);
+  const std::string stored = StoredRow(path, "DefinitySerialTerminal", "login_pass");
+  EXPECT_TRUE(pbx::IsSealed(stored)) << stored;
+  EXPECT_EQ(stored.find("s3cret"), std::string::npos);
+  EXPECT_EQ(pbx::OpenSecret(stored, config.SettingsKey), std::optional<std::string>("s3cret"));
+  EXPECT_EQ(Tool("setting " + db + "DefinitySerialTerminal login_pass").out, "s3cret\n");
+
+  // Another installation's file given with --conf: sealed with its key.
+  const std::filesystem::path other = dbtest::MakeTempFolder() / "other.conf";
+  const app::TInstallConfig otherConfig = app::LoadInstallConfig(other);
+  ASSERT_EQ(Tool("setting " + db + "--conf '" + other.string() + "' SiemensTcpTerminal login_pass 'pa ss'").status, 0);
+  const std::string siemens = StoredRow(path, "SiemensTcpTerminal", "login_pass");
+  EXPECT_EQ(siemens.find("pa ss"), std::string::npos);
+  EXPECT_EQ(pbx::OpenSecret(siemens, otherConfig.SettingsKey), std::optional<std::string>("pa ss"));
+  EXPECT_EQ(Tool("setting " + db + "SiemensTcpTerminal login_pass").status, 1) << "not this installation's key";
+
+  // Other settings stay as they are written.
+  ASSERT_EQ(Tool("setting " + db + "DefinitySerialTerminal login_name admin").status, 0);
+  EXPECT_EQ(StoredRow(path, "DefinitySerialTerminal", "login_name"), "admin");
+  std::filesystem::remove_all(install);
+  std::filesystem::remove_all(other.parent_path());
 }
 
 }  // namespace

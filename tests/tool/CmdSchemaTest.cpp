@@ -5,13 +5,16 @@
 
 #include "tests/tool/RunTool.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "calls/CallString.h"
+#include "calls/FormatPresets.h"
 
 namespace {
 
@@ -69,6 +72,62 @@ TEST_F(CmdSchemaTest, ParseLineAndRenderRoundTrip) {
   TRun badRecord = Run({"render", kSchema}, "2026-03-16 14:30:00\tx\n");
   EXPECT_EQ(badRecord.status, 1);
   EXPECT_NE(badRecord.err.find("line 1:"), std::string::npos);
+}
+
+// A day file of a Strata CTX: the manual's example call, each followed by the
+// second line the exchange prints for caller ID data; and one of a Mitel.
+TEST_F(CmdSchemaTest, MatchListsEveryReadyFormatBestFirst) {
+  const std::string toshibaCall =
+      "N 001 00     DN1234  T000001 06/28 12:10:50 00:10:30.0 12134567890" + std::string(21, ' ') +
+      "\r\n";
+  const std::string toshibaSecond =
+      " &C2135551234       DISA               5551000 DN1234         \r\n";
+  std::string day = "2026-12-17 08:00:00 Log created\r\n";
+  for (int i = 0; i < 3; ++i) day += toshibaCall + toshibaSecond;
+  std::ofstream(dir_ / "toshiba.txt", std::ios::binary) << day;
+  const std::string mitelCall =
+      " 06/28 02:35P 00:12:05 2201      918005551234              A            "
+      "4711         001  \r\n";
+  std::ofstream(dir_ / "mitel.txt", std::ios::binary) << mitelCall + mitelCall;
+
+  const struct {
+    std::string file;
+    std::string first;
+  } cases[] = {
+      {"toshiba.txt", "50.0\tToshiba Strata CTX SMDR (release 1.02 or lower)"},
+      {"mitel.txt", "100.0\tMitel MiVoice Business/3300 SMDR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TRun run = Run({"schema", "--match", c.file});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> names;
+    std::istringstream lines(run.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, c.first);
+    do {
+      const std::size_t tab = line.find('\t');
+      ASSERT_NE(tab, std::string::npos) << line;
+      names.push_back(line.substr(tab + 1));
+    } while (std::getline(lines, line));
+    std::vector<std::string> presets;
+    for (const calls::TFormatPreset& preset : calls::FormatPresets()) {
+      presets.emplace_back(preset.name);
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(presets.begin(), presets.end());
+    EXPECT_EQ(names, presets);
+  }
+
+  TRun missing = Run({"schema", "--match", "missing.txt"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "Cannot read missing.txt: No such file or directory.\n");
+  TRun noFile = Run({"schema", "--match"});
+  EXPECT_NE(noFile.status, 0);
+  EXPECT_EQ(noFile.out, "");
 }
 
 TEST_F(CmdSchemaTest, SchemaHelpPrintsTheReferenceText) {
