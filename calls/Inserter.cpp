@@ -173,8 +173,15 @@ void BindCallParams(db::TStatement& insert, const TCallData& call) {
       .Set("CALL_TYPE", call.CallType);
 }
 
+// No control characters (bytes below 0x20, and 0x7F).
+bool PlainCode(const std::optional<std::string>& code) {
+  if (!code) return true;
+  return std::none_of(code->begin(), code->end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
 void ForceCode(db::TStatement& procedure, const std::optional<std::string>& code,
-               std::string_view group, std::string_view name) {
+               std::string_view group, std::string_view name, double moneyLimit) {
   if (!code || code->empty()) return;
   procedure.Set("ACODE", *code);
   if (name.empty()) {
@@ -184,7 +191,7 @@ void ForceCode(db::TStatement& procedure, const std::optional<std::string>& code
   }
   procedure.Set("AGROUP", group)
       .Set("AMONEY_LEFT", kNewCodeMoneyLeft)
-      .Set("AMONEY_LIMIT", kNewCodeMoneyLimit)
+      .Set("AMONEY_LIMIT", moneyLimit)
       .Set("ARESET_INTERVAL", kNewCodeResetInterval)
       .Set("ALAST_RESET", common::Now());
   procedure.Execute();
@@ -602,8 +609,15 @@ bool TIDM::StoreCall(const TCallData& pending, std::string& refusal) {
   bool inserted = false;
   try {
     const TCallData call = DatabaseTextOf(pending);
-    ForceCode(forceExtension_, call.Extension, kNewCodeGroup, kNonameExtension);
-    ForceCode(forcePinCode_, call.PinCode, kNewCodeGroup, kNonamePinCode);
+    // A code with a control character is never charged: exhausted, it would
+    // be blocked by a command whose line it could break. The call keeps it,
+    // so it is registered (the call refers to it), but with no money limit,
+    // which keeps it out of blocking and unblocking for good.
+    const bool plainExtension = PlainCode(call.Extension);
+    const bool plainPinCode = PlainCode(call.PinCode);
+    ForceCode(forceExtension_, call.Extension, kNewCodeGroup, kNonameExtension,
+              plainExtension ? kNewCodeMoneyLimit : 0);
+    ForceCode(forcePinCode_, call.PinCode, kNewCodeGroup, kNonamePinCode, plainPinCode ? kNewCodeMoneyLimit : 0);
     BindCallParams(insert_, call);
     insert_.Execute();
     inserted = true;
@@ -611,14 +625,14 @@ bool TIDM::StoreCall(const TCallData& pending, std::string& refusal) {
       const std::string extension = call.Extension.value_or("");
       const std::string pinCode = call.PinCode.value_or("");
       const int mode = extensionCharging_.load();
-      if (!extension.empty() && (mode == 2 || (mode == 1 && pinCode.empty()))) {
+      if (plainExtension && !extension.empty() && (mode == 2 || (mode == 1 && pinCode.empty()))) {
         chargeExtension_.Set("ACODE", extension).Set("AAMOUNT", *call.RawCharge).Execute();
         const bool block = db::AsInteger(chargeExtension_.Field("RBLOCK")).value_or(0) != 0;
         if (block && links_.blocker && links_.blocker->ExtensionBlockingOn()) {
           links_.blocker->BlockExtension(extension);
         }
       }
-      if (!pinCode.empty() && codeCharging_.load()) {
+      if (plainPinCode && !pinCode.empty() && codeCharging_.load()) {
         chargePinCode_.Set("ACODE", pinCode).Set("AAMOUNT", *call.RawCharge).Execute();
         const bool block = db::AsInteger(chargePinCode_.Field("RBLOCK")).value_or(0) != 0;
         if (block && links_.blocker && links_.blocker->CodeBlockingOn()) {
@@ -643,6 +657,11 @@ bool TIDM::StoreCall(const TCallData& pending, std::string& refusal) {
 }
 
 bool TIDM::StoreBlock(std::size_t first) {
+  // Codes with control characters take the single path, which keeps them
+  // out of charging and blocking.
+  for (std::size_t i = 0; i < kStoreBlockCalls; ++i) {
+    if (!PlainCode(pending_[first + i].Extension) || !PlainCode(pending_[first + i].PinCode)) return false;
+  }
   if (!storeBlock_) {
     storeBlock_ = std::make_unique<db::TStatement>(tranInsert_, StoreBlockSql(kStoreBlockCalls),
                                                    kBlockGlobals + kStoreBlockCalls * kBlockCallParams);

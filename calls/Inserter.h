@@ -107,7 +107,7 @@ void BindCallParams(db::TStatement& insert, const TCallData& call);
 // code's defaults and the current date-time as its last reset; an empty name
 // goes as null. Nothing happens for an empty code. Throws db::TDbError.
 void ForceCode(db::TStatement& procedure, const std::optional<std::string>& code,
-               std::string_view group, std::string_view name);
+               std::string_view group, std::string_view name, double moneyLimit = kNewCodeMoneyLimit);
 
 // The call's texts (number, extension, PIN code, call type) decoded from the
 // PBX's code page, ISO-8859-1, into the database's UTF-8; every byte a PBX

@@ -1,6 +1,11 @@
 #include "calls/SocketReceiverDM.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+
+#include <QNetworkInterface>
 
 #include <algorithm>
 #include <vector>
@@ -22,20 +27,85 @@ constexpr int kReadAgainMs = 10;
 // that keeps sending cannot hold the main thread.
 constexpr int kFinalReads = 256;
 constexpr auto kRefusalShownEvery = std::chrono::minutes(1);
+constexpr int kDefaultReplaceSilentAfter = 60;
+// Keep-alive: first probe after 30 s of silence, then every 10 s; three
+// unanswered probes end the connection.
+constexpr int kKeepAliveIdle = 30;
+constexpr int kKeepAliveInterval = 10;
+constexpr int kKeepAliveProbes = 3;
 
-void ShowIgnoredHosts(runtime::TOperatorMessages& messages, const TAllowedHosts& hosts) {
-  for (const std::string& item : hosts.Ignored()) {
-    messages.LiveLog("Receiver allowed_hosts: \"" + item +
-                     "\" is neither an address nor a network and is left out.");
+void ShowBadHosts(runtime::TOperatorMessages& messages, const TAllowedHosts& hosts) {
+  for (const TBadHostItem& bad : hosts.Bad()) {
+    messages.LiveLog(BadHostItemText(bad));
   }
+}
+
+TNetAddress NetAddressOf(const QHostAddress& address) {
+  TNetAddress net;
+  if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+    const quint32 ipv4 = address.toIPv4Address();
+    for (int i = 0; i < 4; ++i) net.bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(ipv4 >> (24 - 8 * i));
+    return net;
+  }
+  net.ipv6 = true;
+  const Q_IPV6ADDR ipv6 = address.toIPv6Address();
+  for (std::size_t i = 0; i < 16; ++i) net.bytes[i] = ipv6[i];
+  return net;
+}
+
+// The address as the operator writes it: IPv4-mapped IPv6 addresses as IPv4.
+QHostAddress PlainAddress(const QHostAddress& address) {
+  bool isIPv4 = false;
+  const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+  return isIPv4 ? QHostAddress(ipv4) : address;
+}
+
+// Bytes that arrived and wait unread, in Qt's buffer and the system's.
+qint64 BytesWaiting(QTcpSocket& socket) {
+  qint64 waiting = std::max<qint64>(0, socket.bytesAvailable());
+  const qintptr fd = socket.socketDescriptor();
+  int queued = 0;
+  if (fd >= 0 && ::ioctl(static_cast<int>(fd), FIONREAD, &queued) == 0 && queued > 0) waiting += queued;
+  return waiting;
 }
 
 }  // namespace
 
+QHostAddress ServerAddressFor(const std::string& host, bool& notLocal) {
+  notLocal = false;
+  const QString text = QString::fromStdString(host).trimmed();
+  if (text.isEmpty()) return QHostAddress(QHostAddress::Any);
+  const QHostAddress address(text);
+  if (!address.isNull()) {
+    if (address.isLoopback() || address == QHostAddress(QHostAddress::AnyIPv4) ||
+        address == QHostAddress(QHostAddress::AnyIPv6)) {
+      return address;
+    }
+    for (const QHostAddress& own : QNetworkInterface::allAddresses()) {
+      if (own.isEqual(address, QHostAddress::TolerantConversion)) return address;
+    }
+  }
+  notLocal = true;
+  return QHostAddress(QHostAddress::Any);
+}
+
+void SetShortKeepAlive(qintptr descriptor) {
+  if (descriptor < 0) return;
+  const int fd = static_cast<int>(descriptor);
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepAliveIdle, sizeof kKeepAliveIdle);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepAliveInterval, sizeof kKeepAliveInterval);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveProbes, sizeof kKeepAliveProbes);
+}
+
 TSocketReceiverDM::TSocketReceiverDM(runtime::TDBIniFile& store, runtime::TOperatorMessages& messages,
-                                     IReceivedDataSink& sink, const IProgramRole& role,
-                                     const QHostAddress& listenAddress)
-    : store_(store), messages_(messages), sink_(sink), role_(role), listenAddress_(listenAddress) {
+                                     IReceivedDataSink& sink, const IProgramRole& role, TSteadyNow steadyNow)
+    : store_(store),
+      messages_(messages),
+      sink_(sink),
+      role_(role),
+      steadyNow_(steadyNow ? std::move(steadyNow) : TSteadyNow([] { return std::chrono::steady_clock::now(); })) {
   tmrRetry_.setInterval(1000);
   QObject::connect(&tmrRetry_, &QTimer::timeout, &tmrRetry_, [this] { OnRetryTimer(); });
   readAgain_.setSingleShot(true);
@@ -56,8 +126,10 @@ TSocketReceiverDM::TSocketReceiverDM(runtime::TDBIniFile& store, runtime::TOpera
   port_ = where.Port;
   serverMode_.store(store_.ReadBool(kReceiverSection, "app_is_server", true));
   maxConnections_ = std::max(0, store_.ReadInteger(kReceiverSection, "max_connections", 1));
+  replaceSilentAfter_ =
+      std::max(0, store_.ReadInteger(kReceiverSection, "replace_silent_after", kDefaultReplaceSilentAfter));
   allowedHosts_ = TAllowedHosts(store_.ReadString(kReceiverSection, kAllowedHostsKey, ""));
-  ShowIgnoredHosts(messages_, allowedHosts_);
+  ShowBadHosts(messages_, allowedHosts_);
   if (store_.ReadBool(kReceiverSection, "socket_active", false)) Open();
 }
 
@@ -79,6 +151,13 @@ void TSocketReceiverDM::SaveSettings() {
   store_.WriteBool(kReceiverSection, "app_is_server", serverMode_.load());
   store_.WriteString(kReceiverSection, "socket_info", host_ + ":" + std::to_string(port_));
   store_.WriteString(kReceiverSection, kAllowedHostsKey, allowedHosts_.Text());
+  store_.WriteInteger(kReceiverSection, "replace_silent_after", replaceSilentAfter_);
+}
+
+void TSocketReceiverDM::SetReplaceSilentAfter(int seconds) { replaceSilentAfter_ = std::max(0, seconds); }
+
+QHostAddress TSocketReceiverDM::ListeningAddress() const {
+  return server_.isListening() ? server_.serverAddress() : QHostAddress();
 }
 
 void TSocketReceiverDM::StoreSwitchState() {
@@ -93,12 +172,12 @@ void TSocketReceiverDM::SetHostAndPort(std::string host, int port) {
 
 void TSocketReceiverDM::SetAllowedHosts(std::string_view text) {
   allowedHosts_ = TAllowedHosts(text);
-  ShowIgnoredHosts(messages_, allowedHosts_);
+  ShowBadHosts(messages_, allowedHosts_);
   refusalShown_.clear();
   // Peers no longer allowed go at once, unread.
   const std::vector<QTcpSocket*> connections = connections_;
   for (QTcpSocket* socket : connections) {
-    if (!allowedHosts_.Allows(socket->peerAddress())) DropConnection(socket);
+    if (!allowedHosts_.Allows(NetAddressOf(socket->peerAddress()))) DropConnection(socket);
   }
 }
 
@@ -176,7 +255,15 @@ void TSocketReceiverDM::ConnectClient() {
 
 void TSocketReceiverDM::StartListening() {
   if (server_.isListening()) return;
-  if (!server_.listen(listenAddress_, static_cast<quint16>(port_))) {
+  bool notLocal = false;
+  const QHostAddress address = ServerAddressFor(host_, notLocal);
+  if (notLocal && listenNoted_ != host_) {
+    messages_.LiveLog("TCP/IP receiver listens on every interface: its address is not one of this computer's."
+                      "\r\nAddress: " +
+                      host_);
+    listenNoted_ = host_;
+  }
+  if (!server_.listen(address, static_cast<quint16>(port_))) {
     // Shown like any socket error; the port is tried again every second.
     const QAbstractSocket::SocketError error = server_.serverError();
     OnError(error == QAbstractSocket::UnknownSocketError ? QAbstractSocket::SocketAddressNotAvailableError : error);
@@ -196,6 +283,7 @@ void TSocketReceiverDM::DropConnection(QTcpSocket* socket) {
     connectionCount_.store(static_cast<int>(connections_.size()));
   }
   std::erase(ended_, socket);
+  lastHeard_.erase(socket);
   socket->disconnect();
   socket->abort();
   socket->deleteLater();
@@ -224,15 +312,47 @@ void TSocketReceiverDM::ForgetIfRead(QTcpSocket* socket) {
   }
 }
 
+void TSocketReceiverDM::ShowOncePerMinute(const std::string& key, const std::string& text) {
+  const auto now = steadyNow_();
+  std::erase_if(refusalShown_, [now](const auto& entry) { return now - entry.second >= kRefusalShownEvery; });
+  if (refusalShown_.emplace(key, now).second) messages_.LiveLog(text);
+}
+
 bool TSocketReceiverDM::Refuse(QTcpSocket& socket) {
   const QHostAddress peer = socket.peerAddress();
-  if (allowedHosts_.Allows(peer)) return false;
+  if (allowedHosts_.Allows(NetAddressOf(peer))) return false;
   const std::string address = PlainAddress(peer).toString().toStdString();
-  const auto now = std::chrono::steady_clock::now();
-  std::erase_if(refusalShown_, [now](const auto& entry) { return now - entry.second >= kRefusalShownEvery; });
-  if (refusalShown_.emplace(address, now).second) {
-    messages_.LiveLog("Connection from " + address + " refused: not an allowed host.");
+  ShowOncePerMinute("refused " + address, "TCP/IP connection refused: not an allowed host.\r\nFrom: " + address);
+  return true;
+}
+
+void TSocketReceiverDM::Heard(QTcpSocket* socket) { lastHeard_[socket] = {steadyNow_(), BytesWaiting(*socket)}; }
+
+bool TSocketReceiverDM::FreeSilentSlot(const std::string& newcomer) {
+  if (replaceSilentAfter_ <= 0) return false;
+  const auto now = steadyNow_();
+  QTcpSocket* silent = nullptr;
+  auto silentSince = now;
+  for (QTcpSocket* socket : connections_) {
+    // While a pause holds, bytes that arrived since the last look wait
+    // unread: the peer is not silent.
+    const auto found = lastHeard_.find(socket);
+    if (found == lastHeard_.end() || BytesWaiting(*socket) > found->second.waiting) {
+      Heard(socket);
+      continue;
+    }
+    if (found->second.at < silentSince) {
+      silent = socket;
+      silentSince = found->second.at;
+    }
   }
+  const auto silence = std::chrono::duration_cast<std::chrono::seconds>(now - silentSince);
+  if (silent == nullptr || silence < std::chrono::seconds(replaceSilentAfter_)) return false;
+  const std::string old = PlainAddress(silent->peerAddress()).toString().toStdString();
+  ShowOncePerMinute("replaced " + newcomer,
+                    "TCP/IP connection replaced: it was the one silent longest.\r\nSilent one from: " + old +
+                        "\r\nNew one from: " + newcomer);
+  RetireConnection(silent);
   return true;
 }
 
@@ -244,16 +364,25 @@ void TSocketReceiverDM::OnNewConnection() {
     }
     lastError_ = -1;
     if (connections_.size() >= static_cast<size_t>(maxConnections_)) {
-      // One PBX too many: closed without a word.
-      DropConnection(socket);
-      continue;
+      // A PBX that restarted without closing (power cut, pulled cable) comes
+      // back while its dead connection still holds the slot; refusing it
+      // until keep-alive ends that one would overflow the PBX's own buffer.
+      const std::string address = PlainAddress(socket->peerAddress()).toString().toStdString();
+      if (!FreeSilentSlot(address)) {
+        ShowOncePerMinute("full " + address, "TCP/IP connection refused: every connection is taken.\r\nFrom: " + address);
+        DropConnection(socket);
+        continue;
+      }
     }
     socket->setReadBufferSize(kSocketReadBuffer);
-    // A PBX that vanishes without closing is noticed and let go.
-    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    SetShortKeepAlive(socket->socketDescriptor());
     connections_.push_back(socket);
     connectionCount_.store(static_cast<int>(connections_.size()));
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { OnRead(*socket); });
+    Heard(socket);
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+      Heard(socket);
+      OnRead(*socket);
+    });
     QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] { OnConnectionEnded(socket); });
     QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
                      [this, socket](QAbstractSocket::SocketError error) { OnConnectionError(socket, error); });
@@ -264,7 +393,7 @@ void TSocketReceiverDM::OnNewConnection() {
 void TSocketReceiverDM::OnClientConnected() {
   lastError_ = -1;
   clientConnected_.store(true);
-  client_.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+  SetShortKeepAlive(client_.socketDescriptor());
   if (client_.bytesAvailable() > 0) OnRead(client_);
 }
 
@@ -336,7 +465,8 @@ void TSocketReceiverDM::OnError(QAbstractSocket::SocketError error) {
   if (serverMode_) {
     // The PBXs already connected keep their connections.
     server_.close();
-    if (!server_.listen(listenAddress_, static_cast<quint16>(port_))) tmrRetry_.start();
+    bool notLocal = false;
+    if (!server_.listen(ServerAddressFor(host_, notLocal), static_cast<quint16>(port_))) tmrRetry_.start();
   } else {
     if (client_.state() == QAbstractSocket::ConnectedState) {
       OnRead(client_, true);

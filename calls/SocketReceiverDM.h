@@ -11,6 +11,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 
 #include <QHostAddress>
@@ -36,15 +37,30 @@ class TDBIniFile;
 
 namespace calls {
 
+// Where the server listens for the host of "socket_info": every interface
+// for an empty host; the address itself when this computer has it (any
+// loopback address does). A host that is not one of this computer's
+// addresses (the PBX's address kept from client mode, a name) gives every
+// interface and sets notLocal, so a server that worked before an address was
+// honoured keeps receiving.
+QHostAddress ServerAddressFor(const std::string& host, bool& notLocal);
+
+// Sets TCP keep-alive with short timers on a connected socket: a peer that
+// vanished without closing (power cut, pulled cable) is noticed within a
+// minute or so instead of the system's two hours.
+void SetShortKeepAlive(qintptr descriptor);
+
 // Created on the main thread after the serial receiver; loads its settings
 // and opens itself when "socket_active" is stored true. Destruction stores
 // the settings and closes. Everything it is given is borrowed and must
 // outlive it.
 class TSocketReceiverDM final : public TReceiver {
  public:
-  // The server listens on listenAddress (every interface unless given).
+  using TSteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+  // steadyNow tells how long connections have been silent and when a
+  // refusal was last shown; the system's steady clock unless given.
   TSocketReceiverDM(runtime::TDBIniFile& store, runtime::TOperatorMessages& messages, IReceivedDataSink& sink,
-                    const IProgramRole& role, const QHostAddress& listenAddress = QHostAddress(QHostAddress::Any));
+                    const IProgramRole& role, TSteadyNow steadyNow = {});
   ~TSocketReceiverDM() override;
 
   // Listen (true) or connect (false); a change while active closes, switches
@@ -55,8 +71,15 @@ class TSocketReceiverDM final : public TReceiver {
   // more than that many remain.
   void SetMaxConnections(int count);
   int MaxConnections() const { return maxConnections_; }
-  // The PBX's host and the port (the server listens on the same port). Take
-  // effect at the next open.
+  // When every connection is taken, a new one from an allowed host replaces
+  // the connection silent longest, once that has been silent this many
+  // seconds ("replace_silent_after"); 0: never, the new one is refused.
+  void SetReplaceSilentAfter(int seconds);
+  int ReplaceSilentAfter() const { return replaceSilentAfter_; }
+  // The PBX's host and the port. The server listens on the same port, at
+  // the host when it is an address of this computer and on every interface
+  // when the host is empty (or not this computer's: see ServerAddressFor).
+  // Take effect at the next open.
   const std::string& Host() const { return host_; }
   int Port() const { return port_; }
   void SetHostAndPort(std::string host, int port);
@@ -65,8 +88,8 @@ class TSocketReceiverDM final : public TReceiver {
   void SetAllowedHosts(std::string_view text);
   const TAllowedHosts& AllowedHosts() const { return allowedHosts_; }
 
-  // Writes "socket_active", "max_connections", "app_is_server", "socket_info"
-  // and "allowed_hosts".
+  // Writes "socket_active", "max_connections", "app_is_server", "socket_info",
+  // "allowed_hosts" and "replace_silent_after".
   void SaveSettings();
 
   // Server mode: at least one PBX connected; client mode: the client socket
@@ -74,6 +97,8 @@ class TSocketReceiverDM final : public TReceiver {
   bool IsConnected() const override;
   // PBXs connected to the server now.
   int ConnectionCount() const { return connectionCount_.load(); }
+  // Where the server listens now; null when it does not.
+  QHostAddress ListeningAddress() const;
 
  protected:
   void Open() override;
@@ -91,6 +116,12 @@ class TSocketReceiverDM final : public TReceiver {
   // Reads what the connection still holds, then lets it go.
   void RetireConnection(QTcpSocket* socket);
   bool Refuse(QTcpSocket& socket);
+  // All slots taken: the connection silent longest, if it has been silent
+  // long enough, goes (read to its end) and true is returned.
+  bool FreeSilentSlot(const std::string& newcomer);
+  // One live-log line per kind, address and minute.
+  void ShowOncePerMinute(const std::string& key, const std::string& text);
+  void Heard(QTcpSocket* socket);
   void OnConnectionEnded(QTcpSocket* socket);
   // An ended connection goes once everything it held has been read.
   void ForgetIfRead(QTcpSocket* socket);
@@ -115,11 +146,21 @@ class TSocketReceiverDM final : public TReceiver {
   int maxConnections_ = 1;
   std::string host_ = "192.168.1.1";
   int port_ = 6000;
-  const QHostAddress listenAddress_;
+  int replaceSilentAfter_ = 60;
+  std::string listenNoted_;  // the host last noted as not this computer's
+  TSteadyNow steadyNow_;
   int lastError_ = -1;  // code last shown, -1 none
   TAllowedHosts allowedHosts_;
-  // When each refused address was last shown in the live log.
+  // When each refusal or replacement (kind and address) was last shown.
   std::map<std::string, std::chrono::steady_clock::time_point> refusalShown_;
+  // When each accepted connection last brought a byte, and how many bytes
+  // then waited unread (a paused receiver reads nothing, but what grows
+  // there has arrived).
+  struct THeard {
+    std::chrono::steady_clock::time_point at;
+    qint64 waiting = 0;
+  };
+  std::map<QTcpSocket*, THeard> lastHeard_;
   bool open_ = false;         // listening or connecting/connected, paused or not
   bool readPaused_ = false;   // a pause holds: nothing is read
 

@@ -5,6 +5,7 @@
 
 #include "calls/SerialChannel.h"
 #include "calls/TcpChannel.h"
+#include "pbx/PbxDialogue.h"
 #include "runtime/IniFile.h"
 #include "runtime/OperatorMessages.h"
 #include "runtime/OperatorQuestions.h"
@@ -169,44 +170,13 @@ void TCDM::StageTimerFired() {
 }
 
 void TCDM::Received(const std::string& text) {
-  if (stage_ != 0) {
-    answer_ += text;
-    std::string normalized;
-    normalized.reserve(answer_.size());
-    for (std::size_t i = 0; i < answer_.size(); ++i) {
-      if (answer_[i] == '\r' && i + 1 < answer_.size() && answer_[i + 1] == '\n') {
-        normalized += '\r';
-        ++i;
-      } else if (answer_[i] == '\n') {
-        normalized += '\r';
-      } else {
-        normalized += answer_[i];
-      }
-    }
-    answer_ = std::move(normalized);
-  }
+  if (stage_ != 0) AppendAnswer(answer_, text);
   DataReceived(text);
 }
 
-bool TCDM::AnswerEndsWith(std::string_view text) const {
-  std::string_view buffer = answer_;
-  while (!buffer.empty()) {
-    const char last = buffer.back();
-    if (last != '\0' && last != '\t' && last != '\n' && last != '\r' && last != ' ') break;
-    buffer.remove_suffix(1);
-  }
-  if (buffer.empty()) return false;
-  return buffer.size() >= text.size() && buffer.substr(buffer.size() - text.size()) == text;
-}
+bool TCDM::AnswerEndsWith(std::string_view text) const { return pbx::AnswerEndsWith(answer_, text); }
 
-bool TCDM::LastAnswerLineIs(std::string_view text) const {
-  std::string_view buffer = answer_;
-  if (buffer.empty()) return false;
-  while (!buffer.empty() && buffer.back() == '\r') buffer.remove_suffix(1);
-  if (buffer == text) return true;
-  if (buffer.size() < text.size() + 1) return false;
-  return buffer.substr(buffer.size() - text.size()) == text && buffer[buffer.size() - text.size() - 1] == '\r';
-}
+bool TCDM::LastAnswerLineIs(std::string_view text) const { return pbx::LastAnswerLineIs(answer_, text); }
 
 // ---- outcome of the first command ----
 

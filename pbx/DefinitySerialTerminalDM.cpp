@@ -1,7 +1,5 @@
 #include "pbx/DefinitySerialTerminalDM.h"
 
-#include <cctype>
-
 #include "calls/SerialChannel.h"
 #include "runtime/IniFile.h"
 #include "runtime/OperatorMessages.h"
@@ -17,41 +15,9 @@ constexpr int kLogoutStage = 4;
 constexpr const char* kListCommand = "clist authorization-code\r\nf0001ff00\r\nf0002ff00\r\nd\r\nt";
 constexpr const char* kTerminalTypePrompt = "Terminal Type (513, 715, 4410, 4425, VT220): [513]";
 
-bool IsCodeChar(char c) { return c == '#' || c == '*' || std::isdigit(static_cast<unsigned char>(c)); }
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-
 std::string Fill(std::string_view format, std::string_view text) { return FillFormat(format, text); }
 
 }  // namespace
-
-std::vector<TDefinityCor> ParseDefinityCors(std::string_view answer) {
-  std::vector<TDefinityCor> records;
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t start = answer.find("\rd", pos);
-    if (start == std::string_view::npos) break;
-    std::size_t i = start + 2;
-    const std::size_t codeStart = i;
-    while (i < answer.size() && IsCodeChar(answer[i])) ++i;
-    if (i >= answer.size()) break;  // the code runs to the end: an unfinished record
-    TDefinityCor record;
-    record.code = std::string(answer.substr(codeStart, i - codeStart));
-    // The COR is looked for on the record's own line only: a record without
-    // one must not take the next record's code as its class.
-    while (i < answer.size() && answer[i] != '\r' && !IsDigit(answer[i])) ++i;
-    int cor = 0;
-    while (i < answer.size() && IsDigit(answer[i]) && cor < 100000) cor = cor * 10 + (answer[i++] - '0');
-    record.cor = cor;
-    pos = i;
-    if (!record.code.empty()) records.push_back(std::move(record));
-  }
-  return records;
-}
-
-std::string DefinityChangeCommand(const std::string& code, int cor) {
-  return "cchange authorization-code " + code + "\r\nf0001ff01\r\nf802bff01\r\nd" + code + "\r\nd" +
-         std::to_string(cor) + "\r\nt";
-}
 
 TDefinitySerialTerminalDM::TDefinitySerialTerminalDM(TCDMLinks links, TTerminalLinks terminal)
     : TTerminalDM(std::move(links), std::move(terminal)) {
@@ -196,10 +162,10 @@ std::string TDefinitySerialTerminalDM::TerminalCommand(std::string_view command)
     return {};
   }
   // A code with a line break would end the command and start another one.
-  if (!SafeTerminalText(argument)) return {};
+  if (!SafeCommandText(argument)) return {};
   const auto row = Codes().Find(argument);
   const std::string code = row && !row->fullCode.empty() ? row->fullCode : argument;
-  if (!SafeTerminalText(code)) return {};
+  if (!SafeCommandText(code)) return {};
   if (letter == 'o') return DefinityChangeCommand(code, settings_.blockingCor);
   const int cor = row && row->oldCor != -1 ? row->oldCor : settings_.unblockingCor;
   return DefinityChangeCommand(code, cor);

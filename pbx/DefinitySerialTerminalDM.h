@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pbx/PbxDialogue.h"
 #include "pbx/TerminalDM.h"
 
 namespace calls {
@@ -30,21 +31,6 @@ struct TDefinitySettings {
   int blockingCor = 1;
   int unblockingCor = 2;
 };
-
-// One record of the PBX's answer to the listing command.
-struct TDefinityCor {
-  std::string code;
-  int cor = 0;
-  bool operator==(const TDefinityCor&) const = default;
-};
-
-// Reads the records of a listing answer whose line ends are CRs: after each
-// CR followed by "d" comes a code of "#", "*" and digits, then (on the same
-// line) the first run of digits is its COR (0 when there is none).
-std::vector<TDefinityCor> ParseDefinityCors(std::string_view answer);
-
-// The "change authorization-code" command text for a code and a COR.
-std::string DefinityChangeCommand(const std::string& code, int cor);
 
 class TDefinitySerialTerminalDM final : public TTerminalDM {
  public:

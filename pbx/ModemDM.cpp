@@ -1,7 +1,5 @@
 #include "pbx/ModemDM.h"
 
-#include <cctype>
-
 #include "calls/SerialChannel.h"
 #include "runtime/IniFile.h"
 #include "runtime/OperatorMessages.h"
@@ -14,63 +12,7 @@ constexpr int kInitStage = 2;
 constexpr int kDialStage = 3;
 constexpr int kStopStage = 4;
 
-bool Occurs(std::string_view buffer, const std::string& answer) {
-  return !answer.empty() && buffer.find(answer) != std::string_view::npos;
-}
-
-std::string FillTemplate(const std::string& pattern, std::string_view argument) {
-  std::string text;
-  for (const char c : pattern) {
-    if (c == 'n' || c == 'N') {
-      text += argument;
-    } else {
-      text += c;
-    }
-  }
-  return text;
-}
-
 }  // namespace
-
-TModemAnswer ClassifyModemAnswer(const TModemSettings& settings, std::string_view buffer) {
-  const bool found[] = {Occurs(buffer, settings.answerRoger), Occurs(buffer, settings.answerSuccess),
-                        Occurs(buffer, settings.answerFailure), Occurs(buffer, settings.answerOther)};
-  int count = 0;
-  int which = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (found[i]) {
-      ++count;
-      which = i;
-    }
-  }
-  if (count == 0) return TModemAnswer::kNone;
-  if (count > 1) return TModemAnswer::kAmbiguous;
-  return static_cast<TModemAnswer>(which);
-}
-
-std::string ModemCommandFor(const TModemSettings& settings, std::string_view command, std::string& internalError) {
-  internalError.clear();
-  if (command.size() < 2) {
-    internalError = "Modem command too short.";
-    return {};
-  }
-  const std::string_view argument = command.substr(1);
-  switch (command[0]) {
-    case 'a':
-      return FillTemplate(settings.blockExtCommand, argument);
-    case 'b':
-      return FillTemplate(settings.unblockExtCommand, argument);
-    case 'c':
-      return FillTemplate(settings.blockPinCommand, argument);
-    case 'd':
-      return FillTemplate(settings.unblockPinCommand, argument);
-    case 'x':
-      return std::string(argument);
-    default:
-      internalError = std::string("Modem command abbr code ") + command[0];
-      return {};
-  }
-}
 
 TModemDM::TModemDM(TCDMLinks links) : TCDM(std::move(links)) {
   Initialize(TChannelType::kSerial, kModemLetters, kModemSection);
@@ -157,6 +99,16 @@ void TModemDM::Dial() {
     return;
   }
   const std::string command = ModemCommand(Queue().front().command);
+  if (!SafeCommandText(settings_.cmdSend + command)) {
+    // A CR in a code (from the call stream, or a custom command) would end
+    // the AT line and start another command of its own.
+    const std::string description = VisibleText(DescribeCommand(Queue().front().command));
+    WriteLog(FillFormat("Command %s refused: it holds a control character.", description));
+    Messages().LiveLog(description + "\r\nCommand refused: it holds a control character.");
+    RemoveCommand(0, "");
+    Dial();
+    return;
+  }
   awaitingAnswer_ = true;
   SendLine(settings_.cmdSend + command, kDialStage, [this] { Evaluate(); }, settings_.answerTimeout,
            "Dialing command " + command + "...");

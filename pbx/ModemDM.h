@@ -10,49 +10,13 @@
 #include <string_view>
 
 #include "pbx/CDM.h"
+#include "pbx/PbxDialogue.h"
 
 namespace calls {
 class TSerialChannel;
 }
 
 namespace pbx {
-
-// Section "Modem".
-struct TModemSettings {
-  std::string answerRoger = "OK";
-  std::string answerSuccess = "BUSY";
-  std::string answerFailure;
-  std::string answerOther = "NO CARRIER";
-  std::string cmdInit = "atx3";
-  std::string cmdSend = "atdt";
-  std::string cmdStop = "ath";
-  std::string cmdRecover = "at";
-  int rogerTimeout = 500;
-  int answerTimeout = 15000;
-  int recoverDelay = 500;
-  std::string blockExtCommand = "*4,1,n";
-  std::string unblockExtCommand = "*4,1,n";
-  std::string blockPinCommand = "n";
-  std::string unblockPinCommand = "n";
-  bool pinThroughModem = false;
-};
-
-// Answer classes after dialling.
-enum class TModemAnswer : int {
-  kRoger = 0,
-  kSuccess = 1,
-  kFailure = 2,
-  kOther = 3,
-  kNone = 4,
-  kAmbiguous = 5,
-};
-
-// Which of the four answers occur in the buffer (an empty answer never does).
-TModemAnswer ClassifyModemAnswer(const TModemSettings& settings, std::string_view buffer);
-
-// The dialled text of an encoded command; an empty text and internalError
-// ("Modem command too short.", "Modem command abbr code x") for a bad one.
-std::string ModemCommandFor(const TModemSettings& settings, std::string_view command, std::string& internalError);
 
 class TModemDM final : public TCDM {
  public:

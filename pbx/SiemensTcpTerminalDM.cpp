@@ -25,23 +25,6 @@ class TPrepareError : public std::runtime_error {
 
 }  // namespace
 
-std::string SiemensListEntry(std::string_view page, int n) {
-  const std::string prefix = ListPrefix(n);
-  const std::size_t at = page.find(prefix);
-  if (at == std::string_view::npos) return {};
-  std::string entry;
-  for (std::size_t i = at + prefix.size(); i < page.size(); ++i) {
-    const char c = page[i];
-    if (c == '\0' || c == '\t' || c == '\n' || c == '\r' || c == ' ') break;
-    entry += c;
-  }
-  return entry;
-}
-
-bool SiemensPageShows(std::string_view page, int n, std::string_view text) {
-  return Contains(page, ListPrefix(n) + std::string(text)) && Contains(page, "Select List");
-}
-
 TSiemensTcpTerminalDM::TSiemensTcpTerminalDM(TCDMLinks links, TTerminalLinks terminal)
     : TTerminalDM(std::move(links), std::move(terminal)) {
   Initialize(TChannelType::kTcp, kSiemensLetters, kSiemensSection);
@@ -237,7 +220,7 @@ bool TSiemensTcpTerminalDM::Prepare(const std::string& command) {
     return false;
   }
   // The entry is typed into the menu: a control character could leave it.
-  if (!SafeTerminalText(argument)) return false;
+  if (!SafeCommandText(argument)) return false;
   auto row = Codes().Find(argument);
   switch (letter) {
     case 'o':
@@ -276,7 +259,7 @@ bool TSiemensTcpTerminalDM::Prepare(const std::string& command) {
       }
       break;
   }
-  return SafeTerminalText(entry_) && !entry_.empty();
+  return SafeCommandText(entry_) && !entry_.empty();
 }
 
 // 10.

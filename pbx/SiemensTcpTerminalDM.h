@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "pbx/PbxDialogue.h"
 #include "pbx/TerminalDM.h"
 
 namespace calls {
@@ -28,12 +29,6 @@ struct TSiemensSettings {
   std::string loginName = "58207";
   int maxListNumber = 0;
 };
-
-// The entry a page shows for list n: the text after the first "List n: ", up
-// to the first NUL, TAB, LF, CR or blank; empty when there is none.
-std::string SiemensListEntry(std::string_view page, int n);
-// The page shows list n with the text (and is the list menu: "Select List").
-bool SiemensPageShows(std::string_view page, int n, std::string_view text);
 
 class TSiemensTcpTerminalDM final : public TTerminalDM {
  public:

@@ -83,11 +83,4 @@ int TTerminalCodes::FirstFreeList() {
   return n;
 }
 
-bool SafeTerminalText(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
-  }
-  return true;
-}
-
 }  // namespace pbx

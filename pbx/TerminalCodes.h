@@ -48,8 +48,4 @@ class TTerminalCodes {
   db::TTransaction transaction_;
 };
 
-// A code that may go into a terminal's command text: no control characters,
-// so it can never end a command line early and start another.
-bool SafeTerminalText(std::string_view text);
-
 }  // namespace pbx

@@ -1,5 +1,6 @@
 target_sources(dt_logic PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CommandEncoding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PbxDialogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SecretBox.cpp)
 if(TARGET dt_services)
   target_sources(dt_services PRIVATE

@@ -363,6 +363,50 @@
         <source>Low free space on the disk of the installation, in MB: </source>
         <translation>Малко свободно място на диска на инсталацията, в MB: </translation>
     </message>
+    <message>
+        <source>From: </source>
+        <translation>От: </translation>
+    </message>
+    <message>
+        <source>Silent one from: </source>
+        <translation>Мълчащата от: </translation>
+    </message>
+    <message>
+        <source>New one from: </source>
+        <translation>Новата от: </translation>
+    </message>
+    <message>
+        <source>Address: </source>
+        <translation>Адрес: </translation>
+    </message>
+    <message>
+        <source>Left out of the allowed hosts (neither an address nor a network): </source>
+        <translation>Пропуснат от разрешените адреси (нито адрес, нито мрежа): </translation>
+    </message>
+    <message>
+        <source>Left out of the allowed hosts (prefix longer than the address): </source>
+        <translation>Пропуснат от разрешените адреси (префикс, по-дълъг от адреса): </translation>
+    </message>
+    <message>
+        <source>TCP/IP connection refused: not an allowed host.</source>
+        <translation>TCP/IP връзката е отказана: адресът не е разрешен.</translation>
+    </message>
+    <message>
+        <source>TCP/IP connection refused: every connection is taken.</source>
+        <translation>TCP/IP връзката е отказана: всички връзки са заети.</translation>
+    </message>
+    <message>
+        <source>TCP/IP connection replaced: it was the one silent longest.</source>
+        <translation>TCP/IP връзката е заменена: тя мълчеше най-дълго.</translation>
+    </message>
+    <message>
+        <source>TCP/IP receiver listens on every interface: its address is not one of this computer&apos;s.</source>
+        <translation>TCP/IP приемникът слуша на всички интерфейси: адресът му не е на този компютър.</translation>
+    </message>
+    <message>
+        <source>Command refused: it holds a control character.</source>
+        <translation>Командата е отказана: съдържа управляващ знак.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1150,10 +1194,6 @@ The reporter role cannot receive data directly but only through importing archiv
         <translation>Пауза на приемника при създаване/внасяне на архиви.</translation>
     </message>
     <message>
-        <source>Please, correct the allowed hosts for receiver: %1 is neither an address nor a network.</source>
-        <translation>Моля, поправете разрешените адреси за приемника: %1 не е нито адрес, нито мрежа.</translation>
-    </message>
-    <message>
         <source>anyone</source>
         <translation>всеки</translation>
     </message>
@@ -1164,10 +1204,6 @@ The reporter role cannot receive data directly but only through importing archiv
     <message>
         <source>Allowed hosts:</source>
         <translation>Разрешени адреси:</translation>
-    </message>
-    <message>
-        <source>Neither an address nor a network: %1</source>
-        <translation>Нито адрес, нито мрежа: %1</translation>
     </message>
     <message>
         <source>Anyone may connect.</source>
@@ -1200,6 +1236,46 @@ The reporter role cannot receive data directly but only through importing archiv
     <message>
         <source> Files and disk </source>
         <translation> Файлове и диск </translation>
+    </message>
+    <message>
+        <source>Please, correct the allowed hosts for receiver:</source>
+        <translation>Моля, поправете разрешените адреси за приемника:</translation>
+    </message>
+    <message>
+        <source> s.</source>
+        <translation> сек.</translation>
+    </message>
+    <message>
+        <source>never</source>
+        <translation>никога</translation>
+    </message>
+    <message>
+        <source>When every connection is taken, a new one from an allowed host replaces the connection that has been silent at least this long (a PBX that restarted without closing its connection).</source>
+        <translation>Когато всички връзки са заети, нова връзка от разрешен адрес заменя връзката, която мълчи поне толкова дълго (централа, рестартирала без да затвори връзката си).</translation>
+    </message>
+    <message>
+        <source>Replace a silent connection after:</source>
+        <translation>Замяна на мълчаща връзка след:</translation>
+    </message>
+    <message>
+        <source>%1 has a prefix longer than its address (at most /%2).</source>
+        <translation>%1 има префикс, по-дълъг от адреса (най-много /%2).</translation>
+    </message>
+    <message>
+        <source>%1 is neither an address nor a network.</source>
+        <translation>%1 не е нито адрес, нито мрежа.</translation>
+    </message>
+    <message>
+        <source>every interface</source>
+        <translation>всички интерфейси</translation>
+    </message>
+    <message>
+        <source>The address of this computer to listen on; empty: every interface.</source>
+        <translation>Адресът на този компютър, на който да се слуша; празно: всички интерфейси.</translation>
+    </message>
+    <message>
+        <source>The PBX&apos;s address.</source>
+        <translation>Адресът на централата.</translation>
     </message>
 </context>
 <context>
@@ -1991,6 +2067,37 @@ Choose fewer values or archive in several steps.</source>
     </message>
 </context>
 <context>
+    <name>calls::TFormatMatchDialog</name>
+    <message>
+        <source>Formats for %1</source>
+        <translation>Формати за %1</translation>
+    </message>
+    <message>
+        <source>The share of the file&apos;s first lines that each format reads, best first (lines tried: %1):</source>
+        <translation>Дял от първите редове на файла, които всеки формат разчита, най-добрият отгоре (пробвани редове: %1):</translation>
+    </message>
+    <message>
+        <source>Lines read</source>
+        <translation>Разчетени редове</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Формат</translation>
+    </message>
+    <message>
+        <source>(ready format, not in the list)</source>
+        <translation>(готов формат, липсва в списъка)</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Избери</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Затвори</translation>
+    </message>
+</context>
+<context>
     <name>calls::TFrameCallStringSchemaModifier</name>
     <message>
         <source>Name:</source>
@@ -2067,37 +2174,6 @@ Choose fewer values or archive in several steps.</source>
     <message>
         <source>The file holds no lines to try.</source>
         <translation>Във файла няма редове, върху които да се пробват форматите.</translation>
-    </message>
-</context>
-<context>
-    <name>calls::TFormatMatchDialog</name>
-    <message>
-        <source>Formats for %1</source>
-        <translation>Формати за %1</translation>
-    </message>
-    <message>
-        <source>The share of the file&apos;s first lines that each format reads, best first (lines tried: %1):</source>
-        <translation>Дял от първите редове на файла, които всеки формат разчита, най-добрият отгоре (пробвани редове: %1):</translation>
-    </message>
-    <message>
-        <source>Lines read</source>
-        <translation>Разчетени редове</translation>
-    </message>
-    <message>
-        <source>Format</source>
-        <translation>Формат</translation>
-    </message>
-    <message>
-        <source>(ready format, not in the list)</source>
-        <translation>(готов формат, липсва в списъка)</translation>
-    </message>
-    <message>
-        <source>Select</source>
-        <translation>Избери</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>Затвори</translation>
     </message>
 </context>
 <context>

@@ -106,9 +106,7 @@ class TReceiverPage final : public TSettingsPage {
     // Only a listening receiver lets peers in; a bad list would shut them all out.
     if (server_ && server_->isChecked()) {
       const QString bad = BadAllowedHosts();
-      if (!bad.isEmpty()) {
-        return tr("Please, correct the allowed hosts for receiver: %1 is neither an address nor a network.").arg(bad);
-      }
+      if (!bad.isEmpty()) return tr("Please, correct the allowed hosts for receiver:") + "\n" + bad;
     }
     return {};
   }
@@ -138,8 +136,9 @@ class TReceiverPage final : public TSettingsPage {
       receiver.Reconfigure([&] {
         const bool server = server_->isChecked();
         receiver.SetServerMode(server);
-        receiver.SetHostAndPort(server ? receiver.Host() : address_->text().trimmed().toStdString(), port_->value());
+        receiver.SetHostAndPort(address_->text().trimmed().toStdString(), port_->value());
         receiver.SetMaxConnections(connections_->value());
+        receiver.SetReplaceSilentAfter(replaceSilent_->value());
       });
       // Hidden in client mode: a list that is not good there keeps the old one.
       if (BadAllowedHosts().isEmpty()) receiver.SetAllowedHosts(allowedHosts_->text().toStdString());
@@ -176,6 +175,13 @@ class TReceiverPage final : public TSettingsPage {
     address_ = Edit(page, "edIpAddress");
     address_->setText(QString::fromStdString(receiver.Host()));
     addressLabel_ = new QLabel(tr("IP Address:"), page);
+    replaceSilent_ = Spin(page, "seReplaceSilentAfter", 0, 86400, tr(" s."));
+    replaceSilent_->setSpecialValueText(tr("never"));
+    replaceSilent_->setValue(receiver.ReplaceSilentAfter());
+    replaceSilent_->setToolTip(tr("When every connection is taken, a new one from an allowed host replaces the "
+                                  "connection that has been silent at least this long (a PBX that restarted "
+                                  "without closing its connection)."));
+    replaceSilentLabel_ = new QLabel(tr("Replace a silent connection after:"), page);
     port_ = Spin(page, "sePort", kMinTcpPort, kMaxTcpPort);
     port_->setValue(std::clamp(receiver.Port(), kMinTcpPort, kMaxTcpPort));
 
@@ -200,6 +206,8 @@ class TReceiverPage final : public TSettingsPage {
     grid->addWidget(allowedHostsLabel_, 3, 0);
     grid->addWidget(allowedHosts_, 3, 1, 1, 2);
     grid->addWidget(allowedHostsCheck_, 4, 1, 1, 2);
+    grid->addWidget(replaceSilentLabel_, 5, 0);
+    grid->addWidget(replaceSilent_, 5, 1);
     grid->setColumnStretch(1, 1);
 
     server_ = new QRadioButton(tr("Server (The PBX connects to it)"), page);
@@ -234,21 +242,27 @@ class TReceiverPage final : public TSettingsPage {
     return page;
   }
 
-  // The items of the allowed hosts the receiver would leave out, quoted and
-  // comma separated; empty when every item is good.
+  // What is wrong with the items of the allowed hosts the receiver would
+  // leave out, one line each; empty when every item is good.
   QString BadAllowedHosts() const {
     QStringList bad;
     const calls::TAllowedHosts hosts(allowedHosts_->text().toStdString());
-    for (const std::string& item : hosts.Ignored()) {
-      bad << "\"" + QString::fromStdString(item) + "\"";
+    for (const calls::TBadHostItem& item : hosts.Bad()) {
+      const QString quoted = "\"" + QString::fromStdString(item.item) + "\"";
+      if (item.error == calls::THostItemError::kPrefixTooLong) {
+        const bool ipv6 = item.item.find(':') != std::string::npos;
+        bad << tr("%1 has a prefix longer than its address (at most /%2).").arg(quoted).arg(ipv6 ? 128 : 32);
+      } else {
+        bad << tr("%1 is neither an address nor a network.").arg(quoted);
+      }
     }
-    return bad.join(", ");
+    return bad.join("\n");
   }
 
   void ShowAllowedHostsCheck() {
     const QString bad = BadAllowedHosts();
     if (!bad.isEmpty()) {
-      allowedHostsCheck_->setText(tr("Neither an address nor a network: %1").arg(bad));
+      allowedHostsCheck_->setText(bad);
     } else if (allowedHosts_->text().trimmed().isEmpty()) {
       allowedHostsCheck_->setText(tr("Anyone may connect."));
     } else {
@@ -261,8 +275,12 @@ class TReceiverPage final : public TSettingsPage {
     connectionsLabel_->setVisible(server);
     connections_->setVisible(server);
     maxLabel_->setVisible(server);
-    addressLabel_->setVisible(!server);
-    address_->setVisible(!server);
+    // A server listens at the address (every interface when it is empty).
+    address_->setPlaceholderText(server ? tr("every interface") : QString());
+    address_->setToolTip(server ? tr("The address of this computer to listen on; empty: every interface.")
+                                : tr("The PBX's address."));
+    replaceSilentLabel_->setVisible(server);
+    replaceSilent_->setVisible(server);
     allowedHostsLabel_->setVisible(server);
     allowedHosts_->setVisible(server);
     allowedHostsCheck_->setVisible(server);
@@ -346,6 +364,8 @@ class TReceiverPage final : public TSettingsPage {
   QLabel* maxLabel_ = nullptr;
   QLineEdit* address_ = nullptr;
   QLabel* addressLabel_ = nullptr;
+  QSpinBox* replaceSilent_ = nullptr;
+  QLabel* replaceSilentLabel_ = nullptr;
   QSpinBox* port_ = nullptr;
   QLineEdit* allowedHosts_ = nullptr;
   QLabel* allowedHostsLabel_ = nullptr;

@@ -18,6 +18,12 @@ const char* const kOperatorPrefixes[] = {
     QT_TRANSLATE_NOOP("Operator", "Unknown language "),
     // Kept in Bulgarian; the English interface has them from dialtrove_en.
     QT_TRANSLATE_NOOP("Operator", "Моля, посочете къде се намира "),
+    QT_TRANSLATE_NOOP("Operator", "From: "),
+    QT_TRANSLATE_NOOP("Operator", "Silent one from: "),
+    QT_TRANSLATE_NOOP("Operator", "New one from: "),
+    QT_TRANSLATE_NOOP("Operator", "Address: "),
+    QT_TRANSLATE_NOOP("Operator", "Left out of the allowed hosts (neither an address nor a network): "),
+    QT_TRANSLATE_NOOP("Operator", "Left out of the allowed hosts (prefix longer than the address): "),
     QT_TRANSLATE_NOOP("Operator",
                       "The installation file cannot be read, so the program stops and leaves it as it is (it "
                       "holds the database password and the key of the stored passwords). Give the program's "
@@ -43,6 +49,13 @@ const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPref
     QT_TRANSLATE_NOOP("Operator", "The database is unavailable:"),
     QT_TRANSLATE_NOOP("Operator", "Calls are kept and will be stored when it is back."),
     QT_TRANSLATE_NOOP("Operator", "Unexpected condition! Please, isolate and report this bug."),
+    // The TCP/IP receiver's connections and the modem's refusals.
+    QT_TRANSLATE_NOOP("Operator", "TCP/IP connection refused: not an allowed host."),
+    QT_TRANSLATE_NOOP("Operator", "TCP/IP connection refused: every connection is taken."),
+    QT_TRANSLATE_NOOP("Operator", "TCP/IP connection replaced: it was the one silent longest."),
+    QT_TRANSLATE_NOOP("Operator",
+                      "TCP/IP receiver listens on every interface: its address is not one of this computer's."),
+    QT_TRANSLATE_NOOP("Operator", "Command refused: it holds a control character."),
     // Access levels and closing.
     QT_TRANSLATE_NOOP("Operator", "Setting access level..."),
     QT_TRANSLATE_NOOP("Operator", "Locked mode"),

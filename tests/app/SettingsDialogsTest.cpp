@@ -182,8 +182,7 @@ class SettingsDialogsTest : public ::testing::Test {
         pbx::TTerminalLinks{&receivers_, kKey});
     rig_.Make();
     serial_ = std::make_unique<calls::TRDM>(store_, messages_, sink_, receiverRole_);
-    socket_ = std::make_unique<calls::TSocketReceiverDM>(store_, messages_, sink_, receiverRole_,
-                                                         QHostAddress(QHostAddress::LocalHost));
+    socket_ = std::make_unique<calls::TSocketReceiverDM>(store_, messages_, sink_, receiverRole_);
     receivers_.SetSerial(serial_.get());
     receivers_.SetSocket(socket_.get());
     archive_ = std::make_unique<archive::TADM>(archive::TADMLinks{.database = main_,
@@ -477,7 +476,7 @@ TEST_F(SettingsDialogsTest, AdvancedOkHandsOverAndStoresItsKeys) {
                           "Receiver/com_port_info", "Receiver/restart_receiver", "Receiver/sync_system_time",
                           "Receiver/invalid_limit_MB", "Receiver/low_disk_MB",
                           "Receiver/socket_active", "Receiver/max_connections", "Receiver/app_is_server",
-                          "Receiver/socket_info", "Receiver/allowed_hosts", "Archive/archive_period", "Archive/keep_last",
+                          "Receiver/socket_info", "Receiver/allowed_hosts", "Receiver/replace_silent_after", "Archive/archive_period", "Archive/keep_last",
                           "Archive/next_archive", "Archive/pause_receiver", "Archive/auto_archive",
                           "DefinitySerialTerminal/queue_halted", "DefinitySerialTerminal/connect_delay",
                           "DefinitySerialTerminal/terminal", "DefinitySerialTerminal/login_delay",
@@ -620,8 +619,7 @@ TEST_F(SettingsDialogsTest, AllowedHostsAndPortAreCheckedThenReachTheListeningRe
   socket_.reset();
   store_.WriteString(calls::kReceiverSection, "socket_info", "127.0.0.1:" + std::to_string(port));
   store_.WriteBool(calls::kReceiverSection, "socket_active", true);
-  socket_ = std::make_unique<calls::TSocketReceiverDM>(store_, messages_, sink_, receiverRole_,
-                                                       QHostAddress(QHostAddress::LocalHost));
+  socket_ = std::make_unique<calls::TSocketReceiverDM>(store_, messages_, sink_, receiverRole_);
   receivers_.SetSocket(socket_.get());
   owners_.socketReceiver = socket_.get();
   store_.Reset();
@@ -637,12 +635,13 @@ TEST_F(SettingsDialogsTest, AllowedHostsAndPortAreCheckedThenReachTheListeningRe
   EXPECT_TRUE(hosts->text().isEmpty());
   EXPECT_EQ(check->text(), "Anyone may connect.");
   hosts->setText("10.0.0.0/8, pbx.example, 192.168.1.20, 10.0.0.0/40");
-  EXPECT_EQ(check->text(), "Neither an address nor a network: \"pbx.example\", \"10.0.0.0/40\"");
+  const std::string problems =
+      "\"pbx.example\" is neither an address nor a network.\n"
+      "\"10.0.0.0/40\" has a prefix longer than its address (at most /32).";
+  EXPECT_EQ(check->text().toStdString(), problems);
   Find<QPushButton>(dialog, "btnOK")->click();
   ASSERT_EQ(questions_.Asked().size(), 1u);
-  EXPECT_EQ(questions_.Asked()[0].text,
-            "Please, correct the allowed hosts for receiver: \"pbx.example\", \"10.0.0.0/40\" is neither an address "
-            "nor a network.");
+  EXPECT_EQ(questions_.Asked()[0].text, "Please, correct the allowed hosts for receiver:\n" + problems);
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_TRUE(Stored().empty());
   EXPECT_TRUE(socket_->AllowedHosts().Anyone());
@@ -654,6 +653,13 @@ TEST_F(SettingsDialogsTest, AllowedHostsAndPortAreCheckedThenReachTheListeningRe
   EXPECT_FALSE(hosts->isHidden());
   hosts->setText("  10.0.0.0/8, 127.0.0.2, fd00::/8 ");
   EXPECT_EQ(check->text(), "Only these hosts may connect.");
+  // A server listens at its address; it may replace a silent connection.
+  EXPECT_FALSE(Find<QLineEdit>(dialog, "edIpAddress")->isHidden());
+  EXPECT_EQ(Find<QLineEdit>(dialog, "edIpAddress")->text(), "127.0.0.1");
+  auto* replace = Find<QSpinBox>(dialog, "seReplaceSilentAfter");
+  EXPECT_FALSE(replace->isHidden());
+  EXPECT_EQ(replace->value(), 60);
+  replace->setValue(90);
   const quint16 newPort = FreePort();
   Find<QSpinBox>(dialog, "sePort")->setValue(newPort);
   Find<QPushButton>(dialog, "btnOK")->click();
@@ -662,6 +668,8 @@ TEST_F(SettingsDialogsTest, AllowedHostsAndPortAreCheckedThenReachTheListeningRe
   EXPECT_EQ(questions_.Asked().size(), 1u);
   EXPECT_EQ(store_.ReadString(calls::kReceiverSection, "allowed_hosts", ""), "10.0.0.0/8, 127.0.0.2, fd00::/8");
   EXPECT_EQ(store_.ReadString(calls::kReceiverSection, "socket_info", ""), "127.0.0.1:" + std::to_string(newPort));
+  EXPECT_EQ(store_.ReadInteger(calls::kReceiverSection, "replace_silent_after", 0), 90);
+  EXPECT_EQ(socket_->ListeningAddress(), QHostAddress(QHostAddress::LocalHost));
   // The PBX at 127.0.0.1 is no longer allowed: the running receiver lets it go.
   EXPECT_TRUE(LoopUntil([&] { return pbx.state() == QAbstractSocket::UnconnectedState; }));
   // One at an allowed address reaches the receiver on its new port.

@@ -205,6 +205,47 @@ TEST_F(InserterTest, AChargeThatExhaustsALimitAsksForABlockWhenAutomaticBlocking
             (Rows{"-3", "-3"}));
 }
 
+// A code such as "1\rATZ\r" in the call stream must never be charged:
+// exhausted, its block command would carry the CR to the modem. The call is
+// stored with the code as it came; the code is registered (calls refer to
+// the directory) without a money limit, so it is never blocked or unblocked.
+TEST_F(InserterTest, CodesWithControlCharactersAreStoredButNeverChargedOrBlocked) {
+  rig_.Execute("update SCRIPT set TEXT = '" + std::string(kTwoPerCallScript) + "'");
+  TIDM& inserter = rig_.Make();
+  inserter.SetExtensionCharging(2);
+  inserter.SetCodeCharging(true);
+  // One by one, and in a backlog, whose calls are stored many per statement.
+  for (const bool backlog : {false, true}) {
+    SCOPED_TRACE(backlog ? "backlog" : "one by one");
+    rig_.Execute("delete from CALL");
+    rig_.Execute("delete from EXTENSION");
+    rig_.Execute("delete from PIN_CODE");
+    rig_.blocker.requests.clear();
+    inserter.SetBacklog(backlog);
+    inserter.Append(MakeCall(1, "1\rATZ\r", "12\x7f"));
+    inserter.Append(MakeCall(2, "7\x1b", "4711"));
+    inserter.Append(MakeCall(3, "201", std::string("9\t9")));
+    for (int n = 4; backlog && n < 4 + static_cast<int>(kStoreBlockCalls); ++n) inserter.Append(MakeCall(n, "202"));
+    inserter.Flush();
+
+    const Rows calls = rig_.Rows("select EXT_CODE, PIN_CODE from CALL order by TEL_NUMBER");
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(Rows(calls.begin(), calls.begin() + 3), (Rows{"1\rATZ\r|12\x7f", "7\x1b|4711", "201|9\t9"}));
+    EXPECT_EQ(rig_.Rows("select CODE, MONEY_LEFT, MONEY_LIMIT from EXTENSION where CODE <> '202' order by CODE"),
+              (Rows{"1\rATZ\r|0|0", "201|-2|100", "7\x1b|0|0"}));
+    EXPECT_EQ(rig_.Rows("select CODE, MONEY_LEFT, MONEY_LIMIT from PIN_CODE order by CODE"),
+              (Rows{"12\x7f|0|0", "4711|-2|100", "9\t9|0|0"}));
+    // New codes start with nothing left: the plain ones are charged and blocked.
+    const Rows requests(rig_.blocker.requests.begin(),
+                        rig_.blocker.requests.begin() + std::min<std::size_t>(2, rig_.blocker.requests.size()));
+    EXPECT_EQ(requests, (Rows{"pin 4711", "extension 201"}));
+    for (const std::string& request : rig_.blocker.requests) {
+      EXPECT_TRUE(request == "pin 4711" || request == "extension 201" || request == "extension 202") << request;
+    }
+  }
+  EXPECT_TRUE(rig_.sink.LiveLog().empty());
+}
+
 TEST_F(InserterTest, ARefusedCallInABatchOfFiveLeavesTheOtherFourStored) {
   TIDM& inserter = rig_.Make();
   for (int n = 1; n <= 5; ++n) {

@@ -141,7 +141,7 @@ TEST_F(ReceiverFlowTest, PausedTcpReceiverKeepsTheConnectionAndHoldsThePbxBack) 
   testing::TCollectingSink sink;
   const quint16 port = FreeLoopbackPort();
   StoreSocketSettings(port, true);
-  TSocketReceiverDM socket(Store(), messages_, sink, role_, QHostAddress(QHostAddress::LocalHost));
+  TSocketReceiverDM socket(Store(), messages_, sink, role_);
   TReceivers receivers;
   receivers.SetSocket(&socket);
   const int pbx = ConnectRaw(port, 16 * 1024);
@@ -321,8 +321,7 @@ TEST_P(ReceiverBurstTest, TenThousandCallsAtFullSpeedArriveWhole) {
   switch (GetParam()) {
     case TLine::kTcpServer:
       StoreSocketSettings(port, true);
-      socket = std::make_unique<TSocketReceiverDM>(Store(), messages_, sink, role_,
-                                                   QHostAddress(QHostAddress::LocalHost));
+      socket = std::make_unique<TSocketReceiverDM>(Store(), messages_, sink, role_);
       receivers.SetSocket(socket.get());
       pbxFd = ConnectRaw(port, 0);
       ASSERT_GE(pbxFd, 0);

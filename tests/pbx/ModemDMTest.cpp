@@ -103,6 +103,33 @@ INSTANTIATE_TEST_SUITE_P(
                     "Command rejected.", ""}),
     [](const ::testing::TestParamInfo<TAnswerCase>& param) { return std::string(param.param.name); });
 
+// A code from the call stream such as "1\rATZ\r" would end the dial line and
+// have the modem run a command of its own: the modem never sees a control
+// character other than the line ends the driver puts there.
+TEST(ModemDMTest, CommandsWithControlCharactersAreRefusedAndNeverReachTheModem) {
+  TModemRig rig;
+  TSimulatedModem modem(rig.line);
+  modem.dialAnswers = {"BUSY"};
+  TModemDM& driver = rig.Make();
+  driver.SetHalted(true);
+  const std::string hostile[] = {std::string("a1\rATZ\r"), std::string("b7\n"), std::string("xath\x1b"),
+                                 std::string("c12\x7f"), std::string("d\x00", 2)};
+  for (const std::string& command : hostile) driver.AddCommand(command, "Queued command %s.", 2);
+  driver.AddCommand("a105", "Queued command %s.", 2);
+  driver.SetHalted(false);
+  ASSERT_TRUE(LoopUntil([&] { return driver.Queue().empty() && driver.Stage() == 0; }));
+
+  EXPECT_EQ(modem.Dialled(), std::vector<std::string>{"*4,1,105"});
+  std::string between = modem.received;
+  for (std::size_t at; (at = between.find("\r\n")) != std::string::npos;) between.erase(at, 2);
+  for (const char c : between) {
+    EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) << "byte " << int(c) << " in " << between;
+  }
+  EXPECT_EQ(rig.LiveLogCount("\r\nCommand refused: it holds a control character."), 5);
+  EXPECT_TRUE(rig.LiveLogHas("Block extension 1\\x0DATZ\\x0D\r\nCommand refused"));
+  EXPECT_NE(rig.CommandsLog().find("Command completed successfully"), std::string::npos);
+}
+
 TEST(ModemDMTest, SilenceIsNotRecordedAsDone) {
   TModemRig rig;
   TSimulatedModem modem(rig.line);

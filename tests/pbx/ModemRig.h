@@ -60,6 +60,7 @@ class TSimulatedModem {
   std::string okAnswer = "OK\r\n";       // to init, recover and stop lines
   bool answerInit = true;
   std::vector<std::string> lines;       // every line received, without CR LF
+  std::string received;                 // every byte received
 
   int Count(std::string_view prefix) const {
     int n = 0;
@@ -78,7 +79,10 @@ class TSimulatedModem {
   void Read() {
     char buffer[512];
     ssize_t n;
-    while ((n = ::read(line_.Master(), buffer, sizeof buffer)) > 0) pending_.append(buffer, static_cast<size_t>(n));
+    while ((n = ::read(line_.Master(), buffer, sizeof buffer)) > 0) {
+      pending_.append(buffer, static_cast<size_t>(n));
+      received.append(buffer, static_cast<size_t>(n));
+    }
     std::size_t end;
     while ((end = pending_.find("\r\n")) != std::string::npos) {
       const std::string line = pending_.substr(0, end);
