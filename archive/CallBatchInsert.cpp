@@ -1,5 +1,7 @@
 #include "archive/CallBatchInsert.h"
 
+#include "calls/Inserter.h"
+
 #include <optional>
 #include <stdexcept>
 
@@ -7,19 +9,7 @@ namespace archive {
 
 namespace {
 
-constexpr const char* kColumns[] = {"DATETIME", "DURATION", "TEL_NUMBER", "RAW_CHARGE", "VAT",     "EXT_CODE",
-                                    "PIN_CODE", "PULSES",   "CIRCUIT",    "TRUNK",      "CALL_TYPE"};
-constexpr std::size_t kFields = std::size(kColumns);
-
-template <typename T>
-db::TValue Value(const std::optional<T>& value) {
-  if (!value) return {};
-  if constexpr (std::is_same_v<T, int>) {
-    return std::int64_t{*value};
-  } else {
-    return *value;
-  }
-}
+constexpr std::size_t kFields = calls::kCallColumns.size();
 
 }  // namespace
 
@@ -34,7 +24,7 @@ std::string CallBlockInsertSql(std::size_t rows) {
     for (std::size_t field = 0; field < kFields; ++field) {
       const std::string name = "P" + std::to_string(row * kFields + field);
       if (row || field) sql += ", ";
-      sql += name + " type of column CALL." + kColumns[field] + " = ?";
+      sql += name + " type of column CALL." + std::string(calls::kCallColumns[field]) + " = ?";
       body += (field ? ", :" : ":") + name;
     }
     body += ");\n";
@@ -49,17 +39,8 @@ TCallBatchInsert::TCallBatchInsert(db::TTransaction& transaction, std::size_t bl
 
 void TCallBatchInsert::Bind(db::TStatement& statement, std::size_t row, const calls::TCallData& call) {
   const std::size_t at = row * kFields;
-  statement.SetAt(at + 0, call.DateTime)
-      .SetAt(at + 1, Value(call.Duration))
-      .SetAt(at + 2, Value(call.Phone))
-      .SetAt(at + 3, Value(call.RawCharge))
-      .SetAt(at + 4, Value(call.Vat))
-      .SetAt(at + 5, Value(call.Extension))
-      .SetAt(at + 6, Value(call.PinCode))
-      .SetAt(at + 7, Value(call.Pulses))
-      .SetAt(at + 8, Value(call.Circuit))
-      .SetAt(at + 9, Value(call.Trunk))
-      .SetAt(at + 10, Value(call.CallType));
+  const auto values = calls::CallFieldValues(call);
+  for (std::size_t field = 0; field < kFields; ++field) statement.SetAt(at + field, values[field]);
 }
 
 void TCallBatchInsert::Add(const calls::TCallData& call) {

@@ -103,9 +103,7 @@ TCallData DatabaseTextOf(const TCallData& call) {
 
 namespace {
 
-constexpr const char* kCallColumns[] = {"DATETIME", "DURATION", "TEL_NUMBER", "RAW_CHARGE", "VAT",      "EXT_CODE",
-                                        "PIN_CODE", "PULSES",   "CIRCUIT",    "TRUNK",      "CALL_TYPE"};
-constexpr std::size_t kCallFields = std::size(kCallColumns);
+constexpr std::size_t kCallFields = kCallColumns.size();
 constexpr std::size_t kBlockGlobals = 7;
 constexpr std::size_t kBlockCallParams = kCallFields + 1;
 enum : std::int64_t { kChargeExtension = 1, kChargePinCode = 2, kForceExtension = 4, kForcePinCode = 8 };
@@ -122,6 +120,12 @@ db::TValue ValueOf(const std::optional<T>& value) {
 
 }  // namespace
 
+std::array<db::TValue, kCallColumns.size()> CallFieldValues(const TCallData& call) {
+  return {call.DateTime,           ValueOf(call.Duration), ValueOf(call.Phone),   ValueOf(call.RawCharge),
+          ValueOf(call.Vat),       ValueOf(call.Extension), ValueOf(call.PinCode), ValueOf(call.Pulses),
+          ValueOf(call.Circuit),   ValueOf(call.Trunk),     ValueOf(call.CallType)};
+}
+
 std::string StoreBlockSql(std::size_t calls) {
   // Parameters take the columns' own types, so a value converts (or fails)
   // exactly as in the single insert.
@@ -134,7 +138,7 @@ std::string StoreBlockSql(std::size_t calls) {
     const std::string p = "P" + std::to_string(call) + "_";
     const std::string flags = ":F" + std::to_string(call);
     for (std::size_t field = 0; field < kCallFields; ++field) {
-      head += ", " + p + std::to_string(field) + " type of column CALL." + kCallColumns[field] + " = ?";
+      head += ", " + p + std::to_string(field) + " type of column CALL." + std::string(kCallColumns[field]) + " = ?";
     }
     head += ", F" + std::to_string(call) + " integer = ?";
     const std::string ext = ":" + p + "5", pin = ":" + p + "6", charge = ":" + p + "3";
@@ -691,18 +695,9 @@ bool TIDM::StoreBlock(std::size_t first) {
       if (!pinCode.empty() && codeCharging) flags |= kChargePinCode;
     }
     const std::size_t at = kBlockGlobals + i * kBlockCallParams;
-    block.SetAt(at + 0, call.DateTime)
-        .SetAt(at + 1, ValueOf(call.Duration))
-        .SetAt(at + 2, ValueOf(call.Phone))
-        .SetAt(at + 3, ValueOf(call.RawCharge))
-        .SetAt(at + 4, ValueOf(call.Vat))
-        .SetAt(at + 5, ValueOf(call.Extension))
-        .SetAt(at + 6, ValueOf(call.PinCode))
-        .SetAt(at + 7, ValueOf(call.Pulses))
-        .SetAt(at + 8, ValueOf(call.Circuit))
-        .SetAt(at + 9, ValueOf(call.Trunk))
-        .SetAt(at + 10, ValueOf(call.CallType))
-        .SetAt(at + 11, flags);
+    const auto values = CallFieldValues(call);
+    for (std::size_t field = 0; field < kCallFields; ++field) block.SetAt(at + field, values[field]);
+    block.SetAt(at + kCallFields, flags);
     calls.push_back(call);
   }
   std::string ran;

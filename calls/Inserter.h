@@ -6,6 +6,7 @@
 // It also owns the tariff manager and loads and saves the tariff script.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -97,6 +98,14 @@ std::optional<TDayFilePosition> LoadCapturePosition(db::TTransaction& transactio
 // eleven fields in kInsertCallSql's order and a flag word (1 charge the
 // extension, 2 the PIN code, 4 register the extension, 8 the PIN code).
 std::string StoreBlockSql(std::size_t calls);
+
+// The eleven stored fields of a call in storage order (kInsertCallSql's),
+// and their values as statement parameters (an absent field as null): for
+// every writer of CALL rows that builds its own statements.
+inline constexpr std::array<std::string_view, 11> kCallColumns = {
+    "DATETIME", "DURATION", "TEL_NUMBER", "RAW_CHARGE", "VAT",      "EXT_CODE",
+    "PIN_CODE", "PULSES",   "CIRCUIT",    "TRUNK",      "CALL_TYPE"};
+std::array<db::TValue, kCallColumns.size()> CallFieldValues(const TCallData& call);
 
 // Binds the eleven stored fields of the call to kInsertCallSql's parameters
 // (an empty field as null). Texts are bound as they are: database text.
