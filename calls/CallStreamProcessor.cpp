@@ -90,7 +90,7 @@ TCallStreamProcessor::~TCallStreamProcessor() {
   links_.scheduler.Cancel(kResumeReceiverEvent);
 }
 
-void TCallStreamProcessor::Push(std::string_view chunk) {
+void TCallStreamProcessor::Push(std::string_view chunk, bool pastRoom) {
   if (chunk.empty()) return;
   std::optional<TDayFilePosition> at;
   std::string failure;
@@ -106,7 +106,7 @@ void TCallStreamProcessor::Push(std::string_view chunk) {
     }
   }
   if (!failure.empty()) links_.messages.LiveLog(failure);
-  Buffer(chunk, at);
+  Buffer(chunk, at, pastRoom);
   links_.messages.RawData(chunk);
 }
 
@@ -114,7 +114,8 @@ void TCallStreamProcessor::Replay(std::string_view chunk, const TDayFilePosition
   if (!chunk.empty()) Buffer(chunk, at);
 }
 
-void TCallStreamProcessor::Buffer(std::string_view chunk, const std::optional<TDayFilePosition>& at) {
+void TCallStreamProcessor::Buffer(std::string_view chunk, const std::optional<TDayFilePosition>& at,
+                                  bool pastRoom) {
   TStreamBuffer::TPushResult result;
   {
     std::lock_guard lock(bufferMutex_);
@@ -134,10 +135,10 @@ void TCallStreamProcessor::Buffer(std::string_view chunk, const std::optional<TD
     // receivers on a full buffer.
     ReportFillLocked();
   }
-  if (result.wasFull) {
+  if (result.wasFull && !pastRoom) {
     links_.messages.UnexpectedCondition("Push while buffer full. Receiver should have been paused.");
   }
-  if (result.overflowHadData) {
+  if (result.overflowHadData && !pastRoom) {
     links_.messages.UnexpectedCondition("Overflow buffer already contains data.");
   }
   {

@@ -117,8 +117,9 @@ class TCallStreamProcessor final : public runtime::TBetterThread {
   ~TCallStreamProcessor() override;
 
   // One chunk as a receiver got it: written to the day file, then buffered.
-  // An empty chunk is ignored.
-  void Push(std::string_view chunk);
+  // An empty chunk is ignored. pastRoom: the receiver could not hold the
+  // bytes back (its connection is going), so a full buffer is expected.
+  void Push(std::string_view chunk, bool pastRoom = false);
   // Bytes that are in the day files already, from the place at: buffered
   // like a chunk, not written again and not shown. Used at start-up to
   // finish the day files of a run that ended before its calls were stored.
@@ -172,7 +173,7 @@ class TCallStreamProcessor final : public runtime::TBetterThread {
   TScan TryStamp(std::string& invalid);
   void ReportFillLocked();
   void SynchroniseSystemTime(common::TDateTime stamp);
-  void Buffer(std::string_view chunk, const std::optional<TDayFilePosition>& at);
+  void Buffer(std::string_view chunk, const std::optional<TDayFilePosition>& at, bool pastRoom = false);
   void ApplyResizeLocked();
   void SwitchDayFileLocked();
   // Where the byte with this stream index lies in the day files (the end of

@@ -18,6 +18,10 @@ class IReceivedDataSink {
   // buffer; receivers read no more than that, and read on when it grows.
   // Main thread.
   virtual std::size_t Room() const { return std::numeric_limits<std::size_t>::max(); }
+  // The last bytes of a connection that goes for good (closed, refused a
+  // slot, failed, the program stopping): taken past the input buffer, where
+  // they wait in its overflow, because they cannot wait in the line.
+  virtual void PushLast(std::string_view bytes) { Push(bytes); }
 };
 
 class TCallStreamProcessor;
@@ -28,6 +32,7 @@ class TCallStreamSink final : public IReceivedDataSink {
   explicit TCallStreamSink(TCallStreamProcessor& processor) : processor_(processor) {}
   void Push(std::string_view bytes) override;
   std::size_t Room() const override;
+  void PushLast(std::string_view bytes) override;
 
  private:
   TCallStreamProcessor& processor_;

@@ -420,7 +420,12 @@ void TSocketReceiverDM::OnRead(QTcpSocket& socket, bool everything) {
     }
     const QByteArray bytes = socket.read(wanted);
     if (bytes.isEmpty()) return;
-    sink_.Push(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (everything) {
+      sink_.PushLast(view);
+    } else {
+      sink_.Push(view);
+    }
   }
   if (!everything) return;
   // The connection is about to go: what the system still holds for it is
@@ -431,7 +436,7 @@ void TSocketReceiverDM::OnRead(QTcpSocket& socket, bool everything) {
   for (int reads = 0; reads < kFinalReads; ++reads) {
     const ssize_t got = ::recv(static_cast<int>(fd), chunk.data(), chunk.size(), MSG_DONTWAIT);
     if (got <= 0) return;
-    sink_.Push(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+    sink_.PushLast(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
   }
 }
 

@@ -218,6 +218,25 @@ TEST(CallStreamProcessorTest, ChunkWhileOverflowHoldsBytesIsReportedAndKept) {
   for (int n = 0; n < 30; ++n) EXPECT_EQ(rig.consumer.Calls()[n].Phone, "0888" + std::to_string(100000 + n));
 }
 
+// A connection's last bytes come whatever the room: waiting in the overflow
+// is what is meant for them, not a receiver that failed to pause.
+TEST(CallStreamProcessorTest, LastBytesOfAGoingConnectionWaitInTheOverflowUnreported) {
+  TProcessorRig rig;
+  TCallStreamProcessor& p = rig.Make(1);
+  std::string first;
+  std::string last;
+  for (int n = 0; n < 20; ++n) first += NumberedLine(n);
+  for (int n = 20; n < 30; ++n) last += NumberedLine(n);
+  p.Push(first, true);
+  p.Push(last, true);
+  EXPECT_TRUE(rig.UnexpectedConditions().empty());
+  EXPECT_EQ(p.FillLevel(), first.size() + last.size());
+
+  p.ProcessPass();
+  ASSERT_EQ(rig.consumer.Calls().size(), 30u);
+  for (int n = 0; n < 30; ++n) EXPECT_EQ(rig.consumer.Calls()[n].Phone, "0888" + std::to_string(100000 + n));
+}
+
 TEST(CallStreamProcessorTest, ResizeWhileDataIsBufferedKeepsBytesAndOrder) {
   struct TCase {
     const char* name;

@@ -170,6 +170,32 @@ TEST_F(ReceiverFlowTest, PausedTcpReceiverKeepsTheConnectionAndHoldsThePbxBack) 
   receivers.SetSocket(nullptr);
 }
 
+// With no room in the processor, a connection's bytes wait in the socket;
+// when the receiver lets the connection go (here: fewer connections
+// allowed), they are taken as last bytes, not dropped and not pushed as if
+// room had been there.
+TEST_F(ReceiverFlowTest, RetiringAConnectionWithoutRoomHandsItsBytesOnAsLast) {
+  testing::TCollectingSink sink;
+  const quint16 port = FreeLoopbackPort();
+  StoreSocketSettings(port, true);
+  TSocketReceiverDM socket(Store(), messages_, sink, role_);
+  const int pbx = ConnectRaw(port, 0);
+  ASSERT_GE(pbx, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return socket.IsConnected(); }, 5000));
+  ASSERT_EQ(::send(pbx, "first\r\n", 7, MSG_NOSIGNAL), 7);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sink.received == "first\r\n"; }, 5000));
+
+  sink.room = 0;
+  ASSERT_EQ(::send(pbx, "waiting\r\n", 9, MSG_NOSIGNAL), 9);
+  QTest::qWait(200);
+  EXPECT_EQ(sink.received, "first\r\n");
+  socket.SetMaxConnections(0);
+  EXPECT_EQ(socket.ConnectionCount(), 0);
+  EXPECT_EQ(sink.pushedLast, "waiting\r\n");
+  EXPECT_EQ(sink.received, "first\r\nwaiting\r\n");
+  ::close(pbx);
+}
+
 TEST_F(ReceiverFlowTest, PausedSerialReceiverKeepsThePortAndHoldsThePbxBack) {
   testing::TCollectingSink sink;
   testing::TPseudoTerminal pty;

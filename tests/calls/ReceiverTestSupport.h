@@ -2,6 +2,7 @@
 // operator's live log.
 #pragma once
 
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,7 +18,15 @@ class TCollectingSink final : public IReceivedDataSink {
     EXPECT_FALSE(bytes.empty());
     received += bytes;
   }
+  std::size_t Room() const override { return room; }
+  void PushLast(std::string_view bytes) override {
+    EXPECT_FALSE(bytes.empty());
+    received += bytes;
+    pushedLast += bytes;
+  }
+  std::size_t room = std::numeric_limits<std::size_t>::max();
   std::string received;
+  std::string pushedLast;  // also in received
 };
 
 // Attached to an operator messages service for its lifetime.
