@@ -69,6 +69,25 @@ std::vector<std::string> BuildDetailsQuery(const TCallsReportFilters& filters, I
   return lines;
 }
 
+std::vector<std::string> BuildDailyQuery(const TCallsReportFilters& filters, ITempTables* tables) {
+  std::vector<std::string> lines = BuildDetailsQuery(filters, tables, "group by 1 order by 1");
+  lines[1] = "floor(DATETIME) CALL_DAY, count(*) TOTAL_COUNT, sum(CHARGE) TOTAL_CHARGE";
+  for (std::size_t i = 2; i <= 16; ++i) lines[i].clear();
+  return lines;
+}
+
+std::vector<TDayFigures> ReadDailyFigures(db::TTransaction& transaction, const TCallsReportFilters& filters,
+                                          ITempTables* tables) {
+  db::TStatement query(transaction, QueryText(BuildDailyQuery(filters, tables)));
+  query.Execute();
+  std::vector<TDayFigures> days;
+  while (query.Fetch()) {
+    days.push_back({db::AsInteger(query.Field(0)).value_or(0), db::AsInteger(query.Field(1)).value_or(0),
+                    db::AsDouble(query.Field(2)).value_or(0)});
+  }
+  return days;
+}
+
 std::vector<std::string> BuildTotalsQuery(const TCallsReportFilters& filters, ITempTables* tables,
                                           const TSortGroupSetup& totals, bool dayTotals) {
   if (dayTotals && DayTotalsServe(filters, totals)) return BuildDayTotalsQuery(filters, tables, totals);

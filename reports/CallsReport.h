@@ -39,6 +39,17 @@ std::vector<std::string> BuildDetailsQuery(const TCallsReportFilters& filters, I
 // (BuildDayTotalsQuery); others still sum CALL.
 std::vector<std::string> BuildTotalsQuery(const TCallsReportFilters& filters, ITempTables* tables,
                                           const TSortGroupSetup& totals, bool dayTotals = false);
+// Calls and their charge per day of the end date/time, over the details'
+// filters: the day-by-day chart beside the details.
+struct TDayFigures {
+  std::int64_t day = 0;  // day number (common/), midnight of the day
+  std::int64_t calls = 0;
+  double charge = 0;
+};
+std::vector<std::string> BuildDailyQuery(const TCallsReportFilters& filters, ITempTables* tables);
+// Runs the daily query (one row per day with calls, in day order).
+std::vector<TDayFigures> ReadDailyFigures(db::TTransaction& transaction, const TCallsReportFilters& filters,
+                                          ITempTables* tables);
 std::vector<std::string> BuildInconsistencyQuery(const TCallsReportFilters& filters,
                                                  ITempTables* tables);
 // The query of a report type: details ordered by the details setup,

@@ -501,6 +501,14 @@
         <source>Others</source>
         <translation>Други</translation>
     </message>
+    <message>
+        <source>Calls and charge by day</source>
+        <translation>Разговори и сума по дни</translation>
+    </message>
+    <message>
+        <source>Charge</source>
+        <translation>Сума</translation>
+    </message>
 </context>
 <context>
     <name>ReportTexts</name>

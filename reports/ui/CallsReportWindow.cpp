@@ -107,7 +107,9 @@ TChildFormCallsInfo::TChildFormCallsInfo(db::TDatabase& database, runtime::TDBIn
   connect(worker_, &TReportWorker::TotalsReady, this, [this](TReportBatchPtr batch) {
     if (batch->generation != generation_) return;
     queryTotals_ = batch->totals;
+    days_ = batch->days;
     UpdateTotals();
+    UpdateChart();
   });
   connect(worker_, &TReportWorker::Failed, this, &TChildFormCallsInfo::OnFailed);
   connect(worker_, &TReportWorker::Progress, this, [this](int generation, qint64 rows) {
@@ -253,6 +255,7 @@ void TChildFormCallsInfo::Build() {
   connect(chartTotal_, &QComboBox::currentIndexChanged, this, &TChildFormCallsInfo::UpdateChart);
 
   auto* gridAndChart = new QSplitter(this);
+  gridAndChart_ = gridAndChart;
   gridAndChart->addWidget(grid_);
   gridAndChart->addWidget(chartPanel_);
   gridAndChart->setStretchFactor(0, 3);
@@ -1036,6 +1039,7 @@ void TChildFormCallsInfo::Refresh() {
   shownType_ = type_;
   shownTraffic_ = request->traffic;
   queryTotals_.reset();
+  days_.reset();
   traffic_.reset();
   grid_->Model().Clear();
   UpdateChart();
@@ -1123,6 +1127,16 @@ void TChildFormCallsInfo::UpdateChart() {
     chart = ui::TrafficChart(*traffic_);
   } else if (shownType_ == TReportType::kTotals && grid_->Model().columnCount() > 0 && grid_->Model().AtEnd()) {
     chart = ui::TotalsChart(grid_->Model().Table(), chartTotal_->currentData().toString().toStdString());
+  } else if (shownType_ == TReportType::kDetails && days_ && !days_->empty()) {
+    chart = ui::DailyChart(*days_);
+  }
+  // The details' many columns keep most of the width; their chart is a glance.
+  const bool small = shownType_ == TReportType::kDetails;
+  if (chart && small != smallChart_) {
+    smallChart_ = small;
+    const int width = gridAndChart_->width();
+    const int chartWidth = small ? chartView_->minimumWidth() : width * 2 / 5;
+    gridAndChart_->setSizes({width - chartWidth, chartWidth});
   }
   chartPanel_->setVisible(chart != nullptr);
   chartTotal_->parentWidget()->setVisible(shownType_ == TReportType::kTotals);

@@ -45,6 +45,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class QThread;
@@ -195,6 +196,9 @@ class TChildFormCallsInfo : public QWidget {
   int autoRefresh_ = 15;
   TDisplayFormats formats_;
   std::optional<TTotals> queryTotals_;
+  std::optional<std::vector<TDayFigures>> days_;  // the details' day-by-day chart
+  QSplitter* gridAndChart_ = nullptr;
+  bool smallChart_ = false;
   std::shared_ptr<const TTrafficResult> traffic_;  // of the traffic report shown
   TTrafficRequest shownTraffic_;
 

@@ -18,6 +18,8 @@
 #include <map>
 #include <set>
 
+#include "common/DateTime.h"
+
 
 namespace reports::ui {
 
@@ -152,6 +154,63 @@ QChart* TrafficChart(const TTrafficResult& result) {
   for (QLegendMarker* marker : chart->legend()->markers()) {
     if (marker->label().isEmpty()) marker->setVisible(false);
   }
+  chart->legend()->setAlignment(Qt::AlignBottom);
+  return chart;
+}
+
+QChart* DailyChart(const std::vector<TDayFigures>& days) {
+  auto* chart = new QChart;
+  chart->setTitle(QCoreApplication::translate("ReportChart", "Calls and charge by day"));
+  auto* calls = new QBarSet(QCoreApplication::translate("ReportChart", "Calls"));
+  calls->setColor(QColor(0x1f, 0x77, 0xb4));
+  calls->setBorderColor(calls->color());
+  auto* charge = new QLineSeries;
+  charge->setName(QCoreApplication::translate("ReportChart", "Charge"));
+  QPen pen(QColor(0xd6, 0x27, 0x28));
+  pen.setWidth(2);
+  charge->setPen(pen);
+  charge->setPointsVisible(true);  // a single day is a point, not a line
+  auto* xAxis = new QCategoryAxis;
+  xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  std::map<std::int64_t, const TDayFigures*> byDay;
+  for (const TDayFigures& day : days) byDay[day.day] = &day;
+  const std::int64_t first = byDay.empty() ? 0 : byDay.begin()->first;
+  const std::int64_t last = byDay.empty() ? -1 : byDay.rbegin()->first;
+  const int count = static_cast<int>(last - first + 1);
+  const int step = LabelStep(TTrafficPeriod::kDay, count);
+  double maxCharge = 0;
+  for (int index = 0; index < count; ++index) {
+    const auto found = byDay.find(first + index);
+    const double dayCalls = found == byDay.end() ? 0 : static_cast<double>(found->second->calls);
+    const double dayCharge = found == byDay.end() ? 0 : found->second->charge;
+    calls->append(dayCalls);
+    charge->append(index, dayCharge);
+    maxCharge = std::max(maxCharge, dayCharge);
+    if (index % step == 0) {
+      const common::TDateTimeParts parts = common::DecodeDateTime(static_cast<double>(first + index));
+      xAxis->append(QString("%1.%2").arg(parts.day, 2, 10, QChar('0')).arg(parts.month, 2, 10, QChar('0')), index);
+    }
+  }
+  auto* bars = new QBarSeries;
+  bars->append(calls);
+  chart->addSeries(bars);
+  chart->addSeries(charge);
+  xAxis->setRange(-0.5, std::max(count, 1) - 0.5);
+  chart->addAxis(xAxis, Qt::AlignBottom);
+  bars->attachAxis(xAxis);
+  charge->attachAxis(xAxis);
+  auto* callsAxis = new QValueAxis;
+  callsAxis->setLabelFormat("%.0f");
+  chart->addAxis(callsAxis, Qt::AlignLeft);
+  bars->attachAxis(callsAxis);
+  callsAxis->setMin(0);
+  callsAxis->applyNiceNumbers();
+  auto* chargeAxis = new QValueAxis;
+  chargeAxis->setLabelFormat("%.2f");
+  chargeAxis->setRange(0, maxCharge > 0 ? maxCharge * 1.1 : 1);
+  chargeAxis->applyNiceNumbers();
+  chart->addAxis(chargeAxis, Qt::AlignRight);
+  charge->attachAxis(chargeAxis);
   chart->legend()->setAlignment(Qt::AlignBottom);
   return chart;
 }

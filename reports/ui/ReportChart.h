@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 #include <string>
+#include <vector>
 
 #include "reports/CallsReport.h"
 #include "reports/Traffic.h"
@@ -24,6 +25,11 @@ QChart* TrafficChart(const TTrafficResult& result);
 // aggregates (TOTAL_CHARGE, TOTAL_COUNT, ...).
 inline constexpr std::size_t kChartTopRows = 20;
 QChart* TotalsChart(const TReportTable& table, const std::string& total);
+
+// The details' day-by-day chart: calls as bars, their charge as a line on an
+// axis of its own; days without calls between the first and the last show
+// as zero.
+QChart* DailyChart(const std::vector<TDayFigures>& days);
 
 // Renders the chart offscreen into a PNG file; false when it cannot be written.
 bool WriteChartPng(QChart* chart, const QString& path, QSize size = QSize(1200, 600));

@@ -112,6 +112,7 @@ void TReportWorker::SendTotals(const TReportRequest& request, int generation) {
     batch->totals = totals;
   }
   sums.Close();
+  batch->days = ReadDailyFigures(transaction, filters, &tables);
   transaction.Commit();
   emit TotalsReady(batch);
 }

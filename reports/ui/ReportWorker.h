@@ -30,6 +30,7 @@ struct TReportBatch {
   bool atEnd = false;
   std::optional<TTotals> totals;  // over every filtered call (details)
   std::shared_ptr<const TTrafficResult> traffic;  // the traffic report's numbers
+  std::optional<std::vector<TDayFigures>> days;   // per day (details, with the totals)
 };
 using TReportBatchPtr = std::shared_ptr<TReportBatch>;
 

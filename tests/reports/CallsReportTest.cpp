@@ -418,6 +418,45 @@ TEST_F(CallsReportTest, DayTotalsServeOnlyWhatTheyKeep) {
   EXPECT_TRUE(PrepareDayTotals(database_, filters_, totals_));
 }
 
+// The details' day-by-day chart: the calls and charge of each end day, as
+// the details rows of the same filters add up.
+TEST_F(CallsReportTest, DailyFiguresAddUpTheDetailsPerDay) {
+  const double day = reportstest::Day();
+  const std::function<void(TCallsReportFilters&)> setups[] = {
+      [](TCallsReportFilters&) {},
+      [](TCallsReportFilters& f) { f.FramePhonePrefix.SetOn(true); f.FramePhonePrefix.Add("012,O'Hara%"); },
+      [](TCallsReportFilters& f) { f.FrameTrunk.SetOn(true); f.FrameTrunk.Add("20"); },
+  };
+  for (std::size_t s = 0; s < std::size(setups); ++s) {
+    SCOPED_TRACE(s);
+    filters_ = TCallsReportFilters([this](std::string_view detail) { unexpected_.emplace_back(detail); });
+    filters_.FrameDateTime.SetInterval(day - 1, day + 2);
+    setups[s](filters_);
+    const TReportTable details = Run(TReportType::kDetails);
+    const int end = details.ColumnIndex("DATETIME");
+    const int charge = details.ColumnIndex("CHARGE");
+    std::map<std::int64_t, std::pair<std::int64_t, double>> expected;
+    for (const TRow& row : details.rows) {
+      auto& [calls, sum] = expected[static_cast<std::int64_t>(std::floor(*db::AsDouble(row[end])))];
+      ++calls;
+      sum += db::AsDouble(row[charge]).value_or(0);
+    }
+    ASSERT_FALSE(expected.empty());
+    db::TTransaction tr(database_, db::kReadCommitted);
+    TDbTempTables tables(database_);
+    const std::vector<TDayFigures> days = ReadDailyFigures(tr, filters_, &tables);
+    tr.Commit();
+    ASSERT_EQ(days.size(), expected.size());
+    auto want = expected.begin();
+    for (const TDayFigures& figures : days) {
+      EXPECT_EQ(figures.day, want->first);
+      EXPECT_EQ(figures.calls, want->second.first);
+      EXPECT_NEAR(figures.charge, want->second.second, 1e-9);
+      ++want;
+    }
+  }
+}
+
 TEST_F(CallsReportTest, OverlappingCalls) {
   struct TCase {
     int equal, different, overlap;

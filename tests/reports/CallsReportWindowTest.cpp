@@ -720,7 +720,16 @@ TEST_F(CallsReportWindowTest, TrafficWithItsChartExportsAsTheToolDoes) {
     auto* chart = window->findChild<QChartView*>("chartView");
     ASSERT_TRUE(grid && chartPanel && chart);
     Refresh(*window);
-    EXPECT_FALSE(chartPanel->isVisible());  // separate calls have no chart
+    // Separate calls get the calls and charge of each day once the totals come.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chartPanel->isVisible(); }, 5000));
+    EXPECT_FALSE(window->findChild<QWidget*>("ChartTotalRow")->isVisible());
+    EXPECT_EQ(chart->chart()->title(), "Calls and charge by day");
+    auto* dayBars = qobject_cast<QAbstractBarSeries*>(chart->chart()->series().value(0));
+    ASSERT_TRUE(dayBars);
+    double dayCalls = 0;
+    for (int i = 0; i < dayBars->barSets().front()->count(); ++i) dayCalls += dayBars->barSets().front()->at(i);
+    EXPECT_EQ(dayCalls, grid->model()->rowCount());
+    Shot(*window, "details-chart");
 
     window->SetReportType(TReportType::kTraffic);
     Wait(*window);
