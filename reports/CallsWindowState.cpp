@@ -34,6 +34,8 @@ TCallsMainState ReadCallsMain(const ILayoutStore& store) {
   state.extPinSheet = ReadInt(store, "ext_pin_sheet", 0, 1, 0);
   state.selectionSheet = ReadInt(store, "selection_sheet", 0, 3, 0);
   state.quantitySheet = ReadInt(store, "quantity_sheet", 0, 3, 0);
+  state.trafficPeriod = ReadInt(store, "traffic_period", 0, 2, 0);
+  state.trafficByTrunk = ReadInt(store, "traffic_by_trunk", 0, 1, 0) == 1;
   return state;
 }
 
@@ -44,6 +46,8 @@ void WriteCallsMain(const TCallsMainState& state, ILayoutStore& store) {
   store.Write(kCallsMain, "ext_pin_sheet", std::to_string(state.extPinSheet));
   store.Write(kCallsMain, "selection_sheet", std::to_string(state.selectionSheet));
   store.Write(kCallsMain, "quantity_sheet", std::to_string(state.quantitySheet));
+  store.Write(kCallsMain, "traffic_period", std::to_string(state.trafficPeriod));
+  store.Write(kCallsMain, "traffic_by_trunk", state.trafficByTrunk ? "1" : "0");
 }
 
 TReportMode RestoredMode(int stored, bool administrator) {

@@ -25,6 +25,8 @@ struct TCallsMainState {
   int extPinSheet = 0;     // 0 extension, 1 PIN code
   int selectionSheet = 0;  // phone, call type, circuit, trunk
   int quantitySheet = 0;   // call count, charge, duration, pulses
+  int trafficPeriod = 0;   // TTrafficPeriod, as stored: 0 hour, 1 day, 2 hour of the day
+  bool trafficByTrunk = false;
 
   bool operator==(const TCallsMainState&) const = default;
 };

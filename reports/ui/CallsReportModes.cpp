@@ -294,6 +294,8 @@ TCallsMainState TChildFormCallsInfo::RestoreState() {
   printOptions_.LoadState(ReadFilterStates(store, filters_, common::Today()));
   pageState_ = state;
   SelectPages(state);
+  trafficPeriod_->setCurrentIndex(std::max(0, trafficPeriod_->findData(state.trafficPeriod)));
+  trafficByTrunk_->setChecked(state.trafficByTrunk);
   // The first opening keeps the built-in layout.
   if (store.Read("SortGroup", "sort")) {
     TReportLayoutSetup layout = CurrentLayout();
@@ -313,6 +315,8 @@ void TChildFormCallsInfo::SaveState() {
   TCallsMainState state = PageState();
   state.reportType = static_cast<int>(type_);
   state.reportMode = mode_ == TReportMode::kNone ? 0 : static_cast<int>(mode_);
+  state.trafficPeriod = trafficPeriod_->currentData().toInt();
+  state.trafficByTrunk = trafficByTrunk_->isChecked();
   auto* own = dynamic_cast<runtime::TIBIniFile*>(&settings_);
   const bool autoUpdate = own && own->AutoUpdate();
   try {

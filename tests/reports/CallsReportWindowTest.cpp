@@ -22,6 +22,7 @@
 #include "reports/ui/FrameSimpleModeCalls.h"
 #include "reports/Formats.h"
 #include <QChart>
+#include <QCheckBox>
 #include <QChartView>
 #include <QAbstractBarSeries>
 #include <QBarSet>
@@ -584,6 +585,8 @@ TEST_F(CallsReportWindowTest, StateComesBackAfterReopening) {
     Wait(*window);
     ASSERT_TRUE(window->LoadPreset(std::filesystem::path(DT_PRESETS_DIR) / "Totals by PIN code.rpc"));
     Wait(*window);
+    window->findChild<QComboBox*>("cbTrafficPeriod")->setCurrentIndex(2);
+    window->findChild<QCheckBox*>("cbTrafficByTrunk")->setChecked(true);
     window->close();
   }
   EXPECT_EQ(settings_->ReadInteger("CallsMain", "report_mode", -1), 1);
@@ -596,6 +599,8 @@ TEST_F(CallsReportWindowTest, StateComesBackAfterReopening) {
     EXPECT_EQ(window->Filters().FrameExtensions.CheckedCodes(), (std::vector<std::string>{"101", "105"}));
     EXPECT_EQ(window->Filters().FramePhonePrefix.CheckedValues(), (std::vector<std::string>{"0123", "0400"}));
     EXPECT_EQ(window->TotalsSetup().SummedBy(), "PIN_CODE,PIN_NAME,PIN_GROUP");
+    EXPECT_EQ(window->findChild<QComboBox*>("cbTrafficPeriod")->currentIndex(), 2);
+    EXPECT_TRUE(window->findChild<QCheckBox*>("cbTrafficByTrunk")->isChecked());
     pages = window->findChild<QTabWidget*>("pages");
     EXPECT_EQ(pages->currentIndex(), quantitiesPage(pages));
     // Left in simple mode, the simple choices are what comes back.

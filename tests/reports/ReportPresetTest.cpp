@@ -356,13 +356,14 @@ namespace {
 TEST(CallsWindowStateTest, DamagedMainStateTakesDefaultsAndModesFallBack) {
   using reports::TCallsMainState;
   using reports::TReportMode;
-  TCallsMainState written{2, 1, 4, 1, 3, 2};
+  TCallsMainState written{2, 1, 4, 1, 3, 2, 2, true};
   reports::TIniText store;
   reports::WriteCallsMain(written, store);
   EXPECT_EQ(reports::ReadCallsMain(store), written);
 
   const auto damaged = reports::TIniText::Parse(
-      "[CallsMain]\nreport_type=7\nreport_mode=x\nmain_sheet=-1\next_pin_sheet= 1 \nselection_sheet=4\n");
+      "[CallsMain]\nreport_type=7\nreport_mode=x\nmain_sheet=-1\next_pin_sheet= 1 \nselection_sheet=4\n"
+      "traffic_period=3\ntraffic_by_trunk=yes\n");
   const TCallsMainState read = reports::ReadCallsMain(damaged);
   EXPECT_EQ(read.reportType, 0);
   EXPECT_EQ(read.reportMode, 0);
@@ -370,6 +371,8 @@ TEST(CallsWindowStateTest, DamagedMainStateTakesDefaultsAndModesFallBack) {
   EXPECT_EQ(read.extPinSheet, 1);
   EXPECT_EQ(read.selectionSheet, 0);
   EXPECT_EQ(read.quantitySheet, 0);  // missing
+  EXPECT_EQ(read.trafficPeriod, 0);
+  EXPECT_FALSE(read.trafficByTrunk);
 
   struct {
     int stored;
