@@ -21,6 +21,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "reports/CallsReport.h"
+#include "reports/TrafficReport.h"
 
 namespace {
 
@@ -240,6 +241,26 @@ void BM_RefreshReportData(benchmark::State& state) {
 }
 
 void BM_MonthTotalsByExtensionFromCalls(benchmark::State& state) { Run(state, kMonthTotalsFromCalls); }
+
+// The traffic of a month by hour (every call of the month read in order of
+// start and swept), starting on day {100, 335} of the year of calls: a
+// quarter of the way in, and the last month.
+void BM_MonthTrafficByHour(benchmark::State& state) {
+  db::TDatabase database(Database(state.range(0)));
+  reports::TCallsReportFilters filters;
+  const double day = kFirstDay + static_cast<double>(state.range(1));
+  filters.FrameDateTime.SetInterval(day, day + 30);
+  filters.SetReportType(reports::TReportType::kTraffic);
+  reports::TTrafficRequest request;
+  request.period = reports::TTrafficPeriod::kHour;
+  std::int64_t calls = 0;
+  for (auto _ : state) {
+    const reports::TTrafficResult result = reports::RunTraffic(database, filters, request);
+    calls = result.totals.calls;
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["calls"] = static_cast<double>(calls);
+}
 void BM_DayOverlaps(benchmark::State& state) { Run(state, kDayOverlaps); }
 
 // {calls, all rows}
@@ -248,6 +269,7 @@ BENCHMARK(BM_DayDetailsOneExtension) DT_REPORT_ARGS;
 BENCHMARK(BM_MonthTotalsByExtension)->ArgsProduct({{1000000, 10000000}, {1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MonthTotalsByExtensionFromCalls)->ArgsProduct({{1000000, 10000000}, {1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DayOverlaps) DT_REPORT_ARGS;
+BENCHMARK(BM_MonthTrafficByHour)->ArgsProduct({{1000000, 10000000}, {100, 335}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RefreshReportData)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // {trigger, calls}
 BENCHMARK(BM_CallWrites)->ArgsProduct({{0, 1}, {100000}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -30,9 +30,14 @@ struct TTrafficRequest {
   bool fromBound = true, toBound = true;
 };
 
-// The query of the calls: DATETIME, DURATION and TRUNK in order of start.
+// The queries of the calls: DATETIME, DURATION and TRUNK in order of start.
+// With both bounds, the calls are found through their end, which lies
+// within the interval and a day after it for all but the longest calls: the
+// `longCalls` query reads those (ending later still) and the sweep merges
+// both. Without the end range, the only index that orders by start is walked
+// from the first call ever stored.
 std::vector<std::string> BuildTrafficQuery(const TCallsReportFilters& filters, ITempTables* tables,
-                                           const TTrafficRequest& request);
+                                           const TTrafficRequest& request, bool longCalls = false);
 
 // Reads and sweeps the calls in a read-committed transaction of its own.
 // Stops early (with what was read) when cancel becomes true.

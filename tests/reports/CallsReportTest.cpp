@@ -11,6 +11,7 @@
 
 #include "reports/CallsReport.h"
 #include "reports/ReportLayout.h"
+#include "reports/TrafficReport.h"
 #include "tests/reports/CallsFixture.h"
 
 namespace reports {
@@ -455,6 +456,68 @@ TEST_F(CallsReportTest, DailyFiguresAddUpTheDetailsPerDay) {
       ++want;
     }
   }
+}
+
+// Calls far longer than a day still count where they run, and the calls are
+// reached through the end index, not by walking the start index from the
+// first call ever stored.
+TEST_F(CallsReportTest, TrafficFindsCallsLongerThanADayWithoutWalkingEveryCall) {
+  const double day = reportstest::Day();
+  {
+    db::TTransaction tr(database_, db::kReadCommitted);
+    db::TStatement insert(tr, "insert into CALL (DATETIME, DURATION, TRUNK) values (:DATETIME, :DURATION, :TRUNK)");
+    const struct {
+      double end;
+      int duration, trunk;
+    } longCalls[] = {{day + 4.5, 3 * 86400, 10}, {day + 6, 8 * 86400, 20}, {day + 1.25, 2 * 86400, 30}};
+    for (const auto& call : longCalls) {
+      insert.Set("DATETIME", call.end).Set("DURATION", call.duration).Set("TRUNK", call.trunk).Execute();
+    }
+    tr.Commit();
+  }
+  filters_.FrameDateTime.SetInterval(day, day + 2);
+  for (const bool byTrunk : {false, true}) {
+    SCOPED_TRACE(byTrunk);
+    // By trunk, a list long enough to go through a selection table.
+    filters_.FrameTrunk.SetOn(byTrunk);
+    if (byTrunk) filters_.FrameTrunk.Add("10,20,30,40");
+    TTrafficRequest request;
+    request.period = TTrafficPeriod::kHour;
+    request.byTrunk = byTrunk;
+    const TTrafficResult result = RunTraffic(database_, filters_, request);
+    // Every stored call, in order of start, counted over the same periods.
+    const std::int64_t from = DayNumberSeconds(day);
+    TTrafficCounter counter(request.period, byTrunk, from, from + 2 * 86400);
+    {
+      db::TTransaction tr(database_, db::kReadCommitted);
+      db::TStatement all(tr, std::string("select DATETIME, DURATION, TRUNK from CALL ") +
+                                 (byTrunk ? "where TRUNK in (10, 20, 30, 40) " : "") + "order by START_DATETIME");
+      all.Execute();
+      while (all.Fetch()) {
+        const std::int64_t end = DayNumberSeconds(*db::AsDouble(all.Field(0)));
+        counter.Add(end - db::AsInteger(all.Field(1)).value_or(0), end, db::AsInteger(all.Field(2)));
+      }
+      tr.Commit();
+    }
+    const TTrafficResult expected = counter.Finish();
+    EXPECT_EQ(TrafficTable(result).rows, TrafficTable(expected).rows);
+    EXPECT_EQ(result.totals.duration, expected.totals.duration);
+    EXPECT_EQ(result.totals.peak, expected.totals.peak);
+    EXPECT_GE(result.totals.peak, 3);  // the two long ones and c7 at midnight
+  }
+  db::TTransaction tr(database_, db::kReadCommitted);
+  TDbTempTables tables(database_);
+  // The calls of the interval through their end alone; the long ones may
+  // add the start index to the end's, never walk it in order.
+  for (const bool longCalls : {false, true}) {
+    db::TStatement query(tr, QueryText(BuildTrafficQuery(filters_, &tables, TTrafficRequest{}, longCalls)));
+    query.Prepare();
+    const std::string plan = query.Plan();
+    EXPECT_NE(plan.find("IX_CALL_DATETIME"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("ORDER"), std::string::npos) << plan;
+    if (!longCalls) EXPECT_EQ(plan.find("IX_CALL_START_DATETIME"), std::string::npos) << plan;
+  }
+  tr.Commit();
 }
 
 TEST_F(CallsReportTest, OverlappingCalls) {
