@@ -83,12 +83,41 @@ bool TGDM::CheckDatabaseFile() {
   if (fs::exists(databasePath_, ec)) return true;
   // A new installation ships its database as DIALTROVE.FDB.NEW beside the name it gets.
   const fs::path fresh = databasePath_ + ".NEW";
+  if (!commandLine_.Database && !fs::exists(fresh, ec) && paths_.Packaged) {
+    return CopyShippedDatabase();
+  }
   if (commandLine_.Database || !fs::exists(fresh, ec)) {
     questions_.Error("Database not found.");
     return false;
   }
   fs::rename(fresh, databasePath_, ec);
   if (ec) {
+    questions_.Error("Could not rename file.");
+    return false;
+  }
+  return true;
+}
+
+// The package ships the new database read-only under /usr: the first start
+// copies it into place, through a temporary name so that a copy cut short is
+// never taken for a database.
+bool TGDM::CopyShippedDatabase() {
+  std::error_code ec;
+  const fs::path shipped = paths_.NewDatabase();
+  if (!fs::exists(shipped, ec)) {
+    questions_.Error("Database not found.");
+    return false;
+  }
+  const fs::path partial = databasePath_ + ".copying";
+  fs::copy_file(shipped, partial, fs::copy_options::overwrite_existing, ec);
+  if (!ec) {
+    fs::permissions(partial, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                    fs::perm_options::replace, ec);
+  }
+  if (!ec) fs::rename(partial, databasePath_, ec);
+  if (ec) {
+    messages_.LiveLog(shipped.string() + " -> " + databasePath_ + ": " + ec.message());
+    fs::remove(partial, ec);
     questions_.Error("Could not rename file.");
     return false;
   }

@@ -89,6 +89,7 @@ class TGDM {
 
  private:
   bool CheckDatabaseFile();
+  bool CopyShippedDatabase();
   bool Connect();
   void UpdateSchema();
   std::string Describe(db::TStatement& statement, const std::string& code);

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<app::TSingleInstance> instance;
   try {
-    instance = std::make_unique<app::TSingleInstance>(paths.Logs() / "dialtrove.lock");
+    instance = std::make_unique<app::TSingleInstance>(paths.LockFile());
   } catch (const std::exception& error) {
     std::cerr << error.what() << "\n";
     return 1;

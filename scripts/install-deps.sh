@@ -11,6 +11,8 @@ packages=(
   firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird3.0-common
   libpcre2-dev libzip-dev zip unzip libssl-dev
   xvfb xauth
+  # the Debian package: dpkg-shlibdeps (dpkg-dev) while building it, checks of the result
+  dpkg-dev lintian desktop-file-utils
 )
 
 missing=()

@@ -68,7 +68,8 @@ const TToolCommandRegistrar kSetting(
     {"setting", "setting --db PATH [--user NAME] [--conf PATH] SECTION KEY [VALUE]",
      "Prints the stored setting (an empty line when there is none), or stores VALUE. Secrets "
      "(the terminals' login_pass) are stored sealed with the key of the installation's "
-     "dialtrove.conf: --conf PATH, else the one beside the database's data/ folder; without it "
+     "dialtrove.conf: --conf PATH, else the one beside the database's data/ folder (/etc/dialtrove's "
+     "for the data of the package); without it "
      "a secret is not stored.",
      &RunSetting});
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/AppPaths.h"
 #include "app/InstallConfig.h"
 
 namespace tool {
@@ -17,6 +18,10 @@ std::filesystem::path InstallationConfigOf(const std::string& database, const st
   if (!conf.empty()) return conf;
   if (!db::IsLocalDatabase(database)) return {};
   const std::filesystem::path folder = std::filesystem::absolute(database).parent_path();
+  // The packaged layout keeps the file in /etc, away from the data.
+  const app::TAppPaths paths = app::LocateInstallation();
+  std::error_code error;
+  if (paths.Packaged && std::filesystem::equivalent(folder, paths.Data(), error)) return paths.ConfigFile();
   return folder.parent_path() / "dialtrove.conf";
 }
 

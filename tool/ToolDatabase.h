@@ -13,7 +13,8 @@ namespace tool {
 std::string ToolUser(const std::string& given);
 
 // The installation file of a local database: conf when given, else the
-// dialtrove.conf of the installation whose data/ folder holds the file;
+// dialtrove.conf of the installation whose data/ folder holds the file (the
+// one in /etc for the data folder of the packaged layout);
 // empty for a database on another host.
 std::filesystem::path InstallationConfigOf(const std::string& database, const std::filesystem::path& conf = {});
 

@@ -86,7 +86,7 @@ bool InstallLanguage(const TCommandLine& commandLine, const TAppPaths& paths) {
   const bool bulgarian = language == TLanguage::kBulgarian;
   auto* translator = new QTranslator(QCoreApplication::instance());
   if (!translator->load(bulgarian ? QStringLiteral("dialtrove_bg") : QStringLiteral("dialtrove_en"),
-                        QString::fromStdString((paths.Home / "translations").string()))) {
+                        QString::fromStdString(paths.Translations().string()))) {
     delete translator;
     return false;
   }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/AppPaths.h"
 #include "app/CommandLine.h"
 #include "app/InstallConfig.h"
 #include "app/SingleInstance.h"
@@ -192,6 +193,69 @@ TEST(InstallConfigTest, ReadsKeysAndRefusesMalformedLines) {
   EXPECT_THROW(LoadInstallConfig(file), std::runtime_error);
   std::ofstream(file) << "engine = remote\n";
   EXPECT_THROW(LoadInstallConfig(file), std::runtime_error);
+}
+
+// Where each file is looked for, from the folder of the program file: an
+// installation folder keeps everything below it; a program in <prefix>/bin
+// beside <prefix>/lib/dialtrove/schemlift uses the packaged layout.
+TEST(AppPathsTest, LayoutFollowsTheProgramFolder) {
+  TempDir dir;
+  const fs::path r = dir.path;
+  const auto make = [](const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "x";
+  };
+  make(r / "usr" / "lib" / "dialtrove" / "schemlift");
+  make(r / "opt" / "dt" / "lib" / "dialtrove" / "schemlift");
+  make(r / "inst" / "bin" / "dialtrove");  // a folder named bin, but no lib/dialtrove beside it
+
+  struct TCase {
+    fs::path program;
+    bool packaged;
+    fs::path config, database, logs, tools, help, translations, newDatabase, lock;
+  };
+  const TCase cases[] = {
+      {r / "dist", false, r / "dist/dialtrove.conf", r / "dist/data/DIALTROVE.FDB", r / "dist/logs",
+       r / "dist/tools", r / "dist/help", r / "dist/translations", r / "dist/data/DIALTROVE.FDB.NEW",
+       r / "dist/logs/dialtrove.lock"},
+      {r / "inst/bin", false, r / "inst/bin/dialtrove.conf", r / "inst/bin/data/DIALTROVE.FDB",
+       r / "inst/bin/logs", r / "inst/bin/tools", r / "inst/bin/help", r / "inst/bin/translations",
+       r / "inst/bin/data/DIALTROVE.FDB.NEW", r / "inst/bin/logs/dialtrove.lock"},
+      // An unpacked package: etc/ and var/ beside its usr/, as / holds them for /usr.
+      {r / "usr/bin", true, r / "etc/dialtrove/dialtrove.conf", r / "var/lib/dialtrove/data/DIALTROVE.FDB",
+       r / "var/log/dialtrove", r / "usr/lib/dialtrove", r / "usr/share/doc/dialtrove/html",
+       r / "usr/share/dialtrove/translations", r / "usr/share/dialtrove/data/DIALTROVE.FDB.NEW",
+       r / "var/lib/dialtrove/dialtrove.lock"},
+      {r / "opt/dt/bin", true, r / "opt/dt/etc/dialtrove/dialtrove.conf",
+       r / "opt/dt/var/lib/dialtrove/data/DIALTROVE.FDB", r / "opt/dt/var/log/dialtrove",
+       r / "opt/dt/lib/dialtrove", r / "opt/dt/share/doc/dialtrove/html", r / "opt/dt/share/dialtrove/translations",
+       r / "opt/dt/share/dialtrove/data/DIALTROVE.FDB.NEW", r / "opt/dt/var/lib/dialtrove/dialtrove.lock"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.program.string());
+    const TAppPaths paths = LayoutOf(c.program);
+    EXPECT_EQ(paths.Packaged.has_value(), c.packaged);
+    EXPECT_EQ(paths.ConfigFile(), c.config);
+    EXPECT_EQ(paths.DefaultDatabase(), c.database);
+    EXPECT_EQ(paths.Logs(), c.logs);
+    EXPECT_EQ(paths.Tools(), c.tools);
+    EXPECT_EQ(paths.Help(), c.help);
+    EXPECT_EQ(paths.Translations(), c.translations);
+    EXPECT_EQ(paths.NewDatabase(), c.newDatabase);
+    EXPECT_EQ(paths.LockFile(), c.lock);
+    // The writable folders sit together: below the installation folder, or in var/lib.
+    EXPECT_EQ(paths.Dump().parent_path(), c.database.parent_path().parent_path());
+    EXPECT_EQ(paths.Archives().parent_path(), paths.Reports().parent_path());
+  }
+
+  // The packaged program makes its writable folders outside the read-only /usr.
+  const TAppPaths packaged = LayoutOf(r / "usr/bin");
+  packaged.CreateWritableFolders();
+  for (const char* folder : {"var/lib/dialtrove/data", "var/lib/dialtrove/dump", "var/lib/dialtrove/archives",
+                             "var/lib/dialtrove/reports", "var/log/dialtrove", "etc/dialtrove"}) {
+    EXPECT_TRUE(fs::is_directory(r / folder)) << folder;
+  }
+  EXPECT_FALSE(fs::exists(r / "usr/share/dialtrove"));
 }
 
 TEST(SingleInstanceTest, SecondHolderIsRefusedUntilTheFirstEnds) {
