@@ -35,6 +35,8 @@
 #include "common/ExecExtern.h"
 #include "pbx/CommandDrivers.h"
 #include "reports/CallsReport.h"
+#include "reports/ScheduleMail.h"
+#include "reports/ScheduleRunner.h"
 #include "runtime/Executor.h"
 #include "runtime/GuardianEvents.h"
 #include "runtime/GuardianThread.h"
@@ -135,6 +137,7 @@ struct TApplication::TModules {
   std::string recoveryLine;  // for "application.log" once start-up is done
   // Report statistics and daily totals brought up to date beside start-up.
   std::thread reportData;
+  std::unique_ptr<reports::TScheduleRunner> schedules;
 };
 
 TApplication::TApplication(const TAppPaths& paths, const TCommandLine& commandLine,
@@ -224,7 +227,19 @@ bool TApplication::Start() {
   applicationLog_.Write("done");
   if (!modules_->recoveryLine.empty()) applicationLog_.Write(modules_->recoveryLine);
   StartReportDataRefresh();
+  StartScheduledReports();
   return true;
+}
+
+void TApplication::StartScheduledReports() {
+  reports::TScheduleRunContext context;
+  context.reportsFolder = paths_.Reports();
+  context.logsFolder = paths_.Logs();
+  context.mail = reports::ScheduleMailQueue();
+  modules_->schedules = std::make_unique<reports::TScheduleRunner>(
+      modules_->gdm->ConnectParams(), std::move(context),
+      [this](const std::string& text) { messages_.LiveLog(text); });
+  modules_->schedules->Start();
 }
 
 void TApplication::StartReportDataRefresh() {
@@ -374,12 +389,16 @@ pbx::TCommandDrivers* TApplication::Drivers() const { return modules_->drivers.g
 calls::TRDM* TApplication::SerialReceiver() const { return modules_->serial.get(); }
 calls::TSocketReceiverDM* TApplication::SocketReceiver() const { return modules_->socket.get(); }
 calls::TInputBufferMonitor* TApplication::InputBufferMonitor() const { return modules_->monitor.get(); }
+reports::TScheduleRunner* TApplication::ScheduleRunner() const { return modules_->schedules.get(); }
 
 void TApplication::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   TModules& m = *modules_;
   if (m.reportData.joinable()) m.reportData.join();
+  // A report being made finishes first; it holds no call back meanwhile.
+  if (m.schedules) m.schedules->StopAndJoin();
+  m.schedules.reset();
   if (m.gdm) {
     runtime::TBusySection busy;
     applicationLog_.Write("Application shutting down... ", false);

@@ -33,6 +33,9 @@ class TADM;
 namespace pbx {
 class TCommandDrivers;
 }
+namespace reports {
+class TScheduleRunner;
+}
 
 namespace app {
 
@@ -84,6 +87,7 @@ class TApplication {
   calls::TRDM* SerialReceiver() const;
   calls::TSocketReceiverDM* SocketReceiver() const;
   calls::TInputBufferMonitor* InputBufferMonitor() const;
+  reports::TScheduleRunner* ScheduleRunner() const;
 
  private:
   struct TModules;
@@ -92,6 +96,7 @@ class TApplication {
   void CountDown(int seconds);
   void CreateModules();
   void StartReportDataRefresh();
+  void StartScheduledReports();
 
   TAppPaths paths_;
   TCommandLine commandLine_;

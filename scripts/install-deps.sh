@@ -11,6 +11,8 @@ packages=(
   firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird3.0-common
   libpcre2-dev libzip-dev zip unzip libssl-dev
   xvfb xauth
+  # scheduled reports: PDF pages read back in tests, a real SMTP server on 127.0.0.1
+  poppler-utils python3-aiosmtpd
 )
 
 missing=()
