@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "common/Clock.h"
+#include "reports/CallsReport.h"
 #include "reports/CallsWindowState.h"
 #include "reports/Formats.h"
 #include "reports/ReportFile.h"
@@ -35,6 +36,18 @@ constexpr const char* kSumByColumns[] = {"TEL_NUMBER", "EXT_CODE",  "EXT_GROUP",
                                          "PIN_GROUP",  "CIRCUIT",   "TRUNK",     "CALL_TYPE"};
 constexpr const char* kPeriods[] = {"today", "yesterday", "this-week", "last-week", "this-month", "last-month"};
 constexpr const char* kDays[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
 
 // How often the list shows the runner's latest results while the window is open.
 constexpr int kRefreshMs = 3000;
@@ -84,6 +97,8 @@ void TChildFormScheduledReports::Build() {
 
   auto* panel = new QGroupBox(tr("Schedule"), splitter);
   auto* form = new QFormLayout(panel);
+  // Only the texts take the width; the choices keep their own.
+  form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
   name_ = new QLineEdit(panel);
   name_->setObjectName("edName");
   name_->setMaxLength(100);
@@ -344,9 +359,18 @@ void TChildFormScheduledReports::UpdateControls() {
   try {
     TCallsReportFilters filters;
     ApplyFilterStates(filters_, filters);
-    for (const auto& [prefix, text] :
-         {std::pair<std::string, std::string>{"Extensions: ", filters.FrameExtensions.Describe()},
-          {"PIN codes: ", filters.FramePinCodes.Describe()}}) {
+    // The selections from their state texts: without the directory loaded
+    // the filters would not keep codes they do not know.
+    const auto stateOf = [this](std::string_view key) {
+      const std::string prefix = std::string(key) + "=";
+      for (const std::string& line : SplitLines(filters_)) {
+        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+      }
+      return std::string();
+    };
+    for (const auto& [prefix, key] : {std::pair<std::string, const char*>{"Extensions: ", "extension"},
+                                      {"PIN codes: ", "pin_code"}}) {
+      const std::string text = TExtsCodesSelect::Describe(stateOf(key));
       if (!text.empty()) words += prefix + text + "\n";
     }
     const std::vector<std::string> lines = filters.HeaderLines("");
@@ -359,9 +383,10 @@ void TChildFormScheduledReports::UpdateControls() {
 }
 
 bool TChildFormScheduledReports::Save() {
-  const TSchedule schedule = ReadControls();
+  TSchedule schedule = ReadControls();
   try {
-    editing_.id = SaveSchedule(links_.database, schedule, common::Now());
+    schedule.id = SaveSchedule(links_.database, schedule, common::Now());
+    editing_ = schedule;
   } catch (const TScheduleError& error) {
     links_.questions.Error(tr("The schedule was not saved: %1").arg(QString::fromStdString(error.what())).toStdString());
     return false;
@@ -398,6 +423,16 @@ void TChildFormScheduledReports::RunNow() {
 void TChildFormScheduledReports::TakeReportFilters() {
   TSettingsLayoutStore store(links_.settings);
   TCallsReportFilters filters;
+  // The selections keep only codes the directory knows.
+  try {
+    db::TTransaction transaction(links_.database, db::kReadCommitted);
+    LoadDirectory(transaction, false, filters.FrameExtensions);
+    LoadDirectory(transaction, true, filters.FramePinCodes);
+    transaction.Commit();
+  } catch (const std::exception& error) {
+    links_.questions.Error(error.what());
+    return;
+  }
   ReadFilterStates(store, filters, common::Today());
   filters_ = FilterStatesText(filters);
   UpdateControls();

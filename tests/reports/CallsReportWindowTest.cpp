@@ -869,6 +869,15 @@ TEST_F(CallsReportWindowTest, ToolPdfHasTheWindowsPages) {
   EXPECT_NE(toolPages.back().find("Totals: 132;"), std::string::npos) << toolPages.back();
   // The call of the night after the week is not in it.
   for (const std::string& page : toolPages) EXPECT_EQ(page.find("0999"), std::string::npos);
+  // Kept for looking at (pdftoppm), with a grouped layout beside it.
+  std::filesystem::copy_file(toolPdf, "/tmp/dialtrove-report-weekly.pdf",
+                             std::filesystem::copy_options::overwrite_existing);
+  const tooltest::TRun grouped = tooltest::RunProgram(
+      DT_TOOL, {"report", "--db", temp_.Path(), "--period", "last-week", "--now", "2026-03-09 07:00:00", "--preset",
+                std::string(DT_PRESETS_DIR) + "/Details grouped by extension.rpc", "--format", "pdf", "--out",
+                "/tmp/dialtrove-report-weekly-grouped.pdf"},
+      temp_.Folder());
+  EXPECT_EQ(grouped.status, 0) << grouped.err;
   database_ = temp_.Connect();
   settings_ = std::make_unique<runtime::TIBIniFile>(database_);
 }

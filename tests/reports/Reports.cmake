@@ -22,3 +22,8 @@ dt_add_test(SimpleModeTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/SimpleModeTest.cpp 
 dt_add_test(LUDEditTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/LUDEditTest.cpp LIBS dt_ui LABELS ui)
 dt_add_test(ReportChartTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/ReportChartTest.cpp LIBS dt_charts LABELS ui)
 dt_add_test(ScheduleRunnerTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/ScheduleRunnerTest.cpp LIBS dt_reportfiles LABELS db)
+dt_add_test(ScheduledReportsWindowTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/ScheduledReportsWindowTest.cpp
+  LIBS dt_ui Qt6::Test LABELS ui)
+if(TARGET ScheduledReportsWindowTest)
+  target_compile_definitions(ScheduledReportsWindowTest PRIVATE DT_PRESETS_DIR="${CMAKE_SOURCE_DIR}/reports/presets")
+endif()
