@@ -33,6 +33,9 @@ class TADM;
 namespace pbx {
 class TCommandDrivers;
 }
+namespace mail {
+class TMailSender;
+}
 
 namespace app {
 
@@ -84,6 +87,9 @@ class TApplication {
   calls::TRDM* SerialReceiver() const;
   calls::TSocketReceiverDM* SocketReceiver() const;
   calls::TInputBufferMonitor* InputBufferMonitor() const;
+  mail::TMailSender* MailSender() const;
+  // The installation's key for sealed settings (hex); empty before Start.
+  const std::string& SettingsKey() const;
 
  private:
   struct TModules;

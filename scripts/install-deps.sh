@@ -11,6 +11,8 @@ packages=(
   firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird3.0-common
   libpcre2-dev libzip-dev zip unzip libssl-dev
   xvfb xauth
+  # mail: SMTP through libcurl, and a real SMTP server for the tests
+  libcurl4-openssl-dev python3-aiosmtpd
 )
 
 missing=()
