@@ -32,6 +32,7 @@
 #include "calls/Receivers.h"
 #include "calls/SocketReceiverDM.h"
 #include "calls/SystemTime.h"
+#include "mail/MailSender.h"
 #include "common/ExecExtern.h"
 #include "pbx/CommandDrivers.h"
 #include "reports/CallsReport.h"
@@ -134,6 +135,7 @@ struct TApplication::TModules {
   std::unique_ptr<calls::TRDM> serial;
   std::unique_ptr<calls::TSocketReceiverDM> socket;
   std::unique_ptr<calls::TLineStatusThread> lineStatus;
+  std::unique_ptr<mail::TMailSender> mailSender;
   std::string recoveryLine;  // for "application.log" once start-up is done
   // Report statistics and daily totals brought up to date beside start-up.
   std::thread reportData;
@@ -289,6 +291,10 @@ void TApplication::CreateModules() {
         messages_.LiveLog(std::string(name) + ": " + std::string(text));
       });
   m.scheduler->Start();
+  // Mails queued by an earlier run go out now; a mail server that is away
+  // never holds anything else up.
+  m.mailSender = std::make_unique<mail::TMailSender>(m.gdm->Database().Params(), m.config.SettingsKey, messages_);
+  m.mailSender->Start();
   m.schedulerEvents = std::make_unique<calls::TSchedulerEvents>(*m.scheduler);
 
   pbx::TCommandDrivers& drivers = *m.drivers;
@@ -390,6 +396,8 @@ calls::TRDM* TApplication::SerialReceiver() const { return modules_->serial.get(
 calls::TSocketReceiverDM* TApplication::SocketReceiver() const { return modules_->socket.get(); }
 calls::TInputBufferMonitor* TApplication::InputBufferMonitor() const { return modules_->monitor.get(); }
 reports::TScheduleRunner* TApplication::ScheduleRunner() const { return modules_->schedules.get(); }
+mail::TMailSender* TApplication::MailSender() const { return modules_->mailSender.get(); }
+const std::string& TApplication::SettingsKey() const { return modules_->config.SettingsKey; }
 
 void TApplication::Shutdown() {
   if (shutDown_) return;
@@ -456,6 +464,7 @@ void TApplication::Shutdown() {
       if (m.scheduler) m.scheduler->StopAndJoin();
     });
     step([&] { m.schedulerEvents.reset(); });
+    step([&] { m.mailSender.reset(); });
     step([&] { m.scheduler.reset(); });
     step([&] {
       if (m.drivers) m.drivers->SaveQueues();

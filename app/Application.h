@@ -36,6 +36,9 @@ class TCommandDrivers;
 namespace reports {
 class TScheduleRunner;
 }
+namespace mail {
+class TMailSender;
+}
 
 namespace app {
 
@@ -88,6 +91,9 @@ class TApplication {
   calls::TSocketReceiverDM* SocketReceiver() const;
   calls::TInputBufferMonitor* InputBufferMonitor() const;
   reports::TScheduleRunner* ScheduleRunner() const;
+  mail::TMailSender* MailSender() const;
+  // The installation's key for sealed settings (hex); empty before Start.
+  const std::string& SettingsKey() const;
 
  private:
   struct TModules;

@@ -6,7 +6,7 @@
 
 namespace reports {
 
-// Empty while the program has no mail queue.
+// Puts the mail into the program's mail queue (mail/Mail.h), the report file attached.
 TMailQueue ScheduleMailQueue();
 
 }  // namespace reports

@@ -11,8 +11,10 @@ packages=(
   firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird3.0-common
   libpcre2-dev libzip-dev zip unzip libssl-dev
   xvfb xauth
-  # scheduled reports: PDF pages read back in tests, a real SMTP server on 127.0.0.1
-  poppler-utils python3-aiosmtpd
+  # mail: SMTP through libcurl, and a real SMTP server for the tests
+  libcurl4-openssl-dev python3-aiosmtpd
+  # scheduled reports: PDF pages read back in tests
+  poppler-utils
 )
 
 missing=()

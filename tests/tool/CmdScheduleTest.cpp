@@ -68,11 +68,25 @@ TEST_F(CmdScheduleTest, AddListRunRemove) {
             std::string::npos)
       << log;
 
-  // A mail without a mail queue is reported, and the run says it failed.
+  // The mail goes into the program's mail queue with the file attached; no folder copy.
   run = Schedule({"run", "Day", "--now", "2026-03-03 06:00:00"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("\t5\tdone; not mailed"), std::string::npos) << run.out;
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Day 2026-03-02 2026-03-02.csv\t5\tdone; mail queued\n");
   EXPECT_FALSE(std::filesystem::exists(temp_.Folder() / "reports" / "out" / "Day 2026-03-02 2026-03-02.csv"));
+  {
+    db::TDatabase database = temp_.Connect();
+    db::TTransaction tr(database, db::kReadCommitted);
+    db::TStatement queued(tr, "select ORIGIN, RECIPIENTS, SUBJECT, CONTENT from MAIL_QUEUE");
+    queued.Execute();
+    ASSERT_TRUE(queued.Fetch());
+    EXPECT_EQ(db::AsString(queued.Field("ORIGIN")), "schedule");
+    EXPECT_EQ(db::AsString(queued.Field("RECIPIENTS")), "a@example.com");
+    EXPECT_EQ(db::AsString(queued.Field("SUBJECT")), "Dialtrove report: Day 2026-03-02 - 2026-03-02");
+    EXPECT_NE(db::AsString(queued.Field("CONTENT")).find("Day 2026-03-02 2026-03-02.csv"), std::string::npos);
+    EXPECT_FALSE(queued.Fetch());
+    tr.Commit();
+    database.Close();
+  }
 
   run = Schedule({"list"});
   EXPECT_NE(run.out.find("\tfolder\t"), std::string::npos);
