@@ -25,5 +25,7 @@ dt_add_test(ScheduleRunnerTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/ScheduleRunnerT
 dt_add_test(ScheduledReportsWindowTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/ScheduledReportsWindowTest.cpp
   LIBS dt_ui Qt6::Test LABELS ui)
 if(TARGET ScheduledReportsWindowTest)
-  target_compile_definitions(ScheduledReportsWindowTest PRIVATE DT_PRESETS_DIR="${CMAKE_SOURCE_DIR}/reports/presets")
+  target_compile_definitions(ScheduledReportsWindowTest PRIVATE DT_PRESETS_DIR="${CMAKE_SOURCE_DIR}/reports/presets"
+    DT_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(ScheduledReportsWindowTest dt_translations)
 endif()

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTranslator>
 
 #include "reports/CallsReport.h"
 #include "reports/CallsWindowState.h"
@@ -140,6 +141,24 @@ TEST_F(ScheduledReportsWindowTest, MakesRunsAndRefusesSchedules) {
   EXPECT_EQ(sumBy->item(1)->checkState(), Qt::Checked);
   QTest::qWait(50);
   window->grab().save("/tmp/dialtrove-scheduled-reports.png");
+}
+
+// In Bulgarian every text of the panel is translated and fits.
+TEST_F(ScheduledReportsWindowTest, BulgarianTexts) {
+  QTranslator translator;
+  ASSERT_TRUE(translator.load("dialtrove_bg", DT_BUILD_DIR "/translations"));
+  QCoreApplication::installTranslator(&translator);
+  {
+    auto window = Open();
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Отчети по график"));
+    EXPECT_EQ(Find<QPushButton>(*window, "btnRunNow")->text(), QString::fromUtf8("Изпълни сега"));
+    EXPECT_EQ(Find<QComboBox>(*window, "cbPeriod")->currentText(), QString::fromUtf8("Миналата седмица"));
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+      EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    }
+    window->grab().save("/tmp/dialtrove-scheduled-reports-bg.png");
+  }
+  QCoreApplication::removeTranslator(&translator);
 }
 
 }  // namespace
