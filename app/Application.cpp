@@ -32,9 +32,12 @@
 #include "calls/Receivers.h"
 #include "calls/SocketReceiverDM.h"
 #include "calls/SystemTime.h"
+#include "mail/MailSender.h"
 #include "common/ExecExtern.h"
 #include "pbx/CommandDrivers.h"
 #include "reports/CallsReport.h"
+#include "reports/ScheduleMail.h"
+#include "reports/ScheduleRunner.h"
 #include "runtime/Executor.h"
 #include "runtime/GuardianEvents.h"
 #include "runtime/GuardianThread.h"
@@ -132,9 +135,11 @@ struct TApplication::TModules {
   std::unique_ptr<calls::TRDM> serial;
   std::unique_ptr<calls::TSocketReceiverDM> socket;
   std::unique_ptr<calls::TLineStatusThread> lineStatus;
+  std::unique_ptr<mail::TMailSender> mailSender;
   std::string recoveryLine;  // for "application.log" once start-up is done
   // Report statistics and daily totals brought up to date beside start-up.
   std::thread reportData;
+  std::unique_ptr<reports::TScheduleRunner> schedules;
 };
 
 TApplication::TApplication(const TAppPaths& paths, const TCommandLine& commandLine,
@@ -224,7 +229,19 @@ bool TApplication::Start() {
   applicationLog_.Write("done");
   if (!modules_->recoveryLine.empty()) applicationLog_.Write(modules_->recoveryLine);
   StartReportDataRefresh();
+  StartScheduledReports();
   return true;
+}
+
+void TApplication::StartScheduledReports() {
+  reports::TScheduleRunContext context;
+  context.reportsFolder = paths_.Reports();
+  context.logsFolder = paths_.Logs();
+  context.mail = reports::ScheduleMailQueue();
+  modules_->schedules = std::make_unique<reports::TScheduleRunner>(
+      modules_->gdm->ConnectParams(), std::move(context),
+      [this](const std::string& text) { messages_.LiveLog(text); });
+  modules_->schedules->Start();
 }
 
 void TApplication::StartReportDataRefresh() {
@@ -274,6 +291,10 @@ void TApplication::CreateModules() {
         messages_.LiveLog(std::string(name) + ": " + std::string(text));
       });
   m.scheduler->Start();
+  // Mails queued by an earlier run go out now; a mail server that is away
+  // never holds anything else up.
+  m.mailSender = std::make_unique<mail::TMailSender>(m.gdm->Database().Params(), m.config.SettingsKey, messages_);
+  m.mailSender->Start();
   m.schedulerEvents = std::make_unique<calls::TSchedulerEvents>(*m.scheduler);
 
   pbx::TCommandDrivers& drivers = *m.drivers;
@@ -374,12 +395,18 @@ pbx::TCommandDrivers* TApplication::Drivers() const { return modules_->drivers.g
 calls::TRDM* TApplication::SerialReceiver() const { return modules_->serial.get(); }
 calls::TSocketReceiverDM* TApplication::SocketReceiver() const { return modules_->socket.get(); }
 calls::TInputBufferMonitor* TApplication::InputBufferMonitor() const { return modules_->monitor.get(); }
+reports::TScheduleRunner* TApplication::ScheduleRunner() const { return modules_->schedules.get(); }
+mail::TMailSender* TApplication::MailSender() const { return modules_->mailSender.get(); }
+const std::string& TApplication::SettingsKey() const { return modules_->config.SettingsKey; }
 
 void TApplication::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   TModules& m = *modules_;
   if (m.reportData.joinable()) m.reportData.join();
+  // A report being made finishes first; it holds no call back meanwhile.
+  if (m.schedules) m.schedules->StopAndJoin();
+  m.schedules.reset();
   if (m.gdm) {
     runtime::TBusySection busy;
     applicationLog_.Write("Application shutting down... ", false);
@@ -437,6 +464,7 @@ void TApplication::Shutdown() {
       if (m.scheduler) m.scheduler->StopAndJoin();
     });
     step([&] { m.schedulerEvents.reset(); });
+    step([&] { m.mailSender.reset(); });
     step([&] { m.scheduler.reset(); });
     step([&] {
       if (m.drivers) m.drivers->SaveQueues();

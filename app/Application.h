@@ -33,6 +33,12 @@ class TADM;
 namespace pbx {
 class TCommandDrivers;
 }
+namespace reports {
+class TScheduleRunner;
+}
+namespace mail {
+class TMailSender;
+}
 
 namespace app {
 
@@ -84,6 +90,10 @@ class TApplication {
   calls::TRDM* SerialReceiver() const;
   calls::TSocketReceiverDM* SocketReceiver() const;
   calls::TInputBufferMonitor* InputBufferMonitor() const;
+  reports::TScheduleRunner* ScheduleRunner() const;
+  mail::TMailSender* MailSender() const;
+  // The installation's key for sealed settings (hex); empty before Start.
+  const std::string& SettingsKey() const;
 
  private:
   struct TModules;
@@ -92,6 +102,7 @@ class TApplication {
   void CountDown(int seconds);
   void CreateModules();
   void StartReportDataRefresh();
+  void StartScheduledReports();
 
   TAppPaths paths_;
   TCommandLine commandLine_;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -52,7 +53,10 @@ int main(int argc, char** argv) {
   if (window) {
     qapp = app::ui::MakeWindowApplication(argc, argv);
   } else {
-    qapp = std::make_unique<QCoreApplication>(argc, argv);
+    // Scheduled reports paint PDF pages, which need fonts and so a GUI
+    // application; the offscreen platform needs no display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qapp = std::make_unique<QGuiApplication>(argc, argv);
     QCoreApplication::setApplicationName("Dialtrove");
   }
 

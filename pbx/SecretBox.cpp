@@ -58,7 +58,8 @@ std::vector<unsigned char> Key(std::string_view keyHex) {
 }  // namespace
 
 bool IsSecretSetting(std::string_view section, std::string_view key) {
-  return (section == kDefinitySection || section == kSiemensSection) && key == "login_pass";
+  return ((section == kDefinitySection || section == kSiemensSection) && key == "login_pass") ||
+         (section == "Mail" && key == "password");
 }
 
 std::string MakeSecretKey() {

@@ -13,7 +13,8 @@ namespace pbx {
 
 inline constexpr std::string_view kSealedPrefix = "gcm1:";
 
-// Whether the setting is a secret kept sealed: the terminals' login passwords.
+// Whether the setting is a secret kept sealed: the terminals' login passwords
+// and the mail server's password.
 bool IsSecretSetting(std::string_view section, std::string_view key);
 
 // 32 random bytes as 64 hex digits: a new installation key.

@@ -5,7 +5,8 @@ target_sources(dt_logic PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ReportSetup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReportPreset.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CallsWindowState.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Traffic.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/Traffic.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReportPeriod.cpp)
 if(NOT DIALTROVE_LOGIC_ONLY)
   target_sources(dt_db PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/CallsReport.cpp
@@ -22,10 +23,11 @@ if(NOT DIALTROVE_LOGIC_ONLY)
     ${CMAKE_CURRENT_LIST_DIR}/ui/FrameSimpleModeCalls.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/LUDEdit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/ReportGrid.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ui/ReportPrintLayout.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/ReportPrintPreview.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/ReportTexts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/ScheduledReportsWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/ReportWorker.cpp)
-  target_link_libraries(dt_ui PUBLIC Qt6::PrintSupport dt_charts)
+  target_link_libraries(dt_ui PUBLIC Qt6::PrintSupport dt_charts dt_reportfiles)
   # The report's charts, a part of the windows layer of their own: the tool
   # draws them offscreen without linking every window.
   add_library(dt_charts STATIC ${CMAKE_CURRENT_LIST_DIR}/ui/ReportChart.cpp)
@@ -33,6 +35,21 @@ if(NOT DIALTROVE_LOGIC_ONLY)
   target_include_directories(dt_charts PUBLIC ${PROJECT_SOURCE_DIR})
   dt_warnings(dt_charts)
   set_target_properties(dt_ui PROPERTIES AUTOMOC ON)
+  # Report files without widgets: the printed pages and their PDF (Qt GUI
+  # only), the report a schedule or the tool asks for, the schedules and their
+  # runner. The program runs schedules whether it has windows or not, so the
+  # services layer links it.
+  find_package(Qt6 REQUIRED COMPONENTS Gui)
+  add_library(dt_reportfiles STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/ui/ReportPrintLayout.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ReportFile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Schedules.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScheduleRunner.cpp)
+  target_link_libraries(dt_reportfiles PUBLIC dt_db Qt6::Gui)
+  target_include_directories(dt_reportfiles PUBLIC ${PROJECT_SOURCE_DIR})
+  dt_warnings(dt_reportfiles)
+  target_link_libraries(dt_services PUBLIC dt_reportfiles)
+  target_sources(dt_services PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ScheduleMail.cpp)
 endif()
 # The report presets shipped with the program, in the installation's reports folder.
 file(GLOB dt_shipped_presets ${CMAKE_CURRENT_LIST_DIR}/presets/*.rpc)

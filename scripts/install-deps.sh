@@ -13,6 +13,10 @@ packages=(
   xvfb xauth
   # the Debian package: dpkg-shlibdeps (dpkg-dev) while building it, checks of the result
   dpkg-dev lintian desktop-file-utils
+  # mail: SMTP through libcurl, and a real SMTP server for the tests
+  libcurl4-openssl-dev python3-aiosmtpd
+  # scheduled reports: PDF pages read back in tests
+  poppler-utils
 )
 
 missing=()

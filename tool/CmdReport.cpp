@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <algorithm>
 #include <exception>
+#include <fstream>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <iostream>
@@ -11,10 +13,13 @@
 #include <set>
 #include <string>
 
+#include "common/Clock.h"
 #include "common/DateTime.h"
 #include "db/Database.h"
 #include "reports/CallsReport.h"
+#include "reports/ReportFile.h"
 #include "reports/ReportLayout.h"
+#include "reports/ReportPeriod.h"
 #include "reports/ReportPreset.h"
 #include "reports/TrafficReport.h"
 #include "reports/ui/ReportChart.h"
@@ -30,10 +35,12 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io);
 
 const TToolCommand kReportCommand{
     "report",
-     "report --db PATH [--user NAME] [--from DATETIME] [--to DATETIME] [--ext LIST] [--pin LIST] "
+     "report --db PATH [--user NAME] [--from DATETIME] [--to DATETIME] [--period P [--now DATETIME]] "
+     "[--ext LIST] [--pin LIST] "
      "[--phone PREFIX] [--type LIST] [--circuit LIST] [--trunk LIST] [--charge MIN:MAX] "
      "[--duration MIN:MAX] [--pulses MIN:MAX] [--totals COLUMN,...] [--inconsistencies] "
-     "[--preset FILE [--summed]] [--traffic hour|hour-of-day|day [--by trunk]] [--format txt|csv] [--chart FILE.png [--chart-total COLUMN]]",
+     "[--preset FILE [--summed]] [--traffic hour|hour-of-day|day [--by trunk]] [--format txt|csv|pdf] [--out FILE] "
+     "[--chart FILE.png [--chart-total COLUMN]]",
      "Prints the calls report: separate calls, totals summed by the named columns, or overlapping "
      "calls. Date-times yyyy-mm-dd hh:nn:ss on the calls' end; lists are comma texts; MIN or MAX "
      "may be empty; charge is with VAT, duration in seconds or as 1h,2m,5s. --preset lays the "
@@ -42,8 +49,11 @@ const TToolCommand kReportCommand{
      "prints the load of the lines per clock hour, day, or hour of the day over all days of the "
      "interval: calls started, seconds occupied, Erlang and the peak of calls open at once, per "
      "trunk with --by trunk; the totals line names the busy hour. Without --from or --to the "
-     "periods follow the calls on that side. txt is the report's text export, csv RFC 4180 with "
-     "the query's column names. --chart also draws the traffic (calls and peak as bars, Erlang as a "
+     "periods follow the calls on that side. --period today|yesterday|this-week|last-week|this-month|"
+     "last-month takes the interval instead, midnight to midnight on the calls' end, weeks Monday to "
+     "Sunday, counted from now or from --now. txt is the report's text export, csv RFC 4180 with "
+     "the query's column names, pdf the pages the report window exports (needs --out). --out FILE "
+     "writes the report to FILE instead of standard output. --chart also draws the traffic (calls and peak as bars, Erlang as a "
      "line) or the totals (one aggregate per row, default TOTAL_CHARGE: the 20 largest and the others) "
      "into a PNG file.",
      &RunReport};
@@ -105,15 +115,37 @@ void SetCodes(reports::TExtsCodesSelect& filter, const std::string& option, cons
   }
 }
 
-// Draws offscreen: the tool needs no display.
-bool WriteChart(const std::string& path, const std::function<QChart*()>& make) {
+// Charts and PDF pages are drawn offscreen: the tool needs no display.
+void EnsureGuiApplication() {
+  if (QCoreApplication::instance()) return;
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "dialtrove-tool";
   static char* argv[] = {name, nullptr};
-  std::unique_ptr<QApplication> application;
-  if (!QCoreApplication::instance()) application = std::make_unique<QApplication>(argc, argv);
+  // Kept to the end of the process: Qt's own clean-up at exit needs it.
+  new QApplication(argc, argv);
+}
+
+bool WriteChart(const std::string& path, const std::function<QChart*()>& make) {
+  EnsureGuiApplication();
   return reports::ui::WriteChartPng(make(), QString::fromStdString(path));
+}
+
+// To --out FILE, or standard output.
+bool Deliver(const std::string& bytes, std::map<std::string, std::string>& options, TToolIo& io) {
+  if (!options.count("--out")) {
+    io.out << bytes;
+    io.out.flush();
+    return true;
+  }
+  std::ofstream file(options["--out"], std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  if (!file) {
+    io.err << "dialtrove-tool report: --out: cannot write " << options["--out"] << "\n";
+    return false;
+  }
+  return true;
 }
 
 common::TDateTime DateTimeOption(const std::string& option, const std::string& text) {
@@ -130,7 +162,8 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
                                                 "--ext",    "--pin",      "--phone",  "--type",
                                                 "--circuit", "--trunk",   "--charge", "--duration",
                                                 "--pulses", "--totals",   "--format", "--preset",
-                                                "--traffic", "--by", "--chart", "--chart-total"};
+                                                "--traffic", "--by", "--chart", "--chart-total",
+                                                "--period", "--now", "--out"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--inconsistencies") {
       inconsistencies = true;
@@ -147,8 +180,38 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
   }
   if (!options.count("--db")) return UsageError(kReportCommand, io);
   const std::string format = options.count("--format") ? options["--format"] : "txt";
-  if (format != "txt" && format != "csv") {
-    io.err << "dialtrove-tool report: --format: expected txt or csv\n";
+  if (!reports::IsReportFormat(format)) {
+    io.err << "dialtrove-tool report: --format: expected txt, csv or pdf\n";
+    return 2;
+  }
+  if (format == "pdf" && !options.count("--out")) {
+    io.err << "dialtrove-tool report: --format pdf: only with --out FILE\n";
+    return 2;
+  }
+  std::optional<reports::TPeriodInterval> period;
+  if (options.count("--period")) {
+    const auto named = reports::ParseReportPeriod(options["--period"]);
+    if (!named) {
+      io.err << "dialtrove-tool report: --period: expected today, yesterday, this-week, last-week, this-month "
+                "or last-month\n";
+      return 2;
+    }
+    if (options.count("--from") || options.count("--to")) {
+      io.err << "dialtrove-tool report: --period: not with --from or --to\n";
+      return 2;
+    }
+    common::TDateTime now = common::Now();
+    if (options.count("--now")) {
+      const auto given = common::ParseDateTime(options["--now"]);
+      if (!given) {
+        io.err << "dialtrove-tool report: --now: expected yyyy-mm-dd hh:nn:ss\n";
+        return 2;
+      }
+      now = *given;
+    }
+    period = reports::PeriodInterval(*named, now);
+  } else if (options.count("--now")) {
+    io.err << "dialtrove-tool report: --now: only with --period\n";
     return 2;
   }
   if (inconsistencies && (options.count("--totals") || summed)) {
@@ -190,8 +253,8 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
     }
     trafficRequest.byTrunk = true;
   }
-  trafficRequest.fromBound = options.count("--from") > 0;
-  trafficRequest.toBound = options.count("--to") > 0;
+  trafficRequest.fromBound = options.count("--from") > 0 || options.count("--period") > 0;
+  trafficRequest.toBound = options.count("--to") > 0 || options.count("--period") > 0;
   const std::string chartTotal = options.count("--chart-total") ? options["--chart-total"] : "TOTAL_CHARGE";
   if (options.count("--chart")) {
     if (!traffic && !options.count("--totals") && !summed) {
@@ -244,8 +307,12 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
     }
     reports::TReportType type = reports::TReportType::kDetails;
     try {
-      const double from = options.count("--from") ? DateTimeOption("--from", options["--from"]) : 0.0;
-      const double to = options.count("--to") ? DateTimeOption("--to", options["--to"]) : 2958466.0;
+      double from = options.count("--from") ? DateTimeOption("--from", options["--from"]) : 0.0;
+      double to = options.count("--to") ? DateTimeOption("--to", options["--to"]) : 2958466.0;
+      if (period) {
+        from = period->from;
+        to = period->to;
+      }
       filters.FrameDateTime.SetInterval(from, to);
       if (options.count("--ext")) SetCodes(filters.FrameExtensions, "--ext", options["--ext"]);
       if (options.count("--pin")) SetCodes(filters.FramePinCodes, "--pin", options["--pin"]);
@@ -285,16 +352,12 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
     if (traffic) {
       const reports::TTrafficResult result = reports::RunTraffic(database, filters, trafficRequest);
       const reports::TReportTable table = reports::TrafficTable(result);
-      if (format == "csv") {
-        io.out << reports::CsvText(table);
-      } else {
-        reports::TLayoutInput input;
-        input.headerLines = filters.HeaderLines(reports::TrafficTitle(trafficRequest));
-        input.formats = formats;
-        input.summaryText = reports::TrafficTotalsText(result);
-        io.out << reports::ExportText(reports::BuildLayout(table, input));
-      }
-      io.out.flush();
+      if (format == "pdf") EnsureGuiApplication();
+      reports::TLayoutInput input;
+      input.headerLines = filters.HeaderLines(reports::TrafficTitle(trafficRequest));
+      input.formats = formats;
+      input.summaryText = reports::TrafficTotalsText(result);
+      if (!Deliver(reports::RenderReport(table, input, format), options, io)) return 1;
       if (options.count("--chart") &&
           !WriteChart(options["--chart"], [&] { return reports::ui::TrafficChart(result); })) {
         io.err << "dialtrove-tool report: --chart: cannot write " << options["--chart"] << "\n";
@@ -315,9 +378,7 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
         database, filters, type, details, totals, nullptr, nullptr,
         [&](std::string_view detail) { unexpected.emplace_back(detail); });
     for (const std::string& detail : unexpected) io.err << "dialtrove-tool report: " << detail << "\n";
-    if (format == "csv") {
-      io.out << reports::CsvText(table);
-    } else {
+    {
       reports::TLayoutInput input;
       input.headerLines = filters.HeaderLines("");
       input.type = type;
@@ -330,9 +391,9 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
       }
       if (type == reports::TReportType::kDetails) input.groupColumns = details.GroupBy();
       if (type == reports::TReportType::kTotals) input.groupColumns = totals.GroupBy();
-      io.out << reports::ExportText(reports::BuildLayout(table, input));
+      if (format == "pdf") EnsureGuiApplication();
+      if (!Deliver(reports::RenderReport(table, input, format), options, io)) return 1;
     }
-    io.out.flush();
     if (options.count("--chart") &&
         !WriteChart(options["--chart"], [&] { return reports::ui::TotalsChart(table, chartTotal); })) {
       io.err << "dialtrove-tool report: --chart: cannot write " << options["--chart"] << "\n";

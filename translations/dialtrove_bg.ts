@@ -763,6 +763,14 @@
         <source>Halt/resume processing of terminal command queue.</source>
         <translation>Спиране/продължаване на опашката с команди на терминала.</translation>
     </message>
+    <message>
+        <source>Scheduled Reports...</source>
+        <translation>Отчети по график...</translation>
+    </message>
+    <message>
+        <source>Reports made on their own and sent by mail or to a folder.</source>
+        <translation>Отчети, които се правят сами и се изпращат по пощата или в папка.</translation>
+    </message>
 </context>
 <context>
     <name>TWindowQuestions</name>
@@ -3175,6 +3183,233 @@ Cancel to see the stored values, then edit them again.</source>
     <message>
         <source>%1 calls in the interval, %2 with a new price. Money left: %3 extensions by %4, %5 PIN codes by %6.</source>
         <translation>%1 разговора в периода, %2 с нова цена. Оставащи суми: %3 вътрешни номера с %4, %5 ПИН кода с %6.</translation>
+    </message>
+</context>
+<context>
+    <name>reports::TChildFormScheduledReports</name>
+    <message>
+        <source>Scheduled Reports</source>
+        <translation>Отчети по график</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Име</translation>
+    </message>
+    <message>
+        <source>Report</source>
+        <translation>Отчет</translation>
+    </message>
+    <message>
+        <source>Period</source>
+        <translation>Период</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Формат</translation>
+    </message>
+    <message>
+        <source>Runs</source>
+        <translation>Изпълнява се</translation>
+    </message>
+    <message>
+        <source>Last run</source>
+        <translation>Последно изпълнение</translation>
+    </message>
+    <message>
+        <source>Last result</source>
+        <translation>Последен резултат</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Нов</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Изтрий</translation>
+    </message>
+    <message>
+        <source>Run now</source>
+        <translation>Изпълни сега</translation>
+    </message>
+    <message>
+        <source>Makes the report now for the period as seen from now and delivers it.</source>
+        <translation>Прави отчета сега за периода, гледан от този момент, и го изпраща.</translation>
+    </message>
+    <message>
+        <source>Schedule</source>
+        <translation>График</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Име:</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Подробен</translation>
+    </message>
+    <message>
+        <source>Totals by the checked columns</source>
+        <translation>Суми по отметнатите колони</translation>
+    </message>
+    <message>
+        <source>Preset, details</source>
+        <translation>Конфигурация, подробен</translation>
+    </message>
+    <message>
+        <source>Preset, totals</source>
+        <translation>Конфигурация, суми</translation>
+    </message>
+    <message>
+        <source>Report:</source>
+        <translation>Отчет:</translation>
+    </message>
+    <message>
+        <source>Sum by:</source>
+        <translation>Сумиране по:</translation>
+    </message>
+    <message>
+        <source>Take from the calls report</source>
+        <translation>Вземи от отчета за разговорите</translation>
+    </message>
+    <message>
+        <source>Uses the filters the calls report window had when it was last closed; its interval is replaced by the period.</source>
+        <translation>Използва филтрите на прозореца за разговорите при последното му затваряне; интервалът се заменя с периода.</translation>
+    </message>
+    <message>
+        <source>No filters</source>
+        <translation>Без филтри</translation>
+    </message>
+    <message>
+        <source>Filters:</source>
+        <translation>Филтри:</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Днес</translation>
+    </message>
+    <message>
+        <source>Yesterday</source>
+        <translation>Вчера</translation>
+    </message>
+    <message>
+        <source>This week</source>
+        <translation>Тази седмица</translation>
+    </message>
+    <message>
+        <source>Last week</source>
+        <translation>Миналата седмица</translation>
+    </message>
+    <message>
+        <source>This month</source>
+        <translation>Този месец</translation>
+    </message>
+    <message>
+        <source>Last month</source>
+        <translation>Миналия месец</translation>
+    </message>
+    <message>
+        <source>Period:</source>
+        <translation>Период:</translation>
+    </message>
+    <message>
+        <source>PDF document</source>
+        <translation>PDF документ</translation>
+    </message>
+    <message>
+        <source>CSV for spreadsheets</source>
+        <translation>CSV за електронни таблици</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Текст</translation>
+    </message>
+    <message>
+        <source>Format:</source>
+        <translation>Формат:</translation>
+    </message>
+    <message>
+        <source>Daily</source>
+        <translation>Всеки ден</translation>
+    </message>
+    <message>
+        <source>Weekly, on</source>
+        <translation>Всяка седмица, в</translation>
+    </message>
+    <message>
+        <source>Monthly, on day</source>
+        <translation>Всеки месец, на</translation>
+    </message>
+    <message>
+        <source>Monday</source>
+        <translation>понеделник</translation>
+    </message>
+    <message>
+        <source>Tuesday</source>
+        <translation>вторник</translation>
+    </message>
+    <message>
+        <source>Wednesday</source>
+        <translation>сряда</translation>
+    </message>
+    <message>
+        <source>Thursday</source>
+        <translation>четвъртък</translation>
+    </message>
+    <message>
+        <source>Friday</source>
+        <translation>петък</translation>
+    </message>
+    <message>
+        <source>Saturday</source>
+        <translation>събота</translation>
+    </message>
+    <message>
+        <source>Sunday</source>
+        <translation>неделя</translation>
+    </message>
+    <message>
+        <source>at</source>
+        <translation>в</translation>
+    </message>
+    <message>
+        <source>Runs:</source>
+        <translation>Изпълнява се:</translation>
+    </message>
+    <message>
+        <source>Mail addresses separated by commas; empty: no mail</source>
+        <translation>Адреси за поща, разделени със запетаи; празно: без поща</translation>
+    </message>
+    <message>
+        <source>Mail to:</source>
+        <translation>Поща до:</translation>
+    </message>
+    <message>
+        <source>Keep a copy in the reports/out folder</source>
+        <translation>Пази копие в папката reports/out</translation>
+    </message>
+    <message>
+        <source>Last result:</source>
+        <translation>Последен резултат:</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Запиши</translation>
+    </message>
+    <message>
+        <source>None: every call of the period</source>
+        <translation>Няма: всички разговори за периода</translation>
+    </message>
+    <message>
+        <source>The schedule was not saved: %1</source>
+        <translation>Графикът не е записан: %1</translation>
+    </message>
+    <message>
+        <source>Delete the schedule &quot;%1&quot;?</source>
+        <translation>Да изтрия ли графика „%1“?</translation>
+    </message>
+    <message>
+        <source>Running...</source>
+        <translation>Изпълнява се...</translation>
     </message>
 </context>
 </TS>

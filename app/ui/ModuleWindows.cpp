@@ -15,6 +15,7 @@
 #include "pbx/CDM.h"
 #include "reports/ui/CallsReportWindow.h"
 #include "reports/ui/ChildFormDirectory.h"
+#include "reports/ui/ScheduledReportsWindow.h"
 #include "tariff/ui/TariffScriptWindow.h"
 
 namespace app::ui {
@@ -99,6 +100,18 @@ TModuleWindows::TModuleWindows(TMainForm& form, TModuleWindowLinks links)
     links_.adm->SetListChanged([this](const std::string& checksum) {
       if (archives_) archives_->Refresh(checksum);
     });
+  }
+
+  if (links_.database && links_.settings && links_.questions) {
+    form.AddChildWindowAction(
+        "aScheduledReports", tr("Scheduled Reports..."),
+        tr("Reports made on their own and sent by mail or to a folder."), QKeySequence(),
+        [this](QWidget* parent) -> QWidget* {
+          return new reports::TChildFormScheduledReports(
+              reports::TScheduledReportsLinks{*links_.database, *links_.settings, *links_.questions,
+                                              links_.reportsFolder, links_.runScheduleNow},
+              parent);
+        });
   }
 
   if (links_.database && links_.schemaHolder && links_.messages && links_.questions) {

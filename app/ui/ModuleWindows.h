@@ -61,6 +61,8 @@ struct TModuleWindowLinks {
   std::filesystem::path logFolder;
   std::filesystem::path reportsFolder;  // the report presets
   std::filesystem::path dumpFolder;     // the day files
+  // Asks the program's report runner to run a schedule now; empty: no runner.
+  std::function<void(const std::string& name)> runScheduleNow;
   std::function<bool()> isReporter;
   reports::TScheduleLimitCheck scheduleLimitCheck;
   archive::TADM* adm = nullptr;

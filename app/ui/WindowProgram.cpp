@@ -19,6 +19,7 @@
 #include "calls/BUDM.h"
 #include "calls/ui/CallStringSchemaWindow.h"
 #include "pbx/CommandDrivers.h"
+#include "reports/ScheduleRunner.h"
 #include "tariff/ui/TariffScriptWindow.h"
 #include "app/ui/WindowQuestions.h"
 #include "runtime/Executor.h"
@@ -162,6 +163,9 @@ int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,
       windows.logFolder = paths.Logs();
       windows.reportsFolder = paths.Reports();
       windows.dumpFolder = paths.Dump();
+      if (reports::TScheduleRunner* runner = application.ScheduleRunner()) {
+        windows.runScheduleNow = [runner](const std::string& name) { runner->RunNow(name); };
+      }
       windows.isReporter = [role] { return role && role->IsReporter(); };
       if (calls::TBUDM* limits = application.Limits()) {
         windows.scheduleLimitCheck = [limits](common::TDateTime due) { limits->ScheduleLimitCheck(due); };

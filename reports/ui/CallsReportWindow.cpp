@@ -1195,13 +1195,9 @@ bool TChildFormCallsInfo::WriteText(const std::string& path) {
 }
 
 bool TChildFormCallsInfo::WritePdf(const std::string& path) {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(path));
-  printer.setPageOrientation(QPageLayout::Landscape);
-  TReportPrintLayout layout(Layout(false), printOptions_);
-  layout.Print(printer);
-  return QFile::exists(QString::fromStdString(path));
+  if (WriteReportPdf(path, Layout(false), printOptions_)) return true;
+  questions_.Error(tr("Cannot write %1").arg(QString::fromStdString(path)).toStdString());
+  return false;
 }
 
 void TChildFormCallsInfo::PrintPreview() {

@@ -1,9 +1,11 @@
 #include "reports/ui/ReportPrintLayout.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFontMetricsF>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
+#include <QPdfWriter>
 
 #include <memory>
 
@@ -194,28 +196,42 @@ void TReportPrintLayout::PaintPage(QPainter& painter, int page) const {
   painter.restore();
 }
 
-void TReportPrintLayout::Print(QPrinter& printer) {
-  const QRectF area = printer.pageLayout().paintRectPixels(printer.resolution());
-  Paginate(area.size(), printer.resolution());
-  QPainter painter(&printer);
+void TReportPrintLayout::Print(QPagedPaintDevice& device) {
+  const double dpi = device.logicalDpiY();
+  const QRectF area = device.pageLayout().paintRectPixels(static_cast<int>(dpi));
+  Paginate(area.size(), dpi);
+  QPainter painter(&device);
   for (int page = 0; page < PageCount(); ++page) {
-    if (page > 0) printer.newPage();
+    if (page > 0) device.newPage();
     PaintPage(painter, page);
   }
 }
 
-void ShowPrintPreview(QWidget* parent, const TReportLayout& layout, const TPrintOptions& options,
-                      QPageLayout::Orientation orientation) {
-  auto print = std::make_shared<TReportPrintLayout>(layout, options);
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setPageOrientation(orientation);
-  QPrintPreviewDialog dialog(&printer, parent);
-  dialog.setObjectName("PrintPreview");
-  dialog.setWindowTitle(QString::fromStdString(
-      "Dialtrove: " + (layout.headerLines.empty() ? std::string() : layout.headerLines.front())));
-  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                   [print](QPrinter* target) { print->Print(*target); });
-  dialog.exec();
+QByteArray ReportPdf(const TReportLayout& layout, const TPrintOptions& options,
+                     QPageLayout::Orientation orientation) {
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly)) return {};
+    QPdfWriter writer(&buffer);
+    writer.setResolution(1200);
+    writer.setCreator("Dialtrove");
+    writer.setTitle(QString::fromStdString(layout.headerLines.empty() ? std::string() : layout.headerLines.front()));
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(10, 10, 10, 10),
+                                     QPageLayout::Millimeter));
+    TReportPrintLayout print(layout, options);
+    print.Print(writer);
+  }
+  return bytes;
+}
+
+bool WriteReportPdf(const std::string& path, const TReportLayout& layout, const TPrintOptions& options,
+                    QPageLayout::Orientation orientation) {
+  const QByteArray bytes = ReportPdf(layout, options, orientation);
+  if (bytes.isEmpty()) return false;
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return file.write(bytes) == bytes.size() && file.flush();
 }
 
 }  // namespace reports

@@ -3,8 +3,13 @@
 // bands for outer groups, detail lines in columns sized by their display
 // widths, the totals line and page numbers. One class serves the printer,
 // the print preview, PDF files and images.
+//
+// The layout and the PDF need Qt GUI only (fonts and a painter), not the
+// widgets: the tool and the scheduled reports make PDFs without a display,
+// on any thread, once a QGuiApplication exists.
 #pragma once
 
+#include <QByteArray>
 #include <QFont>
 #include <QPageLayout>
 #include <QSizeF>
@@ -13,8 +18,8 @@
 
 #include "reports/ReportLayout.h"
 
+class QPagedPaintDevice;
 class QPainter;
-class QPrinter;
 class QWidget;
 
 namespace reports {
@@ -38,8 +43,8 @@ class TReportPrintLayout {
   int PageCount() const { return static_cast<int>(pages_.size()); }
   // Paints one page (0-based) with the painter's origin at the printable area.
   void PaintPage(QPainter& painter, int page) const;
-  // Paginates for the printer and paints every page.
-  void Print(QPrinter& printer);
+  // Paginates for the printer (or PDF writer) and paints every page.
+  void Print(QPagedPaintDevice& device);
 
  private:
   enum TPart { kTitle, kBand };
@@ -60,7 +65,17 @@ class TReportPrintLayout {
   std::vector<double> columnX_;  // left edges, plus the right edge
 };
 
-// The print preview of a layout, from which the user prints; titled with the
+// The PDF of a layout: A4 with margins of 10 mm, at 1200 dpi. The window's
+// "Export to PDF...", dialtrove-tool and the scheduled reports all make their
+// pages here. Empty when the pages could not be made.
+QByteArray ReportPdf(const TReportLayout& layout, const TPrintOptions& options,
+                     QPageLayout::Orientation orientation = QPageLayout::Landscape);
+// ReportPdf written to a file; false when it could not be made or written.
+bool WriteReportPdf(const std::string& path, const TReportLayout& layout, const TPrintOptions& options,
+                    QPageLayout::Orientation orientation = QPageLayout::Landscape);
+
+// The print preview of a layout (a widget: in the windows layer,
+// ReportPrintPreview.cpp), from which the user prints; titled with the
 // program's name and the first header line. Modal.
 void ShowPrintPreview(QWidget* parent, const TReportLayout& layout, const TPrintOptions& options,
                       QPageLayout::Orientation orientation);

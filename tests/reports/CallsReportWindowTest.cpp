@@ -21,6 +21,7 @@
 #include "reports/ui/LUDEdit.h"
 #include "reports/ui/FrameSimpleModeCalls.h"
 #include "reports/Formats.h"
+#include "reports/ReportPeriod.h"
 #include <QChart>
 #include <QCheckBox>
 #include <QChartView>
@@ -800,3 +801,100 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+namespace reports {
+namespace {
+
+// Each page's text of a PDF, read back by poppler's pdftotext, in reading
+// order with each run of blanks made one (the columns' exact places follow
+// the window's column widths).
+std::vector<std::string> PdfPages(const std::filesystem::path& pdf, const std::filesystem::path& folder) {
+  const tooltest::TRun info = tooltest::RunProgram("/usr/bin/pdfinfo", {pdf.string()}, folder);
+  const std::size_t at = info.out.find("Pages:");
+  if (info.status != 0 || at == std::string::npos) return {};
+  const int count = std::stoi(info.out.substr(at + 6));
+  std::vector<std::string> pages;
+  for (int page = 1; page <= count; ++page) {
+    const tooltest::TRun text = tooltest::RunProgram(
+        "/usr/bin/pdftotext", {"-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), "-"}, folder);
+    std::string words;
+    for (const char c : text.out) {
+      const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\f';
+      if (!blank) words += c;
+      else if (!words.empty() && words.back() != ' ') words += ' ';
+    }
+    pages.push_back(words);
+  }
+  return pages;
+}
+
+// The tool's PDF of a period has the pages the window exports for the same
+// interval: the title block, the column headings, every call, the totals
+// line and the page numbers, page for page.
+TEST_F(CallsReportWindowTest, ToolPdfHasTheWindowsPages) {
+  {
+    // Enough calls in the week for several pages.
+    db::TTransaction tr(database_, db::kReadCommitted);
+    db::TStatement insert(tr,
+                          "insert into CALL (DATETIME, DURATION, TEL_NUMBER, RAW_CHARGE, VAT, EXT_CODE) values "
+                          "(:DATETIME, :DURATION, :TEL, 0.5, 0.1, '101')");
+    for (int i = 0; i < 120; ++i) {
+      insert.Set("DATETIME", reportstest::Day() + 2 + i / 200.0).Set("DURATION", 30 + i).Set("TEL", "08" + std::to_string(i));
+      insert.Execute();
+    }
+    // Ends at the midnight after the week: the next week's.
+    insert.Set("DATETIME", reportstest::Day() + 7).Set("DURATION", 5).Set("TEL", "0999").Execute();
+    tr.Commit();
+  }
+  const TPeriodInterval week = PeriodInterval(TReportPeriod::kLastWeek, *common::ParseDateTime("2026-03-09 07:00:00"));
+  const std::filesystem::path windowPdf = temp_.Folder() / "window.pdf";
+  {
+    auto window = Open();
+    window->Filters().FrameDateTime.SetInterval(week.from, week.to);
+    window->WriteControls();
+    Refresh(*window);
+    bool exported = false;
+    window->WithAllRows([&] { exported = window->WritePdf(windowPdf.string()); });
+    for (int i = 0; i < 500 && !exported; ++i) QTest::qWait(10);
+    ASSERT_TRUE(exported);
+  }
+  settings_.reset();
+  database_.Close();
+  const std::filesystem::path toolPdf = temp_.Folder() / "tool.pdf";
+  const tooltest::TRun tool = tooltest::RunProgram(
+      DT_TOOL, {"report", "--db", temp_.Path(), "--period", "last-week", "--now", "2026-03-09 07:00:00", "--format",
+                "pdf", "--out", toolPdf.string()},
+      temp_.Folder());
+  ASSERT_EQ(tool.status, 0) << tool.err;
+  EXPECT_TRUE(tool.out.empty());
+  const std::vector<std::string> windowPages = PdfPages(windowPdf, temp_.Folder());
+  const std::vector<std::string> toolPages = PdfPages(toolPdf, temp_.Folder());
+  ASSERT_GE(windowPages.size(), 3u);
+  ASSERT_EQ(toolPages.size(), windowPages.size());
+  for (std::size_t page = 0; page < windowPages.size(); ++page) {
+    SCOPED_TRACE("page " + std::to_string(page + 1));
+    EXPECT_EQ(toolPages[page], windowPages[page]);
+    // The page number stands on every page.
+    EXPECT_NE(toolPages[page].find(std::to_string(page + 1)), std::string::npos);
+  }
+  EXPECT_NE(toolPages.front().find("Interval: 02/03/26 00:00:00 - 08/03/26 23:59:59"), std::string::npos)
+      << toolPages.front();
+  EXPECT_NE(toolPages.front().find("End date/time"), std::string::npos);
+  EXPECT_NE(toolPages.back().find("Totals: 132;"), std::string::npos) << toolPages.back();
+  // The call of the night after the week is not in it.
+  for (const std::string& page : toolPages) EXPECT_EQ(page.find("0999"), std::string::npos);
+  // Kept for looking at (pdftoppm), with a grouped layout beside it.
+  std::filesystem::copy_file(toolPdf, "/tmp/dialtrove-report-weekly.pdf",
+                             std::filesystem::copy_options::overwrite_existing);
+  const tooltest::TRun grouped = tooltest::RunProgram(
+      DT_TOOL, {"report", "--db", temp_.Path(), "--period", "last-week", "--now", "2026-03-09 07:00:00", "--preset",
+                std::string(DT_PRESETS_DIR) + "/Details grouped by extension.rpc", "--format", "pdf", "--out",
+                "/tmp/dialtrove-report-weekly-grouped.pdf"},
+      temp_.Folder());
+  EXPECT_EQ(grouped.status, 0) << grouped.err;
+  database_ = temp_.Connect();
+  settings_ = std::make_unique<runtime::TIBIniFile>(database_);
+}
+
+}  // namespace
+}  // namespace reports

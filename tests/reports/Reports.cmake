@@ -1,4 +1,5 @@
 dt_add_test(ReportFiltersTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/FiltersTest.cpp LIBS dt_logic LABELS logic)
+dt_add_test(ReportPeriodTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/ReportPeriodTest.cpp LIBS dt_logic LABELS logic)
 dt_add_test(TrafficTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/TrafficTest.cpp LIBS dt_logic LABELS logic)
 dt_add_test(CallsReportTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/CallsReportTest.cpp LIBS dt_db LABELS db)
 dt_add_test(CallsReportWindowTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/CallsReportWindowTest.cpp LIBS dt_ui Qt6::Test LABELS ui)
@@ -20,3 +21,11 @@ endif()
 dt_add_test(SimpleModeTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/SimpleModeTest.cpp LIBS dt_db LABELS db)
 dt_add_test(LUDEditTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/LUDEditTest.cpp LIBS dt_ui LABELS ui)
 dt_add_test(ReportChartTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/ReportChartTest.cpp LIBS dt_charts LABELS ui)
+dt_add_test(ScheduleRunnerTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/ScheduleRunnerTest.cpp LIBS dt_reportfiles LABELS db)
+dt_add_test(ScheduledReportsWindowTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/ScheduledReportsWindowTest.cpp
+  LIBS dt_ui Qt6::Test LABELS ui)
+if(TARGET ScheduledReportsWindowTest)
+  target_compile_definitions(ScheduledReportsWindowTest PRIVATE DT_PRESETS_DIR="${CMAKE_SOURCE_DIR}/reports/presets"
+    DT_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(ScheduledReportsWindowTest dt_translations)
+endif()

@@ -2,6 +2,7 @@
 // here from the fixture's own list of calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -380,6 +381,55 @@ TEST_F(CmdReportTest, ChartsArePngFilesBesideTheReport) {
   const tooltest::TRun failed = Report({"--traffic", "day", "--chart", "no/such/folder/x.png"});
   EXPECT_EQ(failed.status, 1);
   EXPECT_NE(failed.err.find("--chart: cannot write"), std::string::npos) << failed.err;
+}
+
+}  // namespace
+
+namespace {
+
+// --period picks the interval from midnight to just before midnight on the
+// calls' end, counted from --now; the result is the report of that
+// interval, to standard output or --out.
+TEST_F(CmdReportTest, PeriodsAndOut) {
+  const tooltest::TRun byPeriod = Report({"--period", "yesterday", "--now", "2026-03-03 00:30:00", "--format", "csv"});
+  ASSERT_EQ(byPeriod.status, 0) << byPeriod.err;
+  const tooltest::TRun byDates =
+      Report({"--from", "2026-03-02 00:00:00", "--to", "2026-03-02 23:59:59", "--format", "csv"});
+  ASSERT_EQ(byDates.status, 0) << byDates.err;
+  EXPECT_EQ(byPeriod.out, byDates.out);
+  // The day's calls but not the one of the night after (c10, 01:00 on the 3rd).
+  EXPECT_EQ(ParseCsv(byPeriod.out).size(), 1 + FixtureCalls().size() - 1);
+
+  const tooltest::TRun week = Report({"--period", "this-week", "--now", "2026-03-08 23:00:00", "--totals",
+                                      "EXT_CODE", "--format", "csv", "--out", "week.csv"});
+  ASSERT_EQ(week.status, 0) << week.err;
+  EXPECT_TRUE(week.out.empty());
+  const auto records = ParseCsv(tooltest::ReadFile(temp_.Folder() / "week.csv"));
+  ASSERT_FALSE(records.empty());
+  const std::size_t countColumn =
+      static_cast<std::size_t>(std::find(records[0].begin(), records[0].end(), "TOTAL_COUNT") - records[0].begin());
+  ASSERT_LT(countColumn, records[0].size());
+  int calls = 0;
+  for (std::size_t r = 1; r < records.size(); ++r) calls += std::stoi(records[r][countColumn]);
+  EXPECT_EQ(calls, static_cast<int>(FixtureCalls().size()));
+  const tooltest::TRun nextWeek = Report({"--period", "last-week", "--now", "2026-03-16 07:00:00", "--format", "csv"});
+  ASSERT_EQ(nextWeek.status, 0) << nextWeek.err;
+  EXPECT_EQ(ParseCsv(nextWeek.out).size(), 1u);  // the header alone
+
+  struct TBad {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  for (const TBad& bad : {TBad{{"--period", "last-year"}, "--period: expected"},
+                          TBad{{"--period", "today", "--from", "2026-03-02"}, "--period: not with --from"},
+                          TBad{{"--now", "2026-03-02 00:00:00"}, "--now: only with --period"},
+                          TBad{{"--period", "today", "--now", "yesterday"}, "--now: expected"},
+                          TBad{{"--format", "pdf"}, "--format pdf: only with --out"},
+                          TBad{{"--format", "xls"}, "--format: expected txt, csv or pdf"}}) {
+    const tooltest::TRun run = Report(bad.args);
+    EXPECT_EQ(run.status, 2) << bad.message;
+    EXPECT_NE(run.err.find(bad.message), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace
