@@ -341,6 +341,23 @@ TEST_F(HeadlessProgramTest, SecondStartExitsAtOnceAndSaysSo) {
   EXPECT_EQ(WaitFor(pid_, 0s), -1);  // the first one still runs
 }
 
+// Asking for help prints the usage and starts nothing: no log, no lock, the
+// new database left as it is, whatever form the switch takes.
+TEST_F(HeadlessProgramTest, HelpPrintsTheUsageAndStartsNothing) {
+  for (const char* form : {"--help", "-help", "/?", "-h"}) {
+    SCOPED_TRACE(form);
+    std::string output;
+    common::TRunOptions options;
+    options.output = &output;
+    EXPECT_EQ(common::RunAndWait({(home_ / "dialtrove").string(), form, "-delay", "30"}, options), 0);
+    EXPECT_EQ(output.rfind("usage: dialtrove [--headless]", 0), 0u) << output;
+    EXPECT_NE(output.find("--help          print this text and exit"), std::string::npos);
+    EXPECT_FALSE(fs::exists(home_ / "logs" / "application.log"));
+    EXPECT_TRUE(fs::exists(NewDatabase()));
+    EXPECT_FALSE(fs::exists(home_ / "data" / "DIALTROVE.FDB"));
+  }
+}
+
 TEST_F(HeadlessProgramTest, MissingDatabaseEndsWithoutAnEventLoop) {
   fs::remove(NewDatabase());
   pid_ = Start();
