@@ -18,6 +18,7 @@ class IOperatorQuestions;
 }  // namespace runtime
 
 namespace calls {
+struct TActiveFormat;
 class IInputBufferGauge;
 class TReceivers;
 class TBUDM;
@@ -84,6 +85,8 @@ class TApplication {
   calls::TRDM* SerialReceiver() const;
   calls::TSocketReceiverDM* SocketReceiver() const;
   calls::TInputBufferMonitor* InputBufferMonitor() const;
+  // The raw-data format in force, named from the list of formats. Main thread.
+  calls::TActiveFormat ActiveFormat() const;
 
  private:
   struct TModules;
