@@ -107,6 +107,11 @@ TStartPage::TStartPage(TStartPageLinks links, QWidget* parent) : QWidget(parent)
   top_->verticalHeader()->hide();
   top_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   top_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  // All five rows at once, no scrolling.
+  top_->verticalHeader()->setDefaultSectionSize(top_->fontMetrics().height() + 6);
+  top_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  top_->setMinimumHeight(top_->horizontalHeader()->sizeHint().height() +
+                         reports::kStartTopExtensions * (top_->fontMetrics().height() + 6) + 4);
   (new QVBoxLayout(topBox))->addWidget(top_);
   grid->addWidget(topBox, 2, 0, 1, 2);
 
@@ -118,13 +123,20 @@ TStartPage::TStartPage(TStartPageLinks links, QWidget* parent) : QWidget(parent)
   (new QVBoxLayout(alerts_))->addWidget(alertsText);
   grid->addWidget(alerts_, 2, 2);
 
-  chart_ = new QChartView(page);
+  QGroupBox* chartBox = Box(tr("Today by hour"), "gbTodayByHour", page);
+  chart_ = new QChartView(chartBox);
   chart_->setObjectName("chvTodayByHour");
   chart_->setRenderHint(QPainter::Antialiasing);
-  chart_->setMinimumHeight(220);
-  grid->addWidget(chart_, 3, 0, 1, 3);
-  grid->setRowStretch(2, 2);
-  grid->setRowStretch(3, 3);
+  chart_->setMinimumHeight(150);
+  noTraffic_ = new QLabel(tr("No calls today yet."), chartBox);
+  noTraffic_->setObjectName("lblNoTraffic");
+  noTraffic_->setAlignment(Qt::AlignCenter);
+  auto* chartLayout = new QVBoxLayout(chartBox);
+  chartLayout->setContentsMargins(2, 2, 2, 2);
+  chartLayout->addWidget(chart_);
+  chartLayout->addWidget(noTraffic_);
+  grid->addWidget(chartBox, 3, 0, 1, 3);
+  grid->setRowStretch(3, 1);
   for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
   stack_->addWidget(page);
 
@@ -207,8 +219,17 @@ void TStartPage::ShowFigures() {
     }
   }
 
+  // A day without calls has no scale to draw: a line says so instead.
+  const bool traffic = figures_.traffic.totals.calls > 0;
+  chart_->setVisible(traffic);
+  noTraffic_->setVisible(!traffic);
+  if (!traffic) return;
   QChart* chart = reports::ui::TrafficChart(figures_.traffic);
-  chart->setTitle(tr("Today by hour"));
+  // The box has the title; the legend beside the bars leaves them the height.
+  chart->setTitle(QString());
+  chart->legend()->setAlignment(Qt::AlignRight);
+  chart->setMargins(QMargins(2, 2, 2, 2));
+  chart->setBackgroundRoundness(0);
   QChart* old = chart_->chart();
   chart_->setChart(chart);
   // A chart view owns its chart only until another is set.

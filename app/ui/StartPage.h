@@ -79,6 +79,7 @@ class TStartPage final : public QWidget {
   QLabel* line_;
   QLabel* format_;
   QChartView* chart_;
+  QLabel* noTraffic_;
   QGroupBox* alerts_;
   QTimer* timer_;
 };

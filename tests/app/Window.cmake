@@ -24,3 +24,10 @@ if(TARGET SetupAssistantTest)
 endif()
 include(${PROJECT_SOURCE_DIR}/tests/db/FirebirdServerLock.cmake)
 dt_firebird_server_lock(SetupAssistantTest EMBEDDED)
+# The start page's figures against a real database.
+dt_add_test(StartPageTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/StartPageTest.cpp
+  LIBS dt_ui Qt6::Test LABELS db gui)
+if(TARGET StartPageTest)
+  target_compile_definitions(StartPageTest PRIVATE DT_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(StartPageTest dt_translations)
+endif()
