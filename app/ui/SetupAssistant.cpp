@@ -122,6 +122,7 @@ QTableWidget* CallTable(const char* name, QWidget* parent) {
   table->setSelectionMode(QAbstractItemView::NoSelection);
   table->verticalHeader()->hide();
   table->setWordWrap(false);
+  table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
   table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table->horizontalHeader()->setStretchLastSection(true);
   return table;
@@ -371,6 +372,7 @@ class TFormatPage final : public QWizardPage {
     matches_->setSelectionMode(QAbstractItemView::SingleSelection);
     matches_->verticalHeader()->hide();
     matches_->setWordWrap(false);
+    matches_->verticalHeader()->setDefaultSectionSize(matches_->fontMetrics().height() + 6);
     matches_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     matches_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     auto* hand = new QWidget(this);
@@ -860,6 +862,11 @@ TSetupAssistant::TSetupAssistant(TSetupAssistantLinks links, QWidget* parent)
   setWizardStyle(QWizard::ModernStyle);
   setOption(QWizard::NoBackButtonOnLastPage, false);
   setOption(QWizard::HaveHelpButton, false);
+  // Translated with the program's texts, not left to the toolkit's own.
+  setButtonText(QWizard::BackButton, tr("< &Back"));
+  setButtonText(QWizard::NextButton, tr("&Next >"));
+  setButtonText(QWizard::FinishButton, tr("&Finish"));
+  setButtonText(QWizard::CancelButton, tr("Cancel"));
   setPage(kWelcomePage, new TWelcomePage(this));
   setPage(kConnectionPage, new TConnectionPage(*this, this));
   setPage(kFormatPage, new TFormatPage(*this, this));
