@@ -28,6 +28,9 @@ constexpr int kLookMs = 2000;
 // Looks without a new call before the figures are read anyway (the day may
 // have changed): about a minute.
 constexpr int kLooksPerRefresh = 30;
+// At most one reading per this many looks while calls keep coming: the
+// month's figures sum many rows, on the main thread.
+constexpr int kLooksBetweenRefreshes = 4;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -164,7 +167,8 @@ void TStartPage::SetAccess(TAccess level) {
 void TStartPage::Look() {
   if (access_ == TAccess::kLocked) return;
   const std::int64_t stored = links_.inserter ? links_.inserter->StoredCount() : 0;
-  if (stored != storedSeen_ || ++idleLooks_ >= kLooksPerRefresh) {
+  ++idleLooks_;
+  if ((stored != storedSeen_ && idleLooks_ >= kLooksBetweenRefreshes) || idleLooks_ >= kLooksPerRefresh) {
     Refresh();
   } else {
     // The line changes without calls.
