@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "app/ui/MainWindow.h"
+#include "app/ui/SetupAssistant.h"
 #include "app/ui/StartPage.h"
 #include "calls/Inserter.h"
 #include "common/DateTime.h"
@@ -226,6 +227,26 @@ TEST_F(StartPageTest, MainWindowShowsThePageBehindItsChildWindows) {
     }
     if (std::string(language) == "bg") QCoreApplication::removeTranslator(&translator);
   }
+}
+
+}  // namespace
+}  // namespace app::ui
+
+namespace app::ui {
+namespace {
+
+// The assistant opens at start only on a fresh installation: never finished,
+// no call stored, the administrator password still empty.
+TEST_F(StartPageTest, TheAssistantOpensAtStartOnlyOnAFreshInstallation) {
+  EXPECT_TRUE(ShowAtStart(*settings_, main_, true));
+  EXPECT_FALSE(ShowAtStart(*settings_, main_, false));  // someone has secured it
+  settings_->WriteBool(kSetupSection, kAssistantDoneKey, true);
+  EXPECT_FALSE(ShowAtStart(*settings_, main_, true));
+  settings_->WriteBool(kSetupSection, kAssistantDoneKey, false);
+  EXPECT_TRUE(ShowAtStart(*settings_, main_, true));
+  Store(At(12, 17, 10, 0), 100, "201", "0888100001");
+  inserter_->Flush();
+  EXPECT_FALSE(ShowAtStart(*settings_, main_, true));  // calls are stored already
 }
 
 }  // namespace
