@@ -97,6 +97,8 @@ TEST_F(CallStringSchemaWindowTest, AFormatIsCheckedStoredActivatedAndParsesAtOnc
   // No row holds the built-in default; the line above the list names it.
   const auto inForce = [this] { return window_->ActiveFormatLabel()->text().toStdString(); };
   EXPECT_EQ(inForce().rfind("In force: the built-in default format", 0), 0u) << inForce();
+  QCoreApplication::processEvents();
+  QPixmap(window_->grab()).save("/tmp/formats-window-built-in-default.png");
 
   // A new format typed over two lines, with a tag written the long way.
   frame.New();

@@ -271,7 +271,7 @@ TEST_P(SetupAssistantTest, FromAFreshInstallationToTheFirstStoredCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SetupAssistantTest, ::testing::Values("en", "bg"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& param) { return std::string(param.param); });
 
 }  // namespace
 }  // namespace app::ui
