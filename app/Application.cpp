@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "runtime/OperatorQuestions.h"
 #include "app/ProgramRoleDM.h"
 #include "archive/ADM.h"
+#include "calls/ActiveFormat.h"
 #include "calls/BUDM.h"
 #include "calls/CallStreamLinks.h"
 #include "calls/CaptureRecovery.h"
@@ -28,6 +30,7 @@
 #include "calls/Inserter.h"
 #include "calls/LineStatusThread.h"
 #include "calls/RDM.h"
+#include "calls/SchemaLibrary.h"
 #include "calls/ReceivedDataSink.h"
 #include "calls/Receivers.h"
 #include "calls/SocketReceiverDM.h"
@@ -136,6 +139,9 @@ struct TApplication::TModules {
   std::unique_ptr<calls::TSocketReceiverDM> socket;
   std::unique_ptr<calls::TLineStatusThread> lineStatus;
   std::unique_ptr<mail::TMailSender> mailSender;
+  // Says in the live log, once a minute, when lines arrive and none is a call.
+  std::unique_ptr<calls::TSilentLinesWatch> silentLines;
+  std::unique_ptr<QTimer> silentLinesTimer;
   std::string recoveryLine;  // for "application.log" once start-up is done
   // Report statistics and daily totals brought up to date beside start-up.
   std::thread reportData;
@@ -370,7 +376,18 @@ void TApplication::CreateModules() {
   } catch (const std::exception& error) {
     messages_.LiveLog(std::string("The day files could not be finished: ") + error.what());
   }
+  // The day files' lines were looked at by the last run already.
+  m.processor->TakeLineCounts();
   m.processor->Start();
+  m.silentLines = std::make_unique<calls::TSilentLinesWatch>(*m.processor, messages_, [this] {
+    return ActiveFormat();
+  });
+  m.silentLinesTimer = std::make_unique<QTimer>();
+  m.silentLinesTimer->setInterval(calls::kSilentLinesIntervalMs);
+  QObject::connect(m.silentLinesTimer.get(), &QTimer::timeout, [this] {
+    if (modules_->silentLines) modules_->silentLines->Check();
+  });
+  m.silentLinesTimer->start();
 
   m.sink = std::make_unique<calls::TCallStreamSink>(*m.processor);
   m.serial = std::make_unique<calls::TRDM>(store, messages_, *m.sink, m.roleView);
@@ -380,6 +397,22 @@ void TApplication::CreateModules() {
   m.lineStatus = std::make_unique<calls::TLineStatusThread>(m.receivers, messages_);
   m.lineStatus->Start();
   messages_.RemoveProgress(receiverText);
+}
+
+calls::TActiveFormat TApplication::ActiveFormat() const {
+  const TModules& m = *modules_;
+  const std::string text = m.processor ? m.processor->GetSchemaText() : calls::CanonicalDefaultSchema();
+  std::vector<calls::TNamedFormat> rows;
+  if (m.gdm) {
+    try {
+      for (const calls::TSchemaRow& row : calls::TSchemaLibrary(m.gdm->Database()).List()) {
+        rows.push_back({row.name, row.text});
+      }
+    } catch (const std::exception&) {
+      // Without the list the format is told by its text alone.
+    }
+  }
+  return calls::DescribeActiveFormat(rows, text);
 }
 
 TGDM* TApplication::GDM() const { return modules_->gdm.get(); }
@@ -421,6 +454,8 @@ void TApplication::Shutdown() {
         messages_.LiveLog(std::string("Shut-down: ") + error.what());
       }
     };
+    step([&] { m.silentLinesTimer.reset(); });
+    step([&] { m.silentLines.reset(); });
     step([&] { m.lineStatus.reset(); });
     dot();
     step([&] {

@@ -18,6 +18,7 @@ class IOperatorQuestions;
 }  // namespace runtime
 
 namespace calls {
+struct TActiveFormat;
 class IInputBufferGauge;
 class TReceivers;
 class TBUDM;
@@ -94,6 +95,8 @@ class TApplication {
   mail::TMailSender* MailSender() const;
   // The installation's key for sealed settings (hex); empty before Start.
   const std::string& SettingsKey() const;
+  // The raw-data format in force, named from the list of formats. Main thread.
+  calls::TActiveFormat ActiveFormat() const;
 
  private:
   struct TModules;

@@ -23,12 +23,34 @@ int ToSeconds(const std::string& text) {
 
 }  // namespace
 
+const char* const kUsageText =
+    "usage: dialtrove [--headless] [-delay SECONDS] [-db PATH] [-host HOST] [-lang bg|en]\n"
+    "\n"
+    "Dialtrove captures the call records a PBX sends, prices and stores them. With a\n"
+    "display it opens the main window; without one, or with --headless, it runs as the\n"
+    "capture service (operator messages to standard error and logs/errors.log).\n"
+    "\n"
+    "  --headless      no window, even with a display\n"
+    "  -delay SECONDS  count down before opening the database\n"
+    "  -db PATH        open this database file instead of data/DIALTROVE.FDB\n"
+    "  -host HOST      open the database on this Firebird server (HOST:PATH)\n"
+    "  -lang bg|en     the interface language for this run\n"
+    "  --help          print this text and exit\n"
+    "\n"
+    "Switches may start with \"-\" or \"/\". SIGTERM or Ctrl+C stops the program after\n"
+    "storing the pending calls. The command-line tool: dialtrove-tool --help.\n";
+
 TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   TCommandLine result;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string arg = Lower(args[i]);
     if (arg == "--headless") {
       result.Headless = true;
+      continue;
+    }
+    // Asking for help must never start the capture service.
+    if (arg == "--help" || arg == "-help" || arg == "/help" || arg == "-h" || arg == "-?" || arg == "/?") {
+      result.Help = true;
       continue;
     }
     if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) {

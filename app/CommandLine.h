@@ -13,6 +13,7 @@ struct TCommandLine {
   std::optional<std::string> Database;
   std::optional<std::string> Host;
   bool Headless = false;            // --headless: no window even with a display
+  bool Help = false;                // --help: print the usage and exit
   std::optional<std::string> Language;  // "lang": "bg" or "en" for this run only
   std::vector<std::string> Warnings;  // shown to the operator, in order
 };
@@ -20,5 +21,8 @@ struct TCommandLine {
 // Never fails: a bad argument becomes a warning and parsing goes on with the
 // next one.
 TCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// What "dialtrove --help" prints.
+extern const char* const kUsageText;
 
 }  // namespace app

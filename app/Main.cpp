@@ -27,6 +27,14 @@
 #include "app/ui/WindowProgram.h"
 
 int main(int argc, char** argv) {
+  {
+    const app::TCommandLine commandLine =
+        app::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (commandLine.Help) {
+      std::cout << app::kUsageText;
+      return 0;
+    }
+  }
   // A core dump or a debugger attached by another user would read the
   // database password and the key of the sealed settings from memory.
   ::prctl(PR_SET_DUMPABLE, 0);

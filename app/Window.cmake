@@ -9,6 +9,8 @@ if(TARGET dt_ui)
     ${CMAKE_CURRENT_LIST_DIR}/ui/ModuleWindows.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/OperatorText.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/OperatorTexts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/SetupAssistant.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/StartPage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/WindowProgram.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/WindowQuestions.cpp)
 

@@ -18,6 +18,17 @@ namespace {
 
 constexpr std::string_view kErrorPrefix = "TCallStreamProcessor.Execute: ";
 
+// A line ends at a carriage return, or at a line feed not right after one;
+// crLast carries a carriage return at the end of one chunk to the next.
+std::uint64_t CountLineEnds(std::string_view text, bool& crLast) {
+  std::uint64_t count = 0;
+  for (const char c : text) {
+    if (c == '\r' || (c == '\n' && !crLast)) ++count;
+    crLast = c == '\r';
+  }
+  return count;
+}
+
 }  // namespace
 
 std::string TimeSpanText(long long seconds) {
@@ -106,6 +117,7 @@ void TCallStreamProcessor::Push(std::string_view chunk, bool pastRoom) {
     }
   }
   if (!failure.empty()) links_.messages.LiveLog(failure);
+  linesPushed_.fetch_add(CountLineEnds(chunk, crLast_), std::memory_order_relaxed);
   Buffer(chunk, at, pastRoom);
   links_.messages.RawData(chunk);
 }
@@ -341,6 +353,7 @@ void TCallStreamProcessor::RunPass() {
           links_.messages.UnexpectedCondition(std::string(kErrorPrefix) + e.what());
         }
         callsReceived_.store(true);
+        callsRead_.fetch_add(1, std::memory_order_relaxed);
         callsInPass_ = true;
       } else if (stampReady) {
         matched = TryStamp(invalid) == TScan::kMatched;
@@ -373,14 +386,14 @@ void TCallStreamProcessor::RunPass() {
       std::lock_guard lock(bufferMutex_);
       ReportFillLocked();
     }
-    if (!invalid.empty()) invalidLog_.Write(invalid, true);
+    WriteInvalid(invalid);
     throw;
   }
   {
     std::lock_guard lock(bufferMutex_);
     ReportFillLocked();
   }
-  if (!invalid.empty()) invalidLog_.Write(invalid, true);
+  WriteInvalid(invalid);
   // Noise and stamps released after the last call: the consumer may record
   // that the scan is past them.
   std::optional<TDayFilePosition> scanned;
@@ -392,6 +405,21 @@ void TCallStreamProcessor::RunPass() {
     }
   }
   if (scanned) links_.consumer.Scanned(*scanned);
+}
+
+void TCallStreamProcessor::WriteInvalid(const std::string& invalid) {
+  if (!invalid.empty()) invalidLog_.Write(invalid, true);
+}
+
+TLineCounts TCallStreamProcessor::TakeLineCounts() {
+  // Lines are counted as they arrive, not as the scan lets them go: the scan
+  // holds back up to a record's length, which may be the last few lines.
+  TLineCounts counts;
+  counts.calls = callsRead_.exchange(0);
+  const std::uint64_t stamps = stampsRead_.exchange(0);
+  const std::uint64_t lines = linesPushed_.exchange(0);
+  counts.unreadLines = lines > counts.calls + stamps ? lines - counts.calls - stamps : 0;
+  return counts;
 }
 
 void TCallStreamProcessor::ReportFillLocked() {
@@ -421,6 +449,7 @@ TCallStreamProcessor::TScan TCallStreamProcessor::TryStamp(std::string& invalid)
     buffer_.SetStampOffset(start + kPBXStampLength);
     buffer_.SetCallOffset(start + kPBXStampLength);
   }
+  stampsRead_.fetch_add(1, std::memory_order_relaxed);
   SynchroniseSystemTime(stamp_.StampTime);
   return TScan::kMatched;
 }

@@ -62,6 +62,13 @@ inline constexpr std::size_t kFillReportStep = 4096;
 // pace), but on a slow disk it would hold the main thread at every chunk.
 inline constexpr TDayFileSync kDefaultDayFileSync = TDayFileSync::kEverySecond;
 
+// Lines received that were neither a call nor a clock stamp, and calls
+// read, since the last look.
+struct TLineCounts {
+  std::uint64_t unreadLines = 0;
+  std::uint64_t calls = 0;
+};
+
 // "0s", "1h", "1h,1m,1s", "1d,1h": the largest unit that fits, then every
 // smaller one that is not zero.
 std::string TimeSpanText(long long seconds);
@@ -154,6 +161,11 @@ class TCallStreamProcessor final : public runtime::TBetterThread {
   // tool, tests and benchmarks call it while the thread is not started.
   void ProcessPass();
 
+  // What came in since the last call (then the counts start again from
+  // zero): the lines pushed less the calls and clock stamps read (0 when
+  // those are more), and the calls read. Any thread.
+  TLineCounts TakeLineCounts();
+
   // Current buffer capacity (bytes) and fill level (ring plus overflow).
   std::size_t Capacity() const;
   std::size_t FillLevel() const;
@@ -170,6 +182,7 @@ class TCallStreamProcessor final : public runtime::TBetterThread {
   enum class TScan { kNotReady, kMatched, kFailed };
 
   void RunPass();
+  void WriteInvalid(const std::string& invalid);
   TScan TryStamp(std::string& invalid);
   void ReportFillLocked();
   void SynchroniseSystemTime(common::TDateTime stamp);
@@ -240,6 +253,11 @@ class TCallStreamProcessor final : public runtime::TBetterThread {
   std::atomic<bool> replaying_{false};
 
   std::atomic<bool> callsReceived_{false};
+  // Counted by Push and the passes, taken by the silent-lines watch.
+  std::atomic<std::uint64_t> linesPushed_{0};
+  std::atomic<std::uint64_t> callsRead_{0};
+  std::atomic<std::uint64_t> stampsRead_{0};
+  bool crLast_ = false;  // Push only (main thread)
   std::atomic<int> restartSeconds_;
   std::atomic<bool> syncSystemTime_;
   std::atomic<std::uint64_t> invalidDailyLimit_;

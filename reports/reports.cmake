@@ -13,7 +13,8 @@ if(NOT DIALTROVE_LOGIC_ONLY)
     ${CMAKE_CURRENT_LIST_DIR}/ReportLayout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SettingsLayoutStore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TrafficReport.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/SimpleMode.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/SimpleMode.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StartFigures.cpp)
 endif()
 if(NOT DIALTROVE_LOGIC_ONLY)
   find_package(Qt6 REQUIRED COMPONENTS PrintSupport Charts)

@@ -12,6 +12,9 @@
 #include <string>
 
 #include "app/InstallConfig.h"
+#include "calls/ActiveFormat.h"
+#include "calls/CallString.h"
+#include "calls/SchemaLibrary.h"
 #include "db/Database.h"
 #include "db/EmbeddedEngine.h"
 #include "db/Schema.h"
@@ -43,6 +46,7 @@ int RunFirebirdRoot(const std::vector<std::string>& args, TToolIo& io);
 int RunFirebirdEnv(const std::vector<std::string>& args, TToolIo& io);
 int RunDbCreate(const std::vector<std::string>& args, TToolIo& io);
 int RunSetting(const std::vector<std::string>& args, TToolIo& io);
+int RunFormat(const std::vector<std::string>& args, TToolIo& io);
 
 const TToolCommandRegistrar kFirebirdRoot(
     {"firebird-root", "firebird-root",
@@ -72,6 +76,13 @@ const TToolCommandRegistrar kSetting(
      "for the data of the package); without it "
      "a secret is not stored.",
      &RunSetting});
+
+const TToolCommandRegistrar kFormat(
+    {"format", "format --db PATH [--user NAME]",
+     "Prints which raw-data format the program parses with: \"Raw data format in force: \" and "
+     "its name in the list of formats (or \"the built-in default\", or \"a format that is not in "
+     "the list\"), then its canonical text and its record length, one a line.",
+     &RunFormat});
 
 const TToolCommand& Command(std::string_view name) {
   for (const TToolCommand& command : ToolCommands()) {
@@ -197,6 +208,34 @@ int RunSetting(const std::vector<std::string>& arguments, TToolIo& io) {
     }
     database.Close();
     return status;
+  } catch (const std::exception& error) {
+    io.err << "Database error with message:\n" << error.what() << "\n";
+    return 1;
+  }
+}
+
+int RunFormat(const std::vector<std::string>& arguments, TToolIo& io) {
+  std::vector<std::string> args = arguments;
+  std::string path;
+  std::string user;
+  if (!TakeOption(args, "--db", path) || !TakeOption(args, "--user", user) || path.empty() || !args.empty()) {
+    return UsageError(Command("format"), io);
+  }
+  try {
+    db::TDatabase database(ToolConnectParams(path, user, {}));
+    std::string stored;
+    {
+      runtime::TIBIniFile ini(database);
+      stored = ini.ReadString("Receiver", "schema_text", "");
+    }
+    std::vector<calls::TNamedFormat> rows;
+    for (const calls::TSchemaRow& row : calls::TSchemaLibrary(database).List()) rows.push_back({row.name, row.text});
+    database.Close();
+    const calls::TActiveFormat format = calls::DescribeActiveFormat(rows, calls::CanonicalStoredSchema(stored));
+    calls::TCallString schema;
+    schema.LoadSchema(format.text);
+    io.out << calls::ActiveFormatLine(format) << "\n" << format.text << "\n" << schema.RecordLength() << "\n";
+    return 0;
   } catch (const std::exception& error) {
     io.err << "Database error with message:\n" << error.what() << "\n";
     return 1;

@@ -407,6 +407,30 @@
         <source>Command refused: it holds a control character.</source>
         <translation>Командата е отказана: съдържа управляващ знак.</translation>
     </message>
+    <message>
+        <source>Моля, посочете къде се намира </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lines received in the last minute, none of them read as a call: </source>
+        <translation>Получени редове през последната минута, нито един прочетен като разговор: </translation>
+    </message>
+    <message>
+        <source>Raw data format in force: </source>
+        <translation>Формат на данните в сила: </translation>
+    </message>
+    <message>
+        <source>Raw data format in force: the built-in default</source>
+        <translation>Формат на данните в сила: вграденият по подразбиране</translation>
+    </message>
+    <message>
+        <source>Raw data format in force: a format that is not in the list</source>
+        <translation>Формат на данните в сила: формат, който не е в списъка</translation>
+    </message>
+    <message>
+        <source>Choose the format this PBX prints: Tools, Setup Assistant..., or Tools, Raw data formats..., Match against file... on today&apos;s day file.</source>
+        <translation>Изберете формата, който печата централата: Инструменти, Помощник за настройка..., или Инструменти, Формати на суровите данни..., Съпоставяне с файл... върху днешния дневен файл.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1826,6 +1850,412 @@ achieved through assigning codes to PBX slots.</source>
     </message>
 </context>
 <context>
+    <name>app::ui::TSetupAssistant</name>
+    <message>
+        <source>Date and time</source>
+        <translation>Дата и час</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Продължителност</translation>
+    </message>
+    <message>
+        <source>Number</source>
+        <translation>Номер</translation>
+    </message>
+    <message>
+        <source>Extension</source>
+        <translation>Вътрешен номер</translation>
+    </message>
+    <message>
+        <source>PIN code</source>
+        <translation>ПИН код</translation>
+    </message>
+    <message>
+        <source>Trunk</source>
+        <translation>Линия</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Тип</translation>
+    </message>
+    <message>
+        <source>Charge</source>
+        <translation>Сума</translation>
+    </message>
+    <message>
+        <source>Welcome to Dialtrove</source>
+        <translation>Добре дошли в Dialtrove</translation>
+    </message>
+    <message>
+        <source>This assistant connects Dialtrove to your telephone exchange (PBX) and takes you to the first stored call:</source>
+        <translation>Този помощник свързва Dialtrove с вашата телефонна централа и ви води до първия записан разговор:</translation>
+    </message>
+    <message>
+        <source>1. The connection: the serial port or the TCP/IP address the PBX prints its call records to. You try it and see the lines the PBX sends.
+2. The raw-data format: which layout the PBX prints. Dialtrove tries every format it knows on the lines received, or you write one.
+3. The tariff that prices the calls.
+4. The administrator password.
+5. The first call: make a short call and see it stored.</source>
+        <translation>1. Връзката: серийният порт или TCP/IP адресът, към който централата изпраща записите за разговорите. Изпробвате я и виждате редовете, които централата изпраща.
+2. Форматът на данните: какви редове печата централата. Dialtrove изпробва всеки познат формат върху получените редове, или вие пишете свой.
+3. Тарифата, която остойностява разговорите.
+4. Паролата на администратора.
+5. Първият разговор: провеждате кратък разговор и го виждате записан.</translation>
+    </message>
+    <message>
+        <source>You can run the assistant again later under Tools, Setup Assistant...; every choice can also be changed in its own window.</source>
+        <translation>Помощникът може да се пусне отново от Инструменти, Помощник за настройка...; всеки избор може да се промени и в собствения му прозорец.</translation>
+    </message>
+    <message>
+        <source>Connection to the PBX</source>
+        <translation>Връзка с централата</translation>
+    </message>
+    <message>
+        <source>Where does the PBX send its call records? Choose, then &quot;Test connection&quot; and make a short call: its record should appear below.</source>
+        <translation>Къде централата изпраща записите за разговорите? Изберете, натиснете &quot;Проверка на връзката&quot; и проведете кратък разговор: записът му трябва да се появи по-долу.</translation>
+    </message>
+    <message>
+        <source>TCP/IP (network)</source>
+        <translation>TCP/IP (мрежа)</translation>
+    </message>
+    <message>
+        <source>Serial port</source>
+        <translation>Сериен порт</translation>
+    </message>
+    <message>
+        <source>The PBX connects to this computer (Dialtrove listens)</source>
+        <translation>Централата се свързва с този компютър (Dialtrove слуша)</translation>
+    </message>
+    <message>
+        <source>This computer connects to the PBX</source>
+        <translation>Този компютър се свързва с централата</translation>
+    </message>
+    <message>
+        <source>Mode:</source>
+        <translation>Режим:</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Порт:</translation>
+    </message>
+    <message>
+        <source>Test connection</source>
+        <translation>Проверка на връзката</translation>
+    </message>
+    <message>
+        <source>Lines received:</source>
+        <translation>Получени редове:</translation>
+    </message>
+    <message>
+        <source>Address of this computer (empty: every one):</source>
+        <translation>Адрес на този компютър (празно: всички):</translation>
+    </message>
+    <message>
+        <source>Address of the PBX:</source>
+        <translation>Адрес на централата:</translation>
+    </message>
+    <message>
+        <source>Not tried yet.</source>
+        <translation>Още не е проверена.</translation>
+    </message>
+    <message>
+        <source>The serial port is open.</source>
+        <translation>Серийният порт е отворен.</translation>
+    </message>
+    <message>
+        <source>The serial port could not be opened: see the live log.</source>
+        <translation>Серийният порт не може да се отвори: вижте дневника.</translation>
+    </message>
+    <message>
+        <source>Listening on port %1; the PBX is connected.</source>
+        <translation>Слуша на порт %1; централата е свързана.</translation>
+    </message>
+    <message>
+        <source>Listening on port %1; waiting for the PBX to connect.</source>
+        <translation>Слуша на порт %1; чака централата да се свърже.</translation>
+    </message>
+    <message>
+        <source>Connected to the PBX.</source>
+        <translation>Свързан с централата.</translation>
+    </message>
+    <message>
+        <source>Connecting to the PBX...</source>
+        <translation>Свързване с централата...</translation>
+    </message>
+    <message>
+        <source>Lines received: %1.</source>
+        <translation>Получени редове: %1.</translation>
+    </message>
+    <message>
+        <source>No line received yet: make a short call.</source>
+        <translation>Още няма получен ред: проведете кратък разговор.</translation>
+    </message>
+    <message>
+        <source>Raw-data format</source>
+        <translation>Формат на данните</translation>
+    </message>
+    <message>
+        <source>Every format Dialtrove knows was tried on the lines received; the best is chosen. Check the fields it reads below, or write the format by hand.</source>
+        <translation>Всеки познат на Dialtrove формат е изпробван върху получените редове; избран е най-добрият. Проверете полетата, които той чете, или напишете формата ръчно.</translation>
+    </message>
+    <message>
+        <source>A known format:</source>
+        <translation>Познат формат:</translation>
+    </message>
+    <message>
+        <source>Written by hand:</source>
+        <translation>Написан ръчно:</translation>
+    </message>
+    <message>
+        <source>Lines read</source>
+        <translation>Прочетени редове</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Формат</translation>
+    </message>
+    <message>
+        <source>My PBX</source>
+        <translation>Моята централа</translation>
+    </message>
+    <message>
+        <source>for example (DAY:2)/(MONTH:2)/(YEAR:2) (HOUR:2):(MIN:2) (EXTENSION:5) (phone:20)\r\n</source>
+        <translation>например (DAY:2)/(MONTH:2)/(YEAR:2) (HOUR:2):(MIN:2) (EXTENSION:5) (phone:20)\r\n</translation>
+    </message>
+    <message>
+        <source>Language...</source>
+        <translation>Езикът...</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Име:</translation>
+    </message>
+    <message>
+        <source>Format:</source>
+        <translation>Формат:</translation>
+    </message>
+    <message>
+        <source>The built-in default</source>
+        <translation>Вграденият по подразбиране</translation>
+    </message>
+    <message>
+        <source>Choose a format or write one.</source>
+        <translation>Изберете формат или напишете свой.</translation>
+    </message>
+    <message>
+        <source>This is not a valid format.</source>
+        <translation>Това не е валиден формат.</translation>
+    </message>
+    <message>
+        <source>This format reads no call from the lines received.</source>
+        <translation>Този формат не прочита нито един разговор от получените редове.</translation>
+    </message>
+    <message>
+        <source>Calls this format reads from the lines received: %1. Check the fields:</source>
+        <translation>Разговори, които този формат прочита от получените редове: %1. Проверете полетата:</translation>
+    </message>
+    <message>
+        <source>Tariff</source>
+        <translation>Тарифа</translation>
+    </message>
+    <message>
+        <source>The tariff script prices every call as it is stored.</source>
+        <translation>Тарифата остойностява всеки разговор при записването му.</translation>
+    </message>
+    <message>
+        <source>Keep the tariff in force</source>
+        <translation>Запазване на действащата тарифа</translation>
+    </message>
+    <message>
+        <source>Start from the template: an example rule to adapt under Database, Tariffs... (calls it does not match are stored unpriced)</source>
+        <translation>Начало от образеца: примерно правило за нагласяне от База данни, Тарифи... (разговорите, които то не обхваща, се записват без цена)</translation>
+    </message>
+    <message>
+        <source>Leave the tariff empty</source>
+        <translation>Тарифата остава празна</translation>
+    </message>
+    <message>
+        <source>Without a tariff every call is stored unpriced: its charge stays empty, reports show no money and no money limit is charged or blocked. Calls can be priced later with &quot;Re-price&quot; in the tariff window.</source>
+        <translation>Без тарифа всеки разговор се записва без цена: сумата му остава празна, справките не показват пари и никой паричен лимит не се таксува или блокира. Разговорите могат да се остойностят по-късно с &quot;Преизчисляване&quot; в прозореца на тарифата.</translation>
+    </message>
+    <message>
+        <source>Administrator password</source>
+        <translation>Парола на администратора</translation>
+    </message>
+    <message>
+        <source>The administrator level changes settings, formats and tariffs and may close the program. Choose its password; the standard user level keeps an empty one until you set it under Tools, Access Level...</source>
+        <translation>Нивото на администратора променя настройки, формати и тарифи и може да затваря програмата. Изберете паролата му; нивото на стандартния потребител остава с празна парола, докато не я зададете от Инструменти, Ниво на достъп...</translation>
+    </message>
+    <message>
+        <source>Current password:</source>
+        <translation>Текуща парола:</translation>
+    </message>
+    <message>
+        <source>New password:</source>
+        <translation>Нова парола:</translation>
+    </message>
+    <message>
+        <source>Confirm new password:</source>
+        <translation>Потвърдете новата парола:</translation>
+    </message>
+    <message>
+        <source>A password is set; leave the fields empty to keep it.</source>
+        <translation>Има зададена парола; оставете полетата празни, за да я запазите.</translation>
+    </message>
+    <message>
+        <source>Type the new password twice.</source>
+        <translation>Въведете новата парола два пъти.</translation>
+    </message>
+    <message>
+        <source>The two passwords differ.</source>
+        <translation>Двете пароли се различават.</translation>
+    </message>
+    <message>
+        <source>The password is stored when you go on.</source>
+        <translation>Паролата се записва, когато продължите.</translation>
+    </message>
+    <message>
+        <source>The first call</source>
+        <translation>Първият разговор</translation>
+    </message>
+    <message>
+        <source>Make a short call from any extension. When the PBX sends its record, Dialtrove reads, prices and stores it, and it is shown here.</source>
+        <translation>Проведете кратък разговор от който и да е вътрешен номер. Когато централата изпрати записа му, Dialtrove го прочита, остойностява и записва, и той се показва тук.</translation>
+    </message>
+    <message>
+        <source>Waiting for a call to be stored...</source>
+        <translation>Чака се записване на разговор...</translation>
+    </message>
+    <message>
+        <source>The first call is stored. Dialtrove is ready: press Finish.</source>
+        <translation>Първият разговор е записан. Dialtrove е готов: натиснете Край.</translation>
+    </message>
+    <message>
+        <source>The first call is stored, unpriced: no rule of the tariff matched it. Adapt the tariff under Database, Tariffs... and re-price. Press Finish.</source>
+        <translation>Първият разговор е записан без цена: нито едно правило на тарифата не го обхваща. Нагласете тарифата от База данни, Тарифи... и преизчислете. Натиснете Край.</translation>
+    </message>
+    <message>
+        <source>The call could not be read back: %1</source>
+        <translation>Разговорът не може да се прочете обратно: %1</translation>
+    </message>
+    <message>
+        <source>Setup Assistant</source>
+        <translation>Помощник за настройка</translation>
+    </message>
+    <message>
+        <source>Setup Assistant...</source>
+        <translation>Помощник за настройка...</translation>
+    </message>
+    <message>
+        <source>Connect the PBX, choose the format of its records and the tariff, and store the first call.</source>
+        <translation>Свързване на централата, избор на формата на записите ѝ и на тарифата, и записване на първия разговор.</translation>
+    </message>
+    <message>
+        <source>&lt; &amp;Back</source>
+        <translation>&lt; &amp;Назад</translation>
+    </message>
+    <message>
+        <source>&amp;Next &gt;</source>
+        <translation>На&amp;пред &gt;</translation>
+    </message>
+    <message>
+        <source>&amp;Finish</source>
+        <translation>&amp;Край</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отказ</translation>
+    </message>
+</context>
+<context>
+    <name>app::ui::TStartPage</name>
+    <message>
+        <source>Dialtrove is locked. Choose Tools, Access Level... (F10) to see today&apos;s calls.</source>
+        <translation>Dialtrove е заключен. Изберете Инструменти, Ниво на достъп... (F10), за да видите днешните разговори.</translation>
+    </message>
+    <message>
+        <source>No call is stored yet. The setup assistant connects the PBX, chooses the format of its records and waits for the first call.</source>
+        <translation>Още няма записан разговор. Помощникът за настройка свързва централата, избира формата на записите ѝ и чака първия разговор.</translation>
+    </message>
+    <message>
+        <source>Setup Assistant...</source>
+        <translation>Помощник за настройка...</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Днес</translation>
+    </message>
+    <message>
+        <source>This month</source>
+        <translation>Този месец</translation>
+    </message>
+    <message>
+        <source>PBX line</source>
+        <translation>Линия към централата</translation>
+    </message>
+    <message>
+        <source>Top extensions this month</source>
+        <translation>Най-много похарчили вътрешни номера този месец</translation>
+    </message>
+    <message>
+        <source>Extension</source>
+        <translation>Вътрешен номер</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Име</translation>
+    </message>
+    <message>
+        <source>Calls</source>
+        <translation>Разговори</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Продължителност</translation>
+    </message>
+    <message>
+        <source>Charge</source>
+        <translation>Сума</translation>
+    </message>
+    <message>
+        <source>Latest alerts</source>
+        <translation>Последни известия</translation>
+    </message>
+    <message>
+        <source>No alerts.</source>
+        <translation>Няма известия.</translation>
+    </message>
+    <message>
+        <source>Today by hour</source>
+        <translation>Днес по часове</translation>
+    </message>
+    <message>
+        <source>No calls today yet.</source>
+        <translation>Днес още няма разговори.</translation>
+    </message>
+    <message>
+        <source>The figures could not be read: %1</source>
+        <translation>Числата не могат да се прочетат: %1</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;%1&lt;/b&gt; calls&lt;br&gt;%2&lt;br&gt;charge &lt;b&gt;%3&lt;/b&gt;</source>
+        <translation>&lt;b&gt;%1&lt;/b&gt; разговора&lt;br&gt;%2&lt;br&gt;сума &lt;b&gt;%3&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>%1 unpriced (no tariff matched)</source>
+        <translation>%1 без цена (никое правило не ги обхваща)</translation>
+    </message>
+    <message>
+        <source>Last call: %1</source>
+        <translation>Последен разговор: %1</translation>
+    </message>
+    <message>
+        <source>Last call: none yet</source>
+        <translation>Последен разговор: още няма</translation>
+    </message>
+</context>
+<context>
     <name>archive::TChildFormArchives</name>
     <message>
         <source>Archives</source>
@@ -2080,6 +2510,18 @@ Choose fewer values or archive in several steps.</source>
     <message>
         <source>Raw Data Formats</source>
         <translation>Формати на суровите данни</translation>
+    </message>
+    <message>
+        <source>In force: %1 (marked *** in the list).</source>
+        <translation>В сила: %1 (отбелязан с *** в списъка).</translation>
+    </message>
+    <message>
+        <source>In force: the built-in default format, which is not in the list. If no calls are stored, choose the format of your PBX and &quot;Use selected schema&quot;, or run Tools, Setup Assistant...</source>
+        <translation>В сила: вграденият формат по подразбиране, който не е в списъка. Ако не се записват разговори, изберете формата на вашата централа и &quot;Използвай избраната схема&quot;, или пуснете Инструменти, Помощник за настройка...</translation>
+    </message>
+    <message>
+        <source>In force: a format that is not in the list (it was changed or deleted here).</source>
+        <translation>В сила: формат, който не е в списъка (променен или изтрит тук).</translation>
     </message>
 </context>
 <context>

@@ -56,6 +56,7 @@ constexpr TLevelOf kLevels[] = {
     {"aComPortReceiver", TAccess::kAdmin}, {"aSocketReceiver", TAccess::kAdmin},
     {"aSettings", TAccess::kAdmin},      {"aAdvancedSettings", TAccess::kAdmin},
     {"aClearAllData", TAccess::kAdmin},  {"aScheduledReports", TAccess::kAdmin},
+    {"aSetupAssistant", TAccess::kAdmin},
     {"aWindowCascade", TAccess::kUser},  {"aWindowTileHorizontal", TAccess::kUser},
     {"aWindowTileVertical", TAccess::kUser}, {"aWindowMinimizeAll", TAccess::kUser},
 };
@@ -353,7 +354,7 @@ void TMainForm::CreateMenus() {
                                      "aArchives", "aScheduledReports", nullptr, "aFileExit"})});
   menus_.push_back({commandMenu_, makeSlots({"aManualSend", "aQueue", "aHaltModem", "aHaltTerm"})});
   menus_.push_back({receiverMenu_, makeSlots({"aComPortReceiver", "aSocketReceiver"})});
-  menus_.push_back({tools, makeSlots({"aAccessLevel", nullptr, "aCallStringSchema", nullptr, "mClear",
+  menus_.push_back({tools, makeSlots({"aAccessLevel", nullptr, "aSetupAssistant", "aCallStringSchema", nullptr, "mClear",
                                   nullptr, "aSettings", "aAdvancedSettings"})});
   menus_.push_back({dataMenu, makeSlots({"aClearAllData"})});
   menus_.push_back({windowMenu_, makeSlots({"aWindowCascade", "aWindowTileHorizontal",
@@ -573,6 +574,28 @@ void TMainForm::SetAccess(TAccess level) {
   static constexpr const char* kTexts[] = {"Locked mode", "User mode", "Admin mode"};
   messages_.SetAccessLevelText(kTexts[static_cast<int>(level)]);
   messages_.RemoveProgress(token);
+  emit AccessChanged(level);
+}
+
+void TMainForm::SetStartPage(QWidget* page) {
+  delete startPage_.data();
+  startPage_ = page;
+  if (!page) return;
+  // A child of the frame's viewport that is no subwindow: the frame leaves
+  // it alone, and every subwindow, raised when it opens, stays in front.
+  page->setParent(mdi_->viewport());
+  page->setGeometry(mdi_->viewport()->rect());
+  page->lower();
+  page->show();
+  mdi_->viewport()->installEventFilter(this);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (startPage_ && watched == mdi_->viewport() && event->type() == QEvent::Resize) {
+    startPage_->setGeometry(mdi_->viewport()->rect());
+    startPage_->lower();
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::ApplyAccessTable() {

@@ -130,6 +130,13 @@ class TMainForm final : public QMainWindow,
   // The enabling rules; run whenever the window is idle.
   void UpdateActions();
 
+  // The start page: shown in the frame's empty area, behind the child
+  // windows, sized with it. The window takes ownership.
+  void SetStartPage(QWidget* page);
+  QWidget* StartPage() const { return startPage_; }
+  // The administrator's password (null before the services are attached).
+  TAccessPasswords* Passwords() const { return passwords_.get(); }
+
   TLivePane& RawPane() const { return *rawPane_; }
   TLivePane& LiveLogPane() const { return *liveLog_; }
   QMdiArea& MdiArea() const { return *mdi_; }
@@ -150,9 +157,12 @@ class TMainForm final : public QMainWindow,
  signals:
   // The window closed for good: the program leaves its event loop.
   void Closed();
+  // A new access level is in force.
+  void AccessChanged(app::TAccess level);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -202,6 +212,7 @@ class TMainForm final : public QMainWindow,
   QLabel* progress_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   QTimer* idle_ = nullptr;
+  QPointer<QWidget> startPage_;
 
   // Menus and toolbar as lists of slots, in their fixed order; actions that
   // exist fill their slots.

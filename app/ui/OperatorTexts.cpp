@@ -31,6 +31,8 @@ const char* const kOperatorPrefixes[] = {
     QT_TRANSLATE_NOOP("Operator", "Low free space on the disk of the installation, in MB: "),
     QT_TRANSLATE_NOOP("Operator", "The database is back. Calls stored: "),
     QT_TRANSLATE_NOOP("Operator", "Calls left in the day file for the next start: "),
+    QT_TRANSLATE_NOOP("Operator", "Lines received in the last minute, none of them read as a call: "),
+    QT_TRANSLATE_NOOP("Operator", "Raw data format in force: "),
 };
 const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPrefixes[0];
 
@@ -70,6 +72,12 @@ const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPref
     QT_TRANSLATE_NOOP("Operator",
                       "The administrator password is empty: anyone can reach the administrator "
                       "level. Set one under Tools, Access Level..., Change password."),
+    // Lines that no call is read from (calls/ActiveFormat.h).
+    QT_TRANSLATE_NOOP("Operator", "Raw data format in force: the built-in default"),
+    QT_TRANSLATE_NOOP("Operator", "Raw data format in force: a format that is not in the list"),
+    QT_TRANSLATE_NOOP("Operator",
+                      "Choose the format this PBX prints: Tools, Setup Assistant..., or Tools, Raw data "
+                      "formats..., Match against file... on today's day file."),
     // Line status.
     QT_TRANSLATE_NOOP("Operator", "NO SERIAL CONNECTION"),
     QT_TRANSLATE_NOOP("Operator", "PBX is on-line"),

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QTranslator>
 #include <cstdlib>
 
@@ -16,6 +17,8 @@
 #include "app/SettingsPages.h"
 #include "app/ui/ModuleWindows.h"
 #include "app/ui/SettingsWidgets.h"
+#include "app/ui/SetupAssistant.h"
+#include "app/ui/StartPage.h"
 #include "calls/BUDM.h"
 #include "calls/ui/CallStringSchemaWindow.h"
 #include "pbx/CommandDrivers.h"
@@ -209,12 +212,59 @@ int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,
       windows.settingsOwners = &settingsOwners;
       moduleWindows = std::make_unique<TModuleWindows>(form, std::move(windows));
 
+      TSetupAssistantLinks assistantLinks;
+      assistantLinks.database = &gdm.Database();
+      assistantLinks.settings = &gdm.Settings();
+      assistantLinks.messages = &messages;
+      assistantLinks.questions = &questions;
+      assistantLinks.receivers = application.Receivers();
+      assistantLinks.serial = application.SerialReceiver();
+      assistantLinks.socket = application.SocketReceiver();
+      assistantLinks.schemaHolder = schemaHolder.get();
+      assistantLinks.tariffHolder = tariffHolder.get();
+      assistantLinks.inserter = application.Inserter();
+      assistantLinks.passwords = form.Passwords();
+      // At the first start nobody has chosen a level yet: whoever finishes
+      // the assistant has just set the administrator password.
+      const auto runAssistant = [&](QWidget* parent, bool firstStart) {
+        TSetupAssistant assistant(assistantLinks, parent);
+        if (assistant.exec() == QDialog::Accepted && firstStart) form.SetAccess(TAccess::kAdmin);
+      };
+      form.AddDialogAction(
+          "aSetupAssistant", QCoreApplication::translate("app::ui::TSetupAssistant", "Setup Assistant..."),
+          QCoreApplication::translate("app::ui::TSetupAssistant",
+                                      "Connect the PBX, choose the format of its records and the tariff, "
+                                      "and store the first call."),
+          QKeySequence(), [&](QWidget* parent) { runAssistant(parent, false); });
+
+      TStartPageLinks startLinks;
+      startLinks.database = &gdm.Database();
+      startLinks.messages = &messages;
+      startLinks.inserter = application.Inserter();
+      startLinks.activeFormat = [&application] { return application.ActiveFormat(); };
+      startLinks.openAssistant = [&form] {
+        if (QAction* action = form.findChild<QAction*>("aSetupAssistant")) action->trigger();
+      };
+      auto* startPage = new TStartPage(std::move(startLinks));
+      form.SetStartPage(startPage);
+      QObject::connect(&form, &TMainForm::AccessChanged, startPage, &TStartPage::SetAccess);
+      startPage->SetAccess(form.Access());
+
       form.EndStartup();
+      bool firstStart = false;
+      try {
+        firstStart = form.Passwords() &&
+                     ShowAtStart(gdm.Settings(), gdm.Database(), form.Passwords()->AdminPasswordEmpty());
+      } catch (const std::exception& error) {
+        messages.LiveLog(std::string("Database error with message:\r\n") + error.what());
+      }
+      if (firstStart) QTimer::singleShot(0, &form, [&] { runAssistant(&form, true); });
       if (!stop) QApplication::exec();
       // The child windows are closed with the main window; the hooks go
       // before the modules they point into.
       form.CloseChildWindows();
       form.DestroyChildWindows();
+      form.SetStartPage(nullptr);
       moduleWindows.reset();
       application.Shutdown();
       applicationLog.Write("done");
@@ -229,6 +279,7 @@ int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,
     questions.Error(text);
     form.CloseChildWindows();
     form.DestroyChildWindows();
+    form.SetStartPage(nullptr);
     moduleWindows.reset();
     application.Shutdown();
     status = 1;

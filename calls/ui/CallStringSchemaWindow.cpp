@@ -1,5 +1,7 @@
 #include "calls/ui/CallStringSchemaWindow.h"
 
+#include "calls/ActiveFormat.h"
+
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -21,6 +23,7 @@
 #include <set>
 
 #include "calls/CallStreamProcessor.h"
+#include "reports/ui/DataSetTableModel.h"
 #include "calls/CallString.h"
 #include "calls/FormatPresets.h"
 #include "runtime/OperatorMessages.h"
@@ -373,12 +376,52 @@ TChildFormCallStringSchema::TChildFormCallStringSchema(TCallStringSchemaLinks li
   }
   menu->addAction(frame_->aMatchFile);
   menu->addAction(frame_->aSchemaBuildingHelp);
+  // The format in force, also when it is the built-in default, which no
+  // row of the list holds and so no "***" marks.
+  lblActiveFormat_ = new QLabel(this);
+  lblActiveFormat_->setObjectName("lblActiveFormat");
+  lblActiveFormat_->setWordWrap(true);
+  lblActiveFormat_->setContentsMargins(6, 4, 6, 4);
+  if (reports::TDataSetTableModel* model = frame_->Model()) {
+    connect(model, &QAbstractItemModel::modelReset, this, &TChildFormCallStringSchema::UpdateActiveFormat);
+    connect(model, &QAbstractItemModel::dataChanged, this, &TChildFormCallStringSchema::UpdateActiveFormat);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &TChildFormCallStringSchema::UpdateActiveFormat);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &TChildFormCallStringSchema::UpdateActiveFormat);
+  }
+  UpdateActiveFormat();
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setMenuBar(menuBar);
+  layout->addWidget(lblActiveFormat_);
   layout->addWidget(frame_);
   resize(800, 440);
   links_.messages.RemoveProgress(progress);
+}
+
+void TChildFormCallStringSchema::UpdateActiveFormat() {
+  std::vector<TNamedFormat> rows;
+  try {
+    for (const TSchemaRow& row : TSchemaLibrary(links_.database).List()) rows.push_back({row.name, row.text});
+  } catch (const std::exception&) {
+    // The list could not be read: the format is told by its text alone.
+  }
+  const TActiveFormat format = DescribeActiveFormat(rows, links_.holder.GetSchemaText());
+  QString text;
+  switch (format.kind) {
+    case TActiveFormat::TKind::kNamed:
+      text = tr("In force: %1 (marked *** in the list).").arg(QString::fromStdString(format.name));
+      break;
+    case TActiveFormat::TKind::kBuiltInDefault:
+      text = tr("In force: the built-in default format, which is not in the list. If no calls are stored, "
+                "choose the format of your PBX and \"Use selected schema\", or run Tools, Setup Assistant...");
+      break;
+    case TActiveFormat::TKind::kUnlisted:
+      text = tr("In force: a format that is not in the list (it was changed or deleted here).");
+      break;
+  }
+  lblActiveFormat_->setText(text);
+  lblActiveFormat_->setToolTip(QString::fromStdString(format.text));
 }
 
 TChildFormCallStringSchema::~TChildFormCallStringSchema() {

@@ -169,6 +169,9 @@ class TChildFormCallStringSchema final : public QWidget {
   explicit TChildFormCallStringSchema(TCallStringSchemaLinks links, QWidget* parent = nullptr);
   ~TChildFormCallStringSchema() override;
   TFrameCallStringSchemaModifier& Frame() { return *frame_; }
+  // The line above the list that names the format in force.
+  QLabel* ActiveFormatLabel() const { return lblActiveFormat_; }
+  void UpdateActiveFormat();
 
  private:
   TCallStringSchemaLinks links_;
@@ -176,6 +179,7 @@ class TChildFormCallStringSchema final : public QWidget {
   std::unique_ptr<reports::TDataSetTable> table_;
   std::unique_ptr<TCallStringSchemaEditor> editor_;
   TFrameCallStringSchemaModifier* frame_ = nullptr;
+  QLabel* lblActiveFormat_ = nullptr;
 };
 
 }  // namespace calls

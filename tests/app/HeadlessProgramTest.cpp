@@ -341,6 +341,32 @@ TEST_F(HeadlessProgramTest, SecondStartExitsAtOnceAndSaysSo) {
   EXPECT_EQ(WaitFor(pid_, 0s), -1);  // the first one still runs
 }
 
+// Asking for help prints the usage and starts nothing: no log, no lock, the
+// new database left as it is, whatever form the switch takes.
+TEST_F(HeadlessProgramTest, HelpPrintsTheUsageAndStartsNothing) {
+  for (const char* form : {"--help", "-help", "/?", "-h"}) {
+    SCOPED_TRACE(form);
+    const fs::path out = home_ / "usage.txt";
+    // A program that starts anyway counts down for 30 s and is stopped here.
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      std::freopen(out.c_str(), "w", stdout);
+      const std::string program = (home_ / "dialtrove").string();
+      ::execl(program.c_str(), program.c_str(), form, "-delay", "30", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    EXPECT_EQ(WaitFor(pid_, 20s), 0);
+    testsupport::KillProgram(pid_);
+    pid_ = -1;
+    const std::string output = ReadFile(out);
+    EXPECT_EQ(output.rfind("usage: dialtrove [--headless]", 0), 0u) << output;
+    EXPECT_NE(output.find("--help          print this text and exit"), std::string::npos);
+    EXPECT_FALSE(fs::exists(home_ / "logs" / "application.log"));
+    EXPECT_TRUE(fs::exists(NewDatabase()));
+    EXPECT_FALSE(fs::exists(home_ / "data" / "DIALTROVE.FDB"));
+  }
+}
+
 TEST_F(HeadlessProgramTest, MissingDatabaseEndsWithoutAnEventLoop) {
   fs::remove(NewDatabase());
   pid_ = Start();

@@ -2,6 +2,7 @@
 // started), so every step is deterministic.
 #include <gtest/gtest.h>
 
+#include "calls/ActiveFormat.h"
 #include "tests/calls/CallStreamProcessorFixture.h"
 
 namespace calls::test {
@@ -385,6 +386,69 @@ TEST(CallStreamProcessorTest, RestartTimerShowsMissingCallsOncePerSilenceAndCycl
   rig.processor.reset();  // destruction cancels both events
   EXPECT_FALSE(rig.scheduler.PendingMs("pause_receiver"));
   EXPECT_FALSE(rig.scheduler.PendingMs("resume_receiver"));
+}
+
+}  // namespace
+}  // namespace calls::test
+
+namespace calls::test {
+namespace {
+
+// Lines of another PBX's layout that the format in force never reads: the
+// watch says so once per look, with the count; a call read meanwhile, or no
+// line at all, keeps it quiet.
+TEST(CallStreamProcessorTest, SilentLinesAreToldOncePerLookWithTheirCount) {
+  const std::string foreign = "03/17/26 10:30AM   201 01 0888123456                       00:01'06\"....\r\n";
+  struct TCase {
+    const char* name;
+    std::vector<std::string> chunks;  // pushed, one pass each, then a look
+    std::optional<std::uint64_t> told;  // the count in the notice; none: quiet
+  };
+  const TCase cases[] = {
+      {"three foreign lines", {foreign + foreign, foreign}, 3},
+      {"line ends by carriage return only", {"abc\rdef\rghi\r"}, 3},
+      {"foreign lines and one call", {foreign + NumberedLine(1) + foreign}, std::nullopt},
+      {"nothing received", {}, std::nullopt},
+      {"clock stamps alone", {"08:05 17/03\r\n08:06 17/03\r\n"}, std::nullopt},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TProcessorRig rig;
+    TCallStreamProcessor& p = rig.Make();
+    TSilentLinesWatch watch(p, rig.messages, {});
+    for (const std::string& chunk : c.chunks) {
+      p.Push(chunk);
+      p.ProcessPass();
+    }
+    EXPECT_EQ(watch.Check(), c.told.has_value());
+    const std::vector<std::string> log = rig.sink.LiveLog();
+    if (c.told) {
+      ASSERT_EQ(log.size(), 1u);
+      EXPECT_EQ(log[0], "Lines received in the last minute, none of them read as a call: " + std::to_string(*c.told) +
+                            "\r\nRaw data format in force: the built-in default\r\n" +
+                            std::string(kSilentLinesAdvice));
+    } else {
+      EXPECT_TRUE(log.empty());
+    }
+    // The next look counts afresh: nothing new, nothing told.
+    EXPECT_FALSE(watch.Check());
+    EXPECT_EQ(rig.sink.LiveLog().size(), log.size());
+  }
+}
+
+TEST(CallStreamProcessorTest, SilentLinesNoticeNamesTheFormatInForce) {
+  const std::string defaultText = CanonicalDefaultSchema();
+  const std::vector<TNamedFormat> rows = {{"Zeta", "[NUMBER:10]\\r\\n"}, {"Alpha", "[NUMBER:10]\\r\\n"}};
+  EXPECT_EQ(ActiveFormatLine(DescribeActiveFormat(rows, "[NUMBER:10]\\r\\n")), "Raw data format in force: Alpha");
+  EXPECT_EQ(ActiveFormatLine(DescribeActiveFormat(rows, defaultText)),
+            "Raw data format in force: the built-in default");
+  // A row holding the default's text names it.
+  EXPECT_EQ(ActiveFormatLine(DescribeActiveFormat({{"Mine", defaultText}}, defaultText)),
+            "Raw data format in force: Mine");
+  EXPECT_EQ(ActiveFormatLine(DescribeActiveFormat(rows, "[NUMBER:11]\\r\\n")),
+            "Raw data format in force: a format that is not in the list");
+  EXPECT_EQ(CanonicalStoredSchema(""), defaultText);
+  EXPECT_EQ(CanonicalStoredSchema("[NUMBER:"), defaultText);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -92,6 +94,11 @@ TEST_F(CallStringSchemaWindowTest, AFormatIsCheckedStoredActivatedAndParsesAtOnc
   TFrameCallStringSchemaModifier& frame = Open();
   EXPECT_EQ(Rows(), static_cast<int>(FormatPresets().size()));
   EXPECT_EQ(window_->windowTitle(), "Raw Data Formats (Call String Schemas)");
+  // No row holds the built-in default; the line above the list names it.
+  const auto inForce = [this] { return window_->ActiveFormatLabel()->text().toStdString(); };
+  EXPECT_EQ(inForce().rfind("In force: the built-in default format", 0), 0u) << inForce();
+  QCoreApplication::processEvents();
+  QPixmap(window_->grab()).save("/tmp/formats-window-built-in-default.png");
 
   // A new format typed over two lines, with a tag written the long way.
   frame.New();
@@ -131,6 +138,7 @@ TEST_F(CallStringSchemaWindowTest, AFormatIsCheckedStoredActivatedAndParsesAtOnc
   window_->findChild<QAction*>("aSetActiveSchema")->trigger();
   EXPECT_EQ(rig_.processor->GetSchemaText(), canonical);
   EXPECT_EQ(Mark("Our exchange"), "***");
+  EXPECT_EQ(inForce(), "In force: Our exchange (marked *** in the list).");
   rig_.processor->Push("170326 1030 450888123456\r\n");
   rig_.processor->ProcessPass();
   ASSERT_EQ(rig_.consumer.Calls().size(), 1u);

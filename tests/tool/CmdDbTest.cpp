@@ -155,3 +155,55 @@ TEST(CmdDbTest, SecretSettingsAreStoredSealedWithTheInstallationsKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// dialtrove-tool format tells the format in force the way the formats window
+// marks it: by the list's name, the built-in default, or neither.
+TEST(CmdDbTest, FormatNamesTheFormatInForce) {
+  const std::filesystem::path folder = dbtest::MakeTempFolder();
+  const std::string path = (folder / "DIALTROVE.FDB").string();
+  ASSERT_EQ(Tool("db-create '" + path + "'").status, 0);
+  const std::string panasonic = "Panasonic KX-TDA/TDE/NS SMDR A (dd/mm/yy)";
+  std::string panasonicText;
+  {
+    db::TDatabase database({path, "DIALTROVE", ""});
+    db::TTransaction tr(database, db::kReadCommitted);
+    db::TStatement s(tr, "select TEXT from CALL_STRING_SCHEMA where NAME = :NAME");
+    s.Set("NAME", panasonic);
+    s.Execute();
+    ASSERT_TRUE(s.Fetch());
+    panasonicText = db::AsString(s.Field(0));
+    tr.Commit();
+  }
+  struct TCase {
+    const char* name;
+    std::string stored;  // "Receiver"/"schema_text"; empty: none
+    std::string firstLine;
+  };
+  const TCase cases[] = {
+      {"nothing stored", "", "Raw data format in force: the built-in default"},
+      {"a ready format", panasonicText, "Raw data format in force: " + panasonic},
+      {"a text the list does not hold", "[NUMBER:10][EXTENSION:4]\\r\\n",
+       "Raw data format in force: a format that is not in the list"},
+      // The program keeps the default when the stored text does not load.
+      {"a stored text that does not load", "[NUMBER:", "Raw data format in force: the built-in default"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.stored.empty()) {
+      std::string quoted;  // for the shell: a quote ends, is escaped, begins again
+      for (const char ch : c.stored) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+      ASSERT_EQ(Tool("setting --db '" + path + "' Receiver schema_text '" + quoted + "'").status, 0);
+    }
+    const TRun run = Tool("format --db '" + path + "'");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.firstLine) << run.out;
+  }
+  // The canonical text and the record length follow.
+  const TRun run = Tool("format --db '" + path + "'");
+  EXPECT_NE(run.out.find("\n81\n"), std::string::npos) << run.out;
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
