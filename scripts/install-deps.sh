@@ -11,6 +11,10 @@ packages=(
   firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird3.0-common
   libpcre2-dev libzip-dev zip unzip libssl-dev
   xvfb xauth
+  # the Excel export; its read-back in the tests
+  libxlsxwriter-dev python3-openpyxl
+  # the toolbar and menu icons (freedesktop theme names) and Qt's SVG icon engine that draws them
+  breeze-icon-theme libqt6svg6
 )
 
 missing=()

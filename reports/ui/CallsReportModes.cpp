@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -65,8 +67,16 @@ void TChildFormCallsInfo::BuildModes() {
   simpleLayout->addStretch();
   faces_->addWidget(simpleFace);
 
-  splitter->replaceWidget(0, left);
   faces_->addWidget(pages_);
+  // The panel scrolls on a low screen, so the grid and its totals line
+  // below it stay in the window (1366x768 with the live panes).
+  auto* leftScroll = new QScrollArea(this);
+  leftScroll->setObjectName("ModePanelsScroll");
+  leftScroll->setWidgetResizable(true);
+  leftScroll->setFrameShape(QFrame::NoFrame);
+  leftScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  leftScroll->setWidget(left);
+  splitter->replaceWidget(0, leftScroll);
 
   generator_ = new QWidget(faces_);
   generator_->setObjectName("Generator");
@@ -76,6 +86,8 @@ void TChildFormCallsInfo::BuildModes() {
   generatorLayout->addWidget(inconsistencyBox_);
   generatorLayout->addStretch();
   faces_->addWidget(generator_);
+  leftScroll->setMinimumWidth(left->minimumSizeHint().width() +
+                              leftScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
   // No fixed minimum: the splitter keeps the panel's longest row (the quantity
   // kinds, whose first label changes with the charge column) in view.
 
