@@ -208,7 +208,7 @@ TMainForm::TMainForm(runtime::TOperatorMessages& messages, runtime::IOperatorQue
   progress_->setText(OperatorProgressText(messages_.ProgressText()));
   SetAccess(TAccess::kLocked);
   resize(1000, 700);
-  vertical_->setSizes({460, 220});
+  vertical_->setSizes({520, 160});
 }
 
 TMainForm::~TMainForm() {
@@ -258,7 +258,8 @@ void TMainForm::CreateLayout() {
   vertical_->setObjectName(QStringLiteral("splMain"));
   vertical_->addWidget(mdi_);
   vertical_->addWidget(panes_);
-  vertical_->setStretchFactor(0, 3);
+  // The window area gets most of a low screen's height (1366x768).
+  vertical_->setStretchFactor(0, 4);
   vertical_->setStretchFactor(1, 1);
   vertical_->setChildrenCollapsible(false);
   setCentralWidget(vertical_);

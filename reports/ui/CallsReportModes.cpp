@@ -11,12 +11,14 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QSplitter>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "archive/ui/FrameArchiverSetup.h"
 #include "common/Clock.h"
@@ -38,6 +40,25 @@ constexpr const char* kLeaveAdvanced =
 
 enum TFace { kSimpleFace = 0, kAdvancedFace = 1, kGeneratorFace = 2 };
 
+}  // namespace
+
+namespace {
+// Scrolls up and down only: as wide as the panel it holds needs (in any
+// language), however low.
+class TPanelScroll final : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize minimumSizeHint() const override {
+    const QWidget* panel = widget();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+    return {panel ? panel->minimumSizeHint().width() + bar : 0, 60};
+  }
+  QSize sizeHint() const override {
+    QSize size = QScrollArea::sizeHint();
+    size.setWidth(std::max(size.width(), minimumSizeHint().width()));
+    return size;
+  }
+};
 }  // namespace
 
 void TChildFormCallsInfo::BuildModes() {
@@ -67,16 +88,17 @@ void TChildFormCallsInfo::BuildModes() {
   simpleLayout->addStretch();
   faces_->addWidget(simpleFace);
 
-  faces_->addWidget(pages_);
   // The panel scrolls on a low screen, so the grid and its totals line
-  // below it stay in the window (1366x768 with the live panes).
-  auto* leftScroll = new QScrollArea(this);
+  // below it stay in the window (1366x768 with the live panes). It takes
+  // the splitter place of the pages before they move into the faces.
+  auto* leftScroll = new TPanelScroll(this);
   leftScroll->setObjectName("ModePanelsScroll");
   leftScroll->setWidgetResizable(true);
   leftScroll->setFrameShape(QFrame::NoFrame);
   leftScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  leftScroll->setWidget(left);
   splitter->replaceWidget(0, leftScroll);
+  leftScroll->setWidget(left);
+  faces_->addWidget(pages_);
 
   generator_ = new QWidget(faces_);
   generator_->setObjectName("Generator");
@@ -86,8 +108,6 @@ void TChildFormCallsInfo::BuildModes() {
   generatorLayout->addWidget(inconsistencyBox_);
   generatorLayout->addStretch();
   faces_->addWidget(generator_);
-  leftScroll->setMinimumWidth(left->minimumSizeHint().width() +
-                              leftScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
   // No fixed minimum: the splitter keeps the panel's longest row (the quantity
   // kinds, whose first label changes with the charge column) in view.
 

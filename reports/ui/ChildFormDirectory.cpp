@@ -124,7 +124,8 @@ TChildFormDirectory::TChildFormDirectory(const TDirectoryServices& services, TDi
   search_->setPlaceholderText(kind == TDirectoryKind::kExtensions ? tr("Search extensions and names")
                                                                     : tr("Search PIN codes and owners"));
   search_->setToolTip(tr("Shows the records whose number or name contains the text, in every group."));
-  search_->setMaximumWidth(fontMetrics().averageCharWidth() * 36);
+  // Wide enough for its hint in either language.
+  search_->setMinimumWidth(search_->fontMetrics().horizontalAdvance(search_->placeholderText()) + 40);
   codesFrame_->ToolBar()->addSeparator();
   codesFrame_->ToolBar()->addWidget(search_);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
