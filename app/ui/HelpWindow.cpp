@@ -103,6 +103,10 @@ THelpWindow::THelpWindow(std::filesystem::path index, std::function<void(const s
   connect(list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
     if (item) ShowPage(item->data(Qt::UserRole).toString());
   });
+  // Clicked again after following links: back to that page.
+  connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    if (item && item->flags() != Qt::NoItemFlags) ShowPage(item->data(Qt::UserRole).toString());
+  });
   ShowPage(indexFile_);
   resize(980, 680);
 }

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QDialog>
 #include <QTimer>
@@ -572,6 +573,15 @@ TEST_F(ModuleWindowsTest, IconsAndSizesFitTheScreen) {
     EXPECT_NE(haltModem->icon().cacheKey(), haltTerm->icon().cacheKey());
     EXPECT_NE(haltModem->toolTip(), haltTerm->toolTip());
 
+    // The menus: icons, no empty check boxes for plain commands.
+    for (const char* name : {"mDatabase", "mTools", "mCommand", "mHelp"}) {
+      auto* menu = form_->findChild<QMenu*>(name);
+      ASSERT_NE(menu, nullptr);
+      menu->popup(QPoint(0, 0));
+      QTest::qWait(30);
+      menu->grab().save(QString("/tmp/dialtrove-face/menu-%1-%2.png").arg(name).arg(language));
+      menu->hide();
+    }
     for (const QSize size : {QSize(1600, 1000), QSize(1366, 768)}) {
       const QString tag = QString("%1-%2x%3").arg(language).arg(size.width()).arg(size.height());
       form_->showNormal();
