@@ -241,7 +241,19 @@ void TChildFormCallsInfo::Build() {
   // Sorting by a heading reads the whole report first, so the order is of every row.
   grid_->SetSortRequest([this](int column, Qt::SortOrder order) {
     if (busy_ || runtime::BusyDepth() > 0) return;
-    afterAllRows_ = [this, column, order] { grid_->Model().sort(column, order); };
+    afterAllRows_ = [this, column, order] {
+      TReportModel& model = grid_->Model();
+      model.sort(column, order);
+      // Groups stay together (the printout heads and totals each once): the
+      // order is by the clicked column within each group.
+      const std::vector<std::string>& groups =
+          shownType_ == TReportType::kTotals ? totals_.GroupBy() : details_.GroupBy();
+      if (shownType_ != TReportType::kDetails && shownType_ != TReportType::kTotals) return;
+      for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
+        const int index = model.Table().ColumnIndex(*group);
+        if (index >= 0 && index != column) model.sort(index, Qt::AscendingOrder);
+      }
+    };
     AfterRows();
   });
   search_ = new QLineEdit(this);

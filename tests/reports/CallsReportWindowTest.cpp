@@ -365,6 +365,9 @@ TEST_F(CallsReportWindowTest, GridSortsSearchesAndExportsSpreadsheets) {
   // Text sorts as text; the next refresh is in the report's own order again.
   clickHeading(phone);
   EXPECT_EQ(grid->model()->index(1, phone).data().toString(), "0123");
+  // The printout's title: the report and the day as chosen, not up to the next midnight.
+  EXPECT_EQ(window->Layout(false).headerLines,
+            (std::vector<std::string>{"Separate calls", "Interval: 02/03/26"}));
   Refresh(*window);
   EXPECT_FALSE(grid->horizontalHeader()->isSortIndicatorShown());
   EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "1h");  // c7, the night's call
@@ -447,6 +450,35 @@ for r in rows[head + 1:head + 3]:
             std::string::npos)
       << text;
   EXPECT_NE(text.find(",\"Eve, \"\"E\"\"\","), std::string::npos) << "quoted as CSV quotes";
+
+  // Sorting a grouped report keeps the groups together.
+  window->DetailsSetup().AddSort("EXT_GROUP");
+  ASSERT_TRUE(window->DetailsSetup().AddGroup("EXT_GROUP"));
+  Refresh(*window);
+  const int group = model.Table().ColumnIndex("EXT_GROUP");
+  clickHeading(duration);
+  std::vector<std::string> groups;
+  for (int r = 0; r < model.rowCount(); ++r) {
+    const std::string name = db::AsString(model.Table().rows[model.TableRow(r)][group]);
+    if (groups.empty() || groups.back() != name) groups.push_back(name);
+  }
+  EXPECT_EQ(groups, (std::vector<std::string>{"", "A", "B"})) << "each group once";
+  for (int r = 1; r < model.rowCount(); ++r) {
+    const TRow& previous = model.Table().rows[model.TableRow(r - 1)];
+    const TRow& row = model.Table().rows[model.TableRow(r)];
+    if (db::AsString(previous[group]) != db::AsString(row[group])) continue;
+    EXPECT_LE(db::AsDouble(previous[duration]).value_or(-1), db::AsDouble(row[duration]).value_or(-1));
+  }
+
+  // An overlap search that finds nothing says so.
+  window->SetReportType(TReportType::kInconsistencies);
+  Wait(*window);  // changing the type refreshes by itself
+  window->Filters().FrameDateTime.SetInterval(reportstest::Day() + 10, reportstest::Day() + 11);
+  window->WriteControls();
+  Refresh(*window);
+  QLabel* totals = window->findChild<QLabel*>("lblTotals");
+  for (int i = 0; i < 300 && totals->text() != "No overlapping calls."; ++i) QTest::qWait(10);
+  EXPECT_EQ(totals->text(), "No overlapping calls.");
   SetMoneyFormat(savedMoney);
 }
 
