@@ -155,10 +155,9 @@ class TMainForm final : public QMainWindow,
   void ShowInputBuffer(std::size_t maximum, std::size_t position,
                        calls::TGaugeColour colour) override;
 
- signals:
   // The manual's window (opened by "Dialtrove Help..."), none before.
- public:
   THelpWindow* HelpWindow() const;
+
  signals:
   // The window closed for good: the program leaves its event loop.
   void Closed();
