@@ -4,6 +4,7 @@ if(TARGET dt_ui)
   set_property(TARGET dt_ui PROPERTY AUTOMOC ON)
   target_sources(dt_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ui/AccessLevelDialog.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/HelpWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/LivePane.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/MainWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/ModuleWindows.cpp
@@ -13,6 +14,10 @@ if(TARGET dt_ui)
     ${CMAKE_CURRENT_LIST_DIR}/ui/StartPage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/WindowProgram.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/WindowQuestions.cpp)
+  # The program's icon.
+  qt_add_resources(dt_ui "dt_icons" PREFIX "/dialtrove" BASE ${CMAKE_CURRENT_LIST_DIR}/icons
+    FILES ${CMAKE_CURRENT_LIST_DIR}/icons/dialtrove.svg)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/dialtrove.svg DESTINATION .)
 
   # Translations: the .ts sources live in translations/, the .qm files are
   # built here and installed beside the program.

@@ -571,13 +571,9 @@ TTotals RowTotals(const TReportTable& table, const TRow& row, TReportType type) 
   return totals;
 }
 
-namespace {
-std::string PlainMoney(double amount) { return FormatDecimal(std::round(amount * 10000) / 10000); }
-}  // namespace
-
 std::string TotalsText(const TTotals& totals) {
   return "Totals: " + std::to_string(totals.count) + ";  " + TimeSpanText(totals.duration) + ";  " +
-         PlainMoney(totals.rawCharge) + " + " + PlainMoney(totals.vat) + " = " +
+         MoneyNumber(totals.rawCharge) + " + " + MoneyNumber(totals.vat) + " = " +
          MoneyText(totals.charge) + ";  " + std::to_string(totals.pulses) + " pls.";
 }
 

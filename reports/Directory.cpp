@@ -1,5 +1,7 @@
 #include "reports/Directory.h"
 
+#include <cctype>
+
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
@@ -203,11 +205,35 @@ void TExtsCodesEditor::SetShowAll(bool showAll) {
   ApplyFilter();
 }
 
-bool TExtsCodesEditor::Filtered() const { return !showAll_ && selectedGroup_ && !IsEditing(); }
+bool TExtsCodesEditor::Filtered() const { return !showAll_ && selectedGroup_ && !IsEditing() && search_.empty(); }
+
+void TExtsCodesEditor::SetSearch(std::string text) {
+  const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+  while (!text.empty() && blank(static_cast<unsigned char>(text.back()))) text.pop_back();
+  while (!text.empty() && blank(static_cast<unsigned char>(text.front()))) text.erase(0, 1);
+  search_ = std::move(text);
+  ApplyFilter();
+}
 
 void TExtsCodesEditor::ApplyFilter() {
   const int group = Table().ColumnIndex("GROUP_NAME");
-  if (Filtered()) {
+  if (!search_.empty() && !IsEditing()) {
+    auto lower = [](std::string text) {
+      for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return text;
+    };
+    const int code = Table().ColumnIndex("CODE");
+    const int name = Table().ColumnIndex("NAME");
+    const std::string wanted = lower(search_);
+    Table().SetFilter([code, name, wanted, lower](const TRow& row) {
+      for (int column : {code, name}) {
+        if (column >= 0 && lower(db::AsString(row[static_cast<std::size_t>(column)])).find(wanted) != std::string::npos) {
+          return true;
+        }
+      }
+      return false;
+    });
+  } else if (Filtered()) {
     const std::string name = *selectedGroup_;
     Table().SetFilter([group, name](const TRow& row) { return db::AsString(row[group]) == name; });
   } else {

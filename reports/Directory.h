@@ -87,6 +87,10 @@ class TExtsCodesEditor final : public TDataSetEditor {
   bool ShowAll() const { return showAll_; }
   // Filtered by group right now (the group column is hidden then).
   bool Filtered() const;
+  // Shows only the codes whose number or name contains text (case ignored
+  // for Latin letters), in every group; empty: the group filter again.
+  void SetSearch(std::string text);
+  const std::string& Search() const { return search_; }
   bool CanNew() const { return IsAdministrator() && selectedGroup_.has_value(); }
 
   // Sets GROUP_NAME of the code in this table to group and refreshes;
@@ -121,6 +125,7 @@ class TExtsCodesEditor final : public TDataSetEditor {
  private:
   void ApplyFilter();
   std::string RecordName() const;
+  std::string search_;
 
   TDirectoryKind kind_;
   int accessLevel_;

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <clocale>
 #include <cstdlib>
+#include <mutex>
 
 namespace reports {
 
@@ -18,6 +20,10 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+std::mutex& MoneyFormatMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
 TMoneyFormat& MoneyFormatStorage() {
   static TMoneyFormat format;
   return format;
@@ -170,13 +176,76 @@ int ValueToPosition(TScaleKind kind, double value) {
   return static_cast<int>(negative ? -p : p);
 }
 
-void SetMoneyFormat(const TMoneyFormat& format) { MoneyFormatStorage() = format; }
-const TMoneyFormat& MoneyFormat() { return MoneyFormatStorage(); }
+void SetMoneyFormat(const TMoneyFormat& format) {
+  std::lock_guard lock(MoneyFormatMutex());
+  MoneyFormatStorage() = format;
+}
+TMoneyFormat MoneyFormat() {
+  std::lock_guard lock(MoneyFormatMutex());
+  return MoneyFormatStorage();
+}
+
+TMoneyFormat MoneyFormatOfLocale(const TLocaleMoney& locale) {
+  TMoneyFormat format;
+  format.decimals = 2;
+  if (locale.fractionDigits < 0 || locale.fractionDigits > 4) return format;  // no monetary conventions
+  format.decimals = locale.fractionDigits;
+  format.symbol = std::string(Trim(locale.currencySymbol));
+  if (locale.decimalPoint.size() == 1) format.decimalSeparator = locale.decimalPoint.front();
+  const bool before = locale.symbolPrecedes == 1;
+  const bool space = locale.separatedBySpace == 1 || locale.separatedBySpace == 2;
+  format.placement = before ? (space ? TMoneyFormat::kBeforeSpace : TMoneyFormat::kBefore)
+                            : (space ? TMoneyFormat::kAfterSpace : TMoneyFormat::kAfter);
+  return format;
+}
+
+TLocaleMoney SystemLocaleMoney() {
+  const std::lconv* conventions = std::localeconv();
+  TLocaleMoney money;
+  if (!conventions) return money;
+  money.currencySymbol = conventions->currency_symbol ? conventions->currency_symbol : "";
+  money.decimalPoint = conventions->mon_decimal_point ? conventions->mon_decimal_point : "";
+  money.fractionDigits = static_cast<unsigned char>(conventions->frac_digits);
+  money.symbolPrecedes = static_cast<unsigned char>(conventions->p_cs_precedes);
+  money.separatedBySpace = static_cast<unsigned char>(conventions->p_sep_by_space);
+  return money;
+}
+
+TMoneyFormat MoneyFormatOfSettings(int decimals, std::string_view symbol, const TLocaleMoney& system) {
+  TMoneyFormat format = MoneyFormatOfLocale(system);
+  if (decimals < 0) return format;
+  format.decimals = std::min(decimals, 4);
+  format.symbol = std::string(Trim(symbol));
+  format.placement = TMoneyFormat::kAfterSpace;
+  return format;
+}
+
+namespace {
+std::string MoneyNumberIn(const TMoneyFormat& format, double amount) {
+  std::string number;
+  if (format.decimals < 0) {
+    number = FormatDecimal(std::round(amount * 10000) / 10000);
+  } else {
+    // to_chars: "." whatever the C locale says.
+    char buffer[400];
+    // Half a cent rounds away from zero, as money is rounded, not to even.
+    const int decimals = std::min(format.decimals, 4);
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(amount * scale) / scale;
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, decimals);
+    number.assign(buffer, written.ptr);
+    if (number.find_first_not_of("-0.") == std::string::npos && number.front() == '-') number.erase(0, 1);
+  }
+  if (format.decimalSeparator != '.') std::replace(number.begin(), number.end(), '.', format.decimalSeparator);
+  return number;
+}
+}  // namespace
+
+std::string MoneyNumber(double amount) { return MoneyNumberIn(MoneyFormat(), amount); }
 
 std::string MoneyText(double amount) {
-  const TMoneyFormat& format = MoneyFormat();
-  std::string number = FormatDecimal(std::round(amount * 10000) / 10000);
-  if (format.decimalSeparator != '.') std::replace(number.begin(), number.end(), '.', format.decimalSeparator);
+  const TMoneyFormat format = MoneyFormat();
+  const std::string number = MoneyNumberIn(format, amount);
   if (format.symbol.empty()) return number;
   switch (format.placement) {
     case TMoneyFormat::kBefore: return format.symbol + number;

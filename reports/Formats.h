@@ -3,8 +3,8 @@
 // time spans and date-times. The grid, the printout, the text export and the
 // command-line tool all format through here, so they always agree.
 //
-// Plain logic: no Qt, no database. Thread-safe except SetMoneyFormat, which
-// start-up calls once before any report runs.
+// Plain logic: no Qt, no database. Thread-safe; the money format may change
+// while reports run (the settings dialog), each text takes it whole.
 #pragma once
 
 #include <cstdint>
@@ -50,12 +50,36 @@ struct TMoneyFormat {
   std::string symbol;  // empty: no symbol
   enum TPlacement { kBefore = 0, kAfter = 1, kBeforeSpace = 2, kAfterSpace = 3 } placement = kAfter;
   char decimalSeparator = '.';
+  // Fixed number of decimals (0-4); kShortestDecimals: the shortest form
+  // with at most four.
+  int decimals = -1;
 };
+inline constexpr int kShortestDecimals = -1;
 void SetMoneyFormat(const TMoneyFormat& format);
-const TMoneyFormat& MoneyFormat();
+TMoneyFormat MoneyFormat();
 
-// Money text: shortest form with at most four decimals and the symbol.
+// The money format of a locale's monetary conventions (the fields of
+// std::lconv). A locale without one (C/POSIX: frac_digits CHAR_MAX) gives
+// two decimals and no symbol, so amounts in one column still line up.
+struct TLocaleMoney {
+  std::string currencySymbol;
+  std::string decimalPoint;
+  int fractionDigits = 127;  // CHAR_MAX: not given
+  int symbolPrecedes = 127;
+  int separatedBySpace = 127;
+};
+TMoneyFormat MoneyFormatOfLocale(const TLocaleMoney& locale);
+// The process's LC_MONETARY conventions (setlocale must have run).
+TLocaleMoney SystemLocaleMoney();
+// "Report"/"money_decimals" and "currency_symbol": decimals below 0 mean the
+// system's format (symbol, placement and decimals); 0-4 with the symbol as
+// set (placed after it with a space when it is not empty).
+TMoneyFormat MoneyFormatOfSettings(int decimals, std::string_view symbol, const TLocaleMoney& system);
+
+// Money text: the amount in the money format, with the symbol.
 std::string MoneyText(double amount);
+// The number alone (decimals and separator of the format, no symbol).
+std::string MoneyNumber(double amount);
 // The amount a money text stands for. With the symbol: the rest, or the old
 // value when it does not convert. Without the symbol the text must be a
 // number: *error tells the caller to show the conversion error.

@@ -1,6 +1,7 @@
 #include "reports/ReportSetup.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace reports {
 
@@ -131,14 +132,56 @@ bool TCallsReportFilters::CanRefresh() const {
          !listEmpty(FrameTrunk);
 }
 
-std::vector<std::string> TCallsReportFilters::HeaderLines(std::string_view customTitle) const {
+namespace {
+// The date part of a date-time pattern: up to the first hour letter.
+std::string DatePart(std::string_view pattern) {
+  std::string date;
+  char quote = 0;
+  for (char c : pattern) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == 'h' || c == 'H') {
+      break;
+    }
+    date += c;
+  }
+  while (!date.empty() && std::string_view(" ,;-:T").find(date.back()) != std::string_view::npos) date.pop_back();
+  return date.empty() ? std::string("dd/mm/yy") : date;
+}
+
+bool IsMidnight(common::TDateTime value) {
+  return std::abs(value - std::round(value)) * 86400.0 < 0.5;
+}
+}  // namespace
+
+std::string IntervalTitle(common::TDateTime lower, common::TDateTime upper, std::string_view dateTimePattern) {
+  if (dateTimePattern.empty()) dateTimePattern = kDefaultDateTimeFormat;
+  static constexpr std::string_view kDash = " \u2013 ";
+  if (IsMidnight(lower) && IsMidnight(upper) && std::round(upper) > std::round(lower)) {
+    const std::string date = DatePart(dateTimePattern);
+    const common::TDateTime last = std::round(upper) - 1;
+    if (last <= std::round(lower)) return FormatDateTimePattern(date, std::round(lower));
+    return FormatDateTimePattern(date, std::round(lower)) + std::string(kDash) + FormatDateTimePattern(date, last);
+  }
+  return FormatDateTimePattern(dateTimePattern, lower) + std::string(kDash) +
+         FormatDateTimePattern(dateTimePattern, upper);
+}
+
+std::vector<std::string> TCallsReportFilters::HeaderLines(std::string_view customTitle,
+                                                          std::string_view dateTimePattern) const {
   std::vector<std::string> lines;
   auto add = [&](std::string line) {
     if (!line.empty()) lines.push_back(std::move(line));
   };
   add(std::string(customTitle));
-  add("Interval: " + FormatDateTimePattern(kDefaultDateTimeFormat, FrameDateTime.Lower()) + " - " +
-      FormatDateTimePattern(kDefaultDateTimeFormat, FrameDateTime.Upper()));
+  if (dateTimePattern.empty()) {
+    add("Interval: " + FormatDateTimePattern(kDefaultDateTimeFormat, FrameDateTime.Lower()) + " - " +
+        FormatDateTimePattern(kDefaultDateTimeFormat, FrameDateTime.Upper()));
+  } else {
+    add("Interval: " + IntervalTitle(FrameDateTime.Lower(), FrameDateTime.Upper(), dateTimePattern));
+  }
   auto described = [&](std::string_view prefix, const TListChoice& list) {
     const std::string text = list.Describe();
     add(text.empty() ? std::string() : std::string(prefix) + text);

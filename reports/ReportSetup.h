@@ -60,8 +60,15 @@ struct TCallsReportFilters {
   // Refresh is refused while a selection filter can match nothing.
   bool CanRefresh() const;
   // The header lines of the printout and the export (custom title first).
-  std::vector<std::string> HeaderLines(std::string_view customTitle) const;
+  // With a date-time pattern the interval reads as chosen (IntervalTitle);
+  // without, as the text export has always written it.
+  std::vector<std::string> HeaderLines(std::string_view customTitle, std::string_view dateTimePattern = {}) const;
 };
+
+// The interval for a title, in the report's date-time pattern: whole days
+// as "11/12/26 – 17/12/26" (the end midnight belongs to the day before it
+// for the reader), anything else as both date-times.
+std::string IntervalTitle(common::TDateTime lower, common::TDateTime upper, std::string_view dateTimePattern);
 
 // ---------------------------------------------------------------------------
 // Sort and group criteria: available, "Sort by:" and "Group by:" lists of

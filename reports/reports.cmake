@@ -14,7 +14,12 @@ if(NOT DIALTROVE_LOGIC_ONLY)
     ${CMAKE_CURRENT_LIST_DIR}/SettingsLayoutStore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TrafficReport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SimpleMode.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/StartFigures.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/StartFigures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ReportExport.cpp)
+  # The Excel export (Debian's libxlsxwriter-dev).
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+  target_link_libraries(dt_db PRIVATE PkgConfig::XLSXWRITER)
 endif()
 if(NOT DIALTROVE_LOGIC_ONLY)
   find_package(Qt6 REQUIRED COMPONENTS PrintSupport Charts)

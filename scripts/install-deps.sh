@@ -17,6 +17,10 @@ packages=(
   libcurl4-openssl-dev python3-aiosmtpd
   # scheduled reports: PDF pages read back in tests
   poppler-utils
+  # the Excel export; its read-back in the tests
+  libxlsxwriter-dev python3-openpyxl
+  # the toolbar and menu icons (freedesktop theme names) and Qt's SVG icon engine that draws them
+  breeze-icon-theme libqt6svg6
 )
 
 missing=()

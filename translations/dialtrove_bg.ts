@@ -430,6 +430,24 @@
     <message>
         <source>Choose the format this PBX prints: Tools, Setup Assistant..., or Tools, Raw data formats..., Match against file... on today&apos;s day file.</source>
         <translation>Изберете формата, който печата централата: Инструменти, Помощник за настройка..., или Инструменти, Формати на суровите данни..., Съпоставяне с файл... върху днешния дневен файл.</translation>
+        <source>Report saved: </source>
+        <translation>Справката е записана: </translation>
+    </message>
+    <message>
+        <source>Exit is not allowed at this access level (see the Shutdown settings). Change the access level first: Tools, Access Level...</source>
+        <translation>Изходът не е разрешен на това ниво на достъп (вижте настройките за затваряне). Първо сменете нивото на достъп: Инструменти, Ниво на достъп...</translation>
+    </message>
+    <message>
+        <source>The command is queued, but the modem command queue is halted: it waits until the queue is resumed (Command, Resume).</source>
+        <translation>Командата е в опашката, но опашката с команди на модема е спряна: командата чака, докато опашката продължи (Команда, Продължи).</translation>
+    </message>
+    <message>
+        <source>The command is queued, but the terminal command queue is halted: it waits until the queue is resumed (Command, Resume).</source>
+        <translation>Командата е в опашката, но опашката с команди на терминала е спряна: командата чака, докато опашката продължи (Команда, Продължи).</translation>
+    </message>
+    <message>
+        <source>The command is queued, but the modem and terminal command queues are halted: it waits until they are resumed (Command, Resume).</source>
+        <translation>Командата е в опашката, но опашките с команди на модема и на терминала са спрени: командата чака, докато продължат (Команда, Продължи).</translation>
     </message>
 </context>
 <context>
@@ -794,6 +812,20 @@
     <message>
         <source>Reports made on their own and sent by mail or to a folder.</source>
         <translation>Отчети, които се правят сами и се изпращат по пощата или в папка.</translation>
+        <source>Resume the modem command queue (halted now).</source>
+        <translation>Продължаване на опашката с команди на модема (сега е спряна).</translation>
+    </message>
+    <message>
+        <source>Halt the modem command queue (running now).</source>
+        <translation>Спиране на опашката с команди на модема (сега работи).</translation>
+    </message>
+    <message>
+        <source>Resume the terminal command queue (halted now).</source>
+        <translation>Продължаване на опашката с команди на терминала (сега е спряна).</translation>
+    </message>
+    <message>
+        <source>Halt the terminal command queue (running now).</source>
+        <translation>Спиране на опашката с команди на терминала (сега работи).</translation>
     </message>
 </context>
 <context>
@@ -1404,6 +1436,26 @@ Examples:
         <source>Reports</source>
         <translation>Справки</translation>
     </message>
+    <message>
+        <source>The system&apos;s currency format</source>
+        <translation>Валутният формат на системата</translation>
+    </message>
+    <message>
+        <source>Decimals:</source>
+        <translation>Знаци след запетаята:</translation>
+    </message>
+    <message>
+        <source>Currency symbol:</source>
+        <translation>Символ на валутата:</translation>
+    </message>
+    <message>
+        <source> Money </source>
+        <translation> Пари </translation>
+    </message>
+    <message>
+        <source>Example: %1</source>
+        <translation>Пример: %1</translation>
+    </message>
 </context>
 <context>
     <name>app::TSerialPortFields</name>
@@ -1695,6 +1747,41 @@ achieved through assigning codes to PBX slots.</source>
     </message>
 </context>
 <context>
+    <name>app::ui::THelpWindow</name>
+    <message>
+        <source>Dialtrove Help</source>
+        <translation>Помощ за Dialtrove</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Напред</translation>
+    </message>
+    <message>
+        <source>Contents</source>
+        <translation>Съдържание</translation>
+    </message>
+    <message>
+        <source>Open in browser</source>
+        <translation>Отвори в браузъра</translation>
+    </message>
+    <message>
+        <source>Open this page in the system&apos;s web browser.</source>
+        <translation>Отваря тази страница в уеб браузъра на системата.</translation>
+    </message>
+    <message>
+        <source>Search the manual</source>
+        <translation>Търсене в ръководството</translation>
+    </message>
+    <message>
+        <source>No page has these words.</source>
+        <translation>Няма страница с тези думи.</translation>
+    </message>
+</context>
+<context>
     <name>app::ui::TMainForm</name>
     <message>
         <source>Dialtrove</source>
@@ -1847,6 +1934,14 @@ achieved through assigning codes to PBX slots.</source>
     <message>
         <source>Close</source>
         <translation>Затвори</translation>
+    </message>
+    <message>
+        <source>Help in the Web Browser...</source>
+        <translation>Помощ в уеб браузъра...</translation>
+    </message>
+    <message>
+        <source>Open the manual in the system&apos;s web browser.</source>
+        <translation>Отваря ръководството в уеб браузъра на системата.</translation>
     </message>
 </context>
 <context>
@@ -3062,6 +3157,50 @@ to use the standard archiver instead (menu Database-&gt;Archives)</source>
         <source>Totals: %1 calls;  %2;  %3 Erl;  peak %4;  busy hour %5</source>
         <translation>Общо: %1 разговора;  %2;  %3 Ерл;  връх %4;  натоварен час %5</translation>
     </message>
+    <message>
+        <source>Export to CSV...</source>
+        <translation>Износ в CSV...</translation>
+    </message>
+    <message>
+        <source>Export to Excel...</source>
+        <translation>Износ в Excel...</translation>
+    </message>
+    <message>
+        <source>Search phone numbers and codes</source>
+        <translation>Търсене на телефонни номера и кодове</translation>
+    </message>
+    <message>
+        <source>Shows the rows with a phone number, extension, PIN code or name containing the text.</source>
+        <translation>Показва редовете, чийто телефонен номер, вътрешен номер, ПИН код или име съдържа текста.</translation>
+    </message>
+    <message>
+        <source>No overlapping calls.</source>
+        <translation>Няма застъпващи се разговори.</translation>
+    </message>
+    <message>
+        <source>No rows match.</source>
+        <translation>Няма съвпадащи редове.</translation>
+    </message>
+    <message>
+        <source>%1 of %2 rows</source>
+        <translation>%1 от %2 реда</translation>
+    </message>
+    <message>
+        <source>Separate calls</source>
+        <translation>Отделни разговори</translation>
+    </message>
+    <message>
+        <source>Totals</source>
+        <translation>Общи суми</translation>
+    </message>
+    <message>
+        <source>Overlapping calls</source>
+        <translation>Застъпващи се разговори</translation>
+    </message>
+    <message>
+        <source>Saved: %1</source>
+        <translation>Записано: %1</translation>
+    </message>
 </context>
 <context>
     <name>reports::TChildFormDirectory</name>
@@ -3084,6 +3223,18 @@ to use the standard archiver instead (menu Database-&gt;Archives)</source>
     <message>
         <source>Move the selected record to another group.</source>
         <translation>Преместване на избрания запис в друга група.</translation>
+    </message>
+    <message>
+        <source>Search extensions and names</source>
+        <translation>Търсене на вътрешни номера и имена</translation>
+    </message>
+    <message>
+        <source>Search PIN codes and owners</source>
+        <translation>Търсене на ПИН кодове и притежатели</translation>
+    </message>
+    <message>
+        <source>Shows the records whose number or name contains the text, in every group.</source>
+        <translation>Показва записите, чийто номер или име съдържа текста, във всички групи.</translation>
     </message>
 </context>
 <context>

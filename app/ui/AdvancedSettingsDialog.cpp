@@ -3,6 +3,9 @@
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -30,6 +33,7 @@
 #include "calls/TcpChannel.h"
 #include "reports/Directory.h"
 #include "reports/Directory.h"
+#include "reports/Formats.h"
 #include "reports/ui/LUDEdit.h"
 #include "runtime/IniFile.h"
 
@@ -732,6 +736,37 @@ class TReportsPage final : public TSettingsPage {
     right->addWidget(new QLabel(
         tr("Format Characters:\n  y = year\n  m = month\n  d = day\n  h = hour\n  n = minute\n  s = second"), formats));
     right->addStretch(1);
+    // Money: the system's currency format, or decimals and a symbol of one's own.
+    auto* moneyLayout = new QGridLayout;
+    moneyDecimals_ = new QComboBox(formats);
+    moneyDecimals_->setObjectName("cbMoneyDecimals");
+    moneyDecimals_->addItem(tr("The system's currency format"), -1);
+    for (int d = 0; d <= 4; ++d) moneyDecimals_->addItem(QString::number(d), d);
+    const int decimals = store.ReadInteger(kSection, "money_decimals", -1);
+    moneyDecimals_->setCurrentIndex(std::max(0, moneyDecimals_->findData(std::clamp(decimals, -1, 4))));
+    currencySymbol_ = Edit(formats, "edCurrencySymbol");
+    currencySymbol_->setText(QString::fromStdString(store.ReadString(kSection, "currency_symbol", "")));
+    moneyLayout->addWidget(new QLabel(tr("Decimals:"), formats), 0, 0);
+    moneyLayout->addWidget(moneyDecimals_, 0, 1);
+    moneyLayout->addWidget(new QLabel(tr("Currency symbol:"), formats), 1, 0);
+    moneyLayout->addWidget(currencySymbol_, 1, 1);
+    moneyExample_ = new QLabel(formats);
+    moneyExample_->setObjectName("lblMoneyExample");
+    moneyLayout->addWidget(moneyExample_, 2, 0, 1, 2);
+    moneyLayout->setColumnStretch(1, 1);
+    left->addWidget(Group(formats, tr(" Money "), moneyLayout));
+    auto showMoney = [this] {
+      const bool own = moneyDecimals_->currentData().toInt() >= 0;
+      currencySymbol_->setEnabled(own);
+      const reports::TMoneyFormat chosen = ChosenMoney();
+      const reports::TMoneyFormat saved = reports::MoneyFormat();
+      reports::SetMoneyFormat(chosen);
+      moneyExample_->setText(tr("Example: %1").arg(QString::fromStdString(reports::MoneyText(1234.5))));
+      reports::SetMoneyFormat(saved);
+    };
+    connect(moneyDecimals_, &QComboBox::currentIndexChanged, this, showMoney);
+    connect(currencySymbol_, &QLineEdit::textChanged, this, showMoney);
+    showMoney();
     auto* columns = new QHBoxLayout;
     columns->addLayout(left, 3);
     columns->addLayout(right, 1);
@@ -762,7 +797,9 @@ class TReportsPage final : public TSettingsPage {
   }
   QString Title() const override { return tr("Reports"); }
   int Rank() const override { return 30; }
-  void TakeOver() override {}  // read by the report window when it opens
+  // The formats are read by the report window when it opens; money shows
+  // the new way at once.
+  void TakeOver() override { reports::SetMoneyFormat(ChosenMoney()); }
   void Save() override {
     runtime::TIBIniFile& store = *owners_.store;
     int sum = 0;
@@ -770,12 +807,21 @@ class TReportsPage final : public TSettingsPage {
     store.WriteString(kSection, "date_time_format", dateTime_->text().toStdString());
     store.WriteString(kSection, "time_span_format", timeSpan_->text().toStdString());
     store.WriteInteger(kSection, "auto_refresh", sum);
+    store.WriteInteger(kSection, "money_decimals", moneyDecimals_->currentData().toInt());
+    store.WriteString(kSection, "currency_symbol", currencySymbol_->text().trimmed().toStdString());
   }
 
  private:
+  reports::TMoneyFormat ChosenMoney() const {
+    return reports::MoneyFormatOfSettings(moneyDecimals_->currentData().toInt(),
+                                          currencySymbol_->text().toStdString(), reports::SystemLocaleMoney());
+  }
   static constexpr const char* kSection = "Report";
   QLineEdit* dateTime_;
   QLineEdit* timeSpan_;
+  QComboBox* moneyDecimals_ = nullptr;
+  QLineEdit* currencySymbol_ = nullptr;
+  QLabel* moneyExample_ = nullptr;
   std::vector<QCheckBox*> refreshBoxes_;
 };
 

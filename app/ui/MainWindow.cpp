@@ -1,5 +1,6 @@
 #include "app/ui/MainWindow.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,6 +23,7 @@
 #include <stdexcept>
 
 #include "app/ui/AccessLevelDialog.h"
+#include "app/ui/HelpWindow.h"
 #include "app/ui/LivePane.h"
 #include "app/ui/OperatorText.h"
 #include "calls/RDM.h"
@@ -39,6 +41,10 @@ namespace {
 
 constexpr const char* kVersion = "2.42";
 constexpr int kIdleMs = 250;
+constexpr int kNoticeMs = 10000;
+constexpr const char* kExitRefusedText =
+    "Exit is not allowed at this access level (see the Shutdown settings). Change the access level first: "
+    "Tools, Access Level...";
 
 // The level each action needs (the access table); everything not named here
 // is there at every level.
@@ -60,6 +66,60 @@ constexpr TLevelOf kLevels[] = {
     {"aWindowCascade", TAccess::kUser},  {"aWindowTileHorizontal", TAccess::kUser},
     {"aWindowTileVertical", TAccess::kUser}, {"aWindowMinimizeAll", TAccess::kUser},
 };
+
+// Each action's icon (freedesktop names, the first the theme has) and
+// whether its text stays beside the icon on the toolbar; the others show
+// the icon alone there (their text in the tooltip and the menus), so the
+// toolbar fits a 1366 pixel wide screen.
+struct TIconOf {
+  const char* name;
+  const char* icons[2];
+  bool textOnToolbar;
+};
+constexpr TIconOf kIcons[] = {
+    {"aCalls", {"view-financial-list", "x-office-spreadsheet"}, true},
+    {"aExtensions", {"x-office-address-book", "contact-new"}, true},
+    {"aCodes", {"password-copy", "dialog-password"}, true},
+    {"aTariffs", {"accessories-calculator", "office-chart-line"}, true},
+    {"aArchives", {"archive-insert", "package-x-generic"}, false},
+    {"aManualSend", {"mail-send", "document-send"}, false},
+    {"aQueue", {"view-list-text", "format-justify-fill"}, false},
+    {"aHaltModem", {"network-modem", "modem"}, true},
+    {"aHaltTerm", {"utilities-terminal", "terminal"}, true},
+    {"aComPortReceiver", {"drive-removable-media", "network-wired"}, false},
+    {"aSocketReceiver", {"network-connect", "network-wired"}, false},
+    {"aCallStringSchema", {"document-edit", "accessories-text-editor"}, false},
+    {"aSettings", {"configure", "preferences-system"}, false},
+    {"aAdvancedSettings", {"preferences-other", "preferences-system"}, false},
+    {"aAccessLevel", {"system-lock-screen", "changes-prevent"}, true},
+    {"aMainHelp", {"help-contents", "help-browser"}, false},
+    {"aAbout", {"help-about", "dialog-information"}, false},
+    {"aHelpBrowser", {"internet-web-browser", "applications-internet"}, false},
+    {"aFileExit", {"application-exit", "system-log-out"}, true},
+    {"aClearAllData", {"edit-delete", "edit-clear"}, false},
+    {"aClearLiveLog", {"edit-clear", "edit-delete"}, false},
+    {"aClearRawInput", {"edit-clear", "edit-delete"}, false},
+    {"aWindowCascade", {"window-duplicate", "window"}, false},
+    {"aWindowTileHorizontal", {"view-split-top-bottom", "view-split-left-right"}, false},
+    {"aWindowTileVertical", {"view-split-left-right", "view-split-top-bottom"}, false},
+    {"aWindowMinimizeAll", {"window-minimize", "go-down"}, false},
+};
+
+void SetActionIcon(QAction* action) {
+  for (const TIconOf& entry : kIcons) {
+    if (action->objectName() != QLatin1String(entry.name)) continue;
+    QIcon icon;
+    for (const char* name : entry.icons) {
+      if (name && QIcon::hasThemeIcon(QLatin1String(name))) {
+        icon = QIcon::fromTheme(QLatin1String(name));
+        break;
+      }
+    }
+    if (!icon.isNull()) action->setIcon(icon);
+    action->setPriority(entry.textOnToolbar ? QAction::NormalPriority : QAction::LowPriority);
+    return;
+  }
+}
 
 TAccess LevelOf(const QString& name) {
   for (const TLevelOf& entry : kLevels) {
@@ -98,11 +158,41 @@ bool AnyVisible(QMenu* menu) {
 
 }  // namespace
 
+QIcon ApplicationIcon() {
+  static const QIcon icon(QStringLiteral(":/dialtrove/dialtrove.svg"));
+  return icon;
+}
+
+void InstallIcons() {
+  // Under a desktop the platform names its theme; offscreen, under a bare
+  // X server or a desktop without one, the Breeze theme the set-up installs.
+  // Platforms without a desktop theme (offscreen) search nowhere: add the
+  // freedesktop folders.
+  QStringList paths = QIcon::themeSearchPaths();
+  QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+  if (dataDirs.isEmpty()) dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+  for (const QString& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+    const QString icons = dir + QStringLiteral("/icons");
+    if (!paths.contains(icons)) paths << icons;
+  }
+  QIcon::setThemeSearchPaths(paths);
+  const QString theme = QIcon::themeName();
+  if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(QStringLiteral("breeze"));
+  QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+  // Every window without an icon of its own (the MDI children, dialogs)
+  // shows the program's.
+  if (QApplication::windowIcon().cacheKey() != ApplicationIcon().cacheKey()) {
+    QApplication::setWindowIcon(ApplicationIcon());
+  }
+}
+
 TMainForm::TMainForm(runtime::TOperatorMessages& messages, runtime::IOperatorQuestions& questions,
                      std::filesystem::path helpFile, QWidget* parent)
     : QMainWindow(parent), messages_(messages), questions_(questions), helpFile_(std::move(helpFile)) {
   setObjectName(QStringLiteral("TMainForm"));
   setWindowTitle(tr("Dialtrove"));
+  InstallIcons();
+  setWindowIcon(ApplicationIcon());
   CreateLayout();
   CreateActions();
   CreateMenus();
@@ -119,7 +209,7 @@ TMainForm::TMainForm(runtime::TOperatorMessages& messages, runtime::IOperatorQue
   progress_->setText(OperatorProgressText(messages_.ProgressText()));
   SetAccess(TAccess::kLocked);
   resize(1000, 700);
-  vertical_->setSizes({460, 220});
+  vertical_->setSizes({520, 160});
 }
 
 TMainForm::~TMainForm() {
@@ -169,7 +259,8 @@ void TMainForm::CreateLayout() {
   vertical_->setObjectName(QStringLiteral("splMain"));
   vertical_->addWidget(mdi_);
   vertical_->addWidget(panes_);
-  vertical_->setStretchFactor(0, 3);
+  // The window area gets most of a low screen's height (1366x768).
+  vertical_->setStretchFactor(0, 4);
   vertical_->setStretchFactor(1, 1);
   vertical_->setChildrenCollapsible(false);
   setCentralWidget(vertical_);
@@ -189,7 +280,11 @@ void TMainForm::CreateLayout() {
   toolBar_ = addToolBar(tr("Toolbar"));
   toolBar_->setObjectName(QStringLiteral("tbMain"));
   toolBar_->setMovable(false);
-  toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // Text beside the icon for the everyday commands, the icon alone for the
+  // rest (low priority); what still does not fit goes to the toolbar's
+  // extension menu at its end.
+  toolBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  toolBar_->setIconSize(QSize(22, 22));
 }
 
 QAction* TMainForm::NewAction(const QString& name, const QString& caption, const QString& hint,
@@ -260,6 +355,13 @@ void TMainForm::CreateActions() {
   QAction* help = NewAction(QStringLiteral("aMainHelp"), tr("Dialtrove Help..."), {}, Qt::Key_F1);
   connect(help, &QAction::triggered, this, &TMainForm::MainHelp);
   Register(help);
+  // The manual as before, in the system's web browser.
+  QAction* helpBrowser = NewAction(QStringLiteral("aHelpBrowser"), tr("Help in the Web Browser..."),
+                                   tr("Open the manual in the system's web browser."), {});
+  connect(helpBrowser, &QAction::triggered, this, [this] {
+    if (isEnabled()) OpenExternally(helpFile_.string());
+  });
+  Register(helpBrowser);
   // "About" on a button, "About Dialtrove..." in the Help menu.
   QAction* about = NewAction(QStringLiteral("aAbout"), tr("About Dialtrove..."), tr("About Dialtrove"),
                              QKeySequence(Qt::CTRL | Qt::Key_F1));
@@ -359,7 +461,7 @@ void TMainForm::CreateMenus() {
   menus_.push_back({dataMenu, makeSlots({"aClearAllData"})});
   menus_.push_back({windowMenu_, makeSlots({"aWindowCascade", "aWindowTileHorizontal",
                                         "aWindowTileVertical", "aWindowMinimizeAll"})});
-  menus_.push_back({help, makeSlots({"aMainHelp", "aAbout"})});
+  menus_.push_back({help, makeSlots({"aMainHelp", "aHelpBrowser", "aAbout"})});
   toolSlots_ = makeSlots({"aCalls", "aExtensions", "aCodes", "aTariffs", nullptr, "aArchives", nullptr,
                       "aManualSend", "aQueue", "aHaltModem", "aHaltTerm", nullptr,
                       "aComPortReceiver", "aSocketReceiver", nullptr, "aCallStringSchema",
@@ -368,6 +470,7 @@ void TMainForm::CreateMenus() {
 }
 
 QAction* TMainForm::Register(QAction* action) {
+  SetActionIcon(action);
   actions_[action->objectName()] = action;
   addAction(action);  // shortcuts work whatever menu shows it
   return action;
@@ -449,6 +552,7 @@ QAction* TMainForm::AddChildWindowAction(const QString& name, const QString& cap
         children_.erase(action);
         action->setChecked(false);
       });
+      FitChild(window);
       window->show();
     }
     OpenChild(action);
@@ -490,6 +594,18 @@ QAction* TMainForm::AddCommandAction(const QString& name, const QString& caption
   Register(action);
   Rebuild();
   return action;
+}
+
+void TMainForm::FitChild(QMdiSubWindow* window) {
+  // A window with a list or a grid takes most of the area; any window at
+  // least its size hint; none larger than the area.
+  const QSize area = mdi_->viewport()->size();
+  if (area.width() < 200 || area.height() < 150) return;  // not laid out yet
+  QSize size = window->size().expandedTo(window->sizeHint());
+  if (window->widget() && window->widget()->findChild<QAbstractItemView*>()) {
+    size = size.expandedTo(QSize(area.width() * 9 / 10, area.height() * 9 / 10));
+  }
+  window->resize(size.boundedTo(area));
 }
 
 QMdiSubWindow* TMainForm::ChildOf(QAction* action) const {
@@ -709,6 +825,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     if (services_.applicationLog) {
       services_.applicationLog->Write("Shutdown denied due to insufficient privileges.");
     }
+    // The live log is hidden while locked: the status bar says why too, for a while.
+    const int token = messages_.AddProgress(kExitRefusedText);
+    std::weak_ptr<int> alive = alive_;
+    QTimer::singleShot(kNoticeMs, this, [this, alive, token] {
+      if (alive.lock()) messages_.RemoveProgress(token);
+    });
     event->ignore();
     return;
   }
@@ -763,8 +885,20 @@ void TMainForm::AboutBox() {
 
 void TMainForm::MainHelp() {
   if (!isEnabled()) return;
+  // One help window, in the program; raised when it is open already.
+  if (!helpWindow_) {
+    helpWindow_ = new THelpWindow(helpFile_, [this](const std::string& file) { OpenExternally(file); }, this);
+  }
+  helpWindow_->show();
+  helpWindow_->raise();
+  helpWindow_->activateWindow();
+}
+
+THelpWindow* TMainForm::HelpWindow() const { return helpWindow_.data(); }
+
+void TMainForm::OpenExternally(const std::string& file) {
   try {
-    common::ShellOpen(helpFile_.string(), common::TShowMode::kAsIs);
+    common::ShellOpen(file, common::TShowMode::kAsIs);
   } catch (const common::TExecError& error) {
     questions_.Error(error.what());
   }

@@ -15,6 +15,7 @@
 // front when opened again, freed when closed.
 #pragma once
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <filesystem>
@@ -50,6 +51,13 @@ class TLog;
 namespace app::ui {
 
 class TLivePane;
+class THelpWindow;
+
+// The program's own icon (an SVG in the resources).
+QIcon ApplicationIcon();
+// The icon theme (Breeze where the platform names none) and the program's
+// icon for every window; called by the main window, harmless twice.
+void InstallIcons();
 
 // What the window works with once start-up has made the modules. Everything
 // is borrowed; a missing function counts as "no".
@@ -154,6 +162,9 @@ class TMainForm final : public QMainWindow,
   void ShowInputBuffer(std::size_t maximum, std::size_t position,
                        calls::TGaugeColour colour) override;
 
+  // The manual's window (opened by "Dialtrove Help..."), none before.
+  THelpWindow* HelpWindow() const;
+
  signals:
   // The window closed for good: the program leaves its event loop.
   void Closed();
@@ -183,9 +194,11 @@ class TMainForm final : public QMainWindow,
   void AccessLevelDialog();
   void AboutBox();
   void MainHelp();
+  void OpenExternally(const std::string& file);
   void ClearAllData();
   void ShowModal(QAction* action, const std::function<void()>& run);
   void MergeChildMenu(QMdiSubWindow* window);
+  void FitChild(QMdiSubWindow* window);
   void Guard(const std::function<void()>& fn);
   void Flush();  // main thread: the pending pane text and panel texts
   void Post();
@@ -224,6 +237,7 @@ class TMainForm final : public QMainWindow,
   QMenu* toolsMenu_ = nullptr;
   QMenu* clearMenu_ = nullptr;
   QPointer<QMenu> mergedMenu_;  // the active child's menu in the menu bar
+  QPointer<THelpWindow> helpWindow_;
   std::map<QString, QAction*> actions_;
   std::map<QAction*, std::function<bool()>> enabledRules_;
   std::map<QAction*, QPointer<QMdiSubWindow>> children_;

@@ -1,6 +1,7 @@
 #include "app/ui/ModuleWindows.h"
 
 #include <QAction>
+#include <QMdiArea>
 
 #include "app/ui/AdvancedSettingsDialog.h"
 #include "app/ui/MainWindow.h"
@@ -22,17 +23,29 @@ namespace app::ui {
 
 // The driver tells the action of every change of its halted flag; the
 // button is pressed while the queue runs.
+// The two buttons read the same; their icons (modem, terminal) and
+// tooltips tell which queue each one halts or resumes.
 class TModuleWindows::THaltAction final : public pbx::IHaltAction {
  public:
-  explicit THaltAction(QAction* action) : action_(action) {}
+  THaltAction(QAction* action, bool modem) : action_(action), modem_(modem) {}
   void ShowHalted(bool halted) override {
     if (!action_) return;
     action_->setText(halted ? TModuleWindows::tr("Resume") : TModuleWindows::tr("Halt"));
     action_->setChecked(!halted);
+    QString tip;
+    if (modem_) {
+      tip = halted ? TModuleWindows::tr("Resume the modem command queue (halted now).")
+                   : TModuleWindows::tr("Halt the modem command queue (running now).");
+    } else {
+      tip = halted ? TModuleWindows::tr("Resume the terminal command queue (halted now).")
+                   : TModuleWindows::tr("Halt the terminal command queue (running now).");
+    }
+    action_->setToolTip(tip);  // the status bar keeps the action's hint
   }
 
  private:
   QPointer<QAction> action_;
+  bool modem_;
 };
 
 TModuleWindows::TModuleWindows(TMainForm& form, TModuleWindowLinks links)
@@ -97,8 +110,10 @@ TModuleWindows::TModuleWindows(TMainForm& form, TModuleWindowLinks links)
           return window;
         });
     // An archive made or imported (also by the automatic archiving) shows in the open window.
+    // So do the calls it took away or brought back, in every open calls report.
     links_.adm->SetListChanged([this](const std::string& checksum) {
       if (archives_) archives_->Refresh(checksum);
+      for (auto* report : form_.MdiArea().findChildren<reports::TChildFormCallsInfo*>()) report->CallsChanged();
     });
   }
 
@@ -174,7 +189,7 @@ TModuleWindows::TModuleWindows(TMainForm& form, TModuleWindowLinks links)
       },
       [this] { return links_.modem != nullptr; });
   halt->setCheckable(true);
-  haltModem_ = std::make_unique<THaltAction>(halt);
+  haltModem_ = std::make_unique<THaltAction>(halt, true);
   if (links_.modem) {
     links_.modem->AttachHaltAction(haltModem_.get());
     haltModem_->ShowHalted(links_.modem->Halted());
@@ -203,7 +218,7 @@ TModuleWindows::TModuleWindows(TMainForm& form, TModuleWindowLinks links)
         return terminal != nullptr;
       });
   haltTerm->setCheckable(true);
-  haltTerm_ = std::make_unique<THaltAction>(haltTerm);
+  haltTerm_ = std::make_unique<THaltAction>(haltTerm, false);
   haltTerm_->ShowHalted(true);
 }
 

@@ -33,10 +33,20 @@ const char* const kOperatorPrefixes[] = {
     QT_TRANSLATE_NOOP("Operator", "Calls left in the day file for the next start: "),
     QT_TRANSLATE_NOOP("Operator", "Lines received in the last minute, none of them read as a call: "),
     QT_TRANSLATE_NOOP("Operator", "Raw data format in force: "),
+    QT_TRANSLATE_NOOP("Operator", "Report saved: "),
 };
 const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPrefixes[0];
 
 [[maybe_unused]] static const char* const kOperatorTexts[] = {
+    QT_TRANSLATE_NOOP("Operator", "Exit is not allowed at this access level (see the Shutdown settings). Change "
+                                  "the access level first: Tools, Access Level..."),
+    // A manual command waiting in a halted queue (the status bar).
+    QT_TRANSLATE_NOOP("Operator", "The command is queued, but the modem command queue is halted: it waits until the "
+                                  "queue is resumed (Command, Resume)."),
+    QT_TRANSLATE_NOOP("Operator", "The command is queued, but the terminal command queue is halted: it waits until "
+                                  "the queue is resumed (Command, Resume)."),
+    QT_TRANSLATE_NOOP("Operator", "The command is queued, but the modem and terminal command queues are halted: it "
+                                  "waits until they are resumed (Command, Resume)."),
     // Start-up and shut-down.
     QT_TRANSLATE_NOOP("Operator", "Initializing..."),
     QT_TRANSLATE_NOOP("Operator", "Initializing receiver..."),

@@ -23,6 +23,7 @@
 #include "calls/ui/CallStringSchemaWindow.h"
 #include "pbx/CommandDrivers.h"
 #include "reports/ScheduleRunner.h"
+#include "reports/Formats.h"
 #include "tariff/ui/TariffScriptWindow.h"
 #include "app/ui/WindowQuestions.h"
 #include "runtime/Executor.h"
@@ -141,6 +142,10 @@ int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,
   try {
     if (application.Start()) {
       TGDM& gdm = *application.GDM();
+      // Money in the windows: the setting, by default the system's currency format.
+      reports::SetMoneyFormat(reports::MoneyFormatOfSettings(
+          gdm.Settings().ReadInteger("Report", "money_decimals", -1),
+          gdm.Settings().ReadString("Report", "currency_symbol", ""), reports::SystemLocaleMoney()));
       accessStore = std::make_unique<TSettingsAccessStore>(gdm.Settings());
       TMainFormServices services;
       services.accessStore = accessStore.get();

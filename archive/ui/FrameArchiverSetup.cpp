@@ -192,7 +192,12 @@ void TFrameArchiverSetup::UpdateActions() {
 
 void TFrameArchiverSetup::UpdateDescriptions() {
   const reports::TCallsReportFilters& f = links_.filters;
-  const std::string texts[10] = {f.FrameDateTime.Describe(),
+  // The interval as the report shows date-times.
+  const std::string pattern =
+      links_.dateTimePattern.empty() ? std::string(reports::kDefaultDateTimeFormat) : links_.dateTimePattern;
+  const std::string interval = reports::FormatDateTimePattern(pattern, f.FrameDateTime.Lower()) + " -- " +
+                               reports::FormatDateTimePattern(pattern, f.FrameDateTime.Upper());
+  const std::string texts[10] = {interval,
                                  f.FrameExtensions.Describe(),
                                  f.FramePinCodes.Describe(),
                                  f.FramePhonePrefix.Describe(),

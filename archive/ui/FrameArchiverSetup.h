@@ -47,6 +47,7 @@ struct TArchiverLinks {
   db::TDatabase& database;  // the connection of the archives module
   runtime::IOperatorQuestions& questions;
   std::function<bool()> isReporter;  // the program role
+  std::string dateTimePattern;       // the report's date-time format (empty: the default one)
 };
 
 class TFrameArchiverSetup final : public QWidget {

@@ -2,12 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "calls/BUDM.h"
@@ -110,8 +112,15 @@ TChildFormCommand::TChildFormCommand(const TManualCommandServices& services, QWi
   customLayout->addStretch();
   pages_->addTab(customPage, "Custom Modem Command");
 
+  lblHalted_ = new QLabel(this);
+  lblHalted_->setObjectName("lblQueueHalted");
+  lblHalted_->setWordWrap(true);
+  lblHalted_->setStyleSheet("color: #a33;");
+  lblHalted_->hide();
+
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_);
+  layout->addWidget(lblHalted_);
 
   connect(cbBlockUnblock_, &QComboBox::currentIndexChanged, this, [this] { ChoiceChanged(); });
   connect(cbExtCode_, &QComboBox::currentIndexChanged, this, [this] { KindChanged(); });
@@ -206,6 +215,34 @@ void TChildFormCommand::BlockUnblock() {
   cbExtensions_->setEnabled(false);
   cbCodes_->setEnabled(false);
   UpdateEnabling();
+  // The command went to the modem or the active terminal, as the limits' settings say.
+  ShowHalted(true, true);
+}
+
+void TChildFormCommand::ShowHalted(bool modem, bool terminal) {
+  // A command queued while its queue is halted waits: say so here and in the status bar.
+  const TCDM* active = services_.drivers.ActiveTerminal();
+  const bool modemHalted = modem && services_.drivers.Modem().Halted();
+  const bool terminalHalted = terminal && active && active->Halted();
+  if (!modemHalted && !terminalHalted) {
+    lblHalted_->hide();
+    return;
+  }
+  static const char* const kTexts[] = {
+      QT_TRANSLATE_NOOP("Operator", "The command is queued, but the modem command queue is halted: it waits until the queue is "
+                 "resumed (Command, Resume)."),
+      QT_TRANSLATE_NOOP("Operator", "The command is queued, but the terminal command queue is halted: it waits until the queue is "
+                 "resumed (Command, Resume)."),
+      QT_TRANSLATE_NOOP("Operator", "The command is queued, but the modem and terminal command queues are halted: it waits until "
+                 "they are resumed (Command, Resume)."),
+  };
+  const char* text = kTexts[modemHalted && terminalHalted ? 2 : modemHalted ? 0 : 1];
+  // The texts are the operator messages' (translated there for the status bar too).
+  lblHalted_->setText(QCoreApplication::translate("Operator", text));
+  lblHalted_->show();
+  // The status bar shows it for a while.
+  const int token = services_.messages.AddProgress(text);
+  QTimer::singleShot(kHaltedNoticeMs, this, [this, token] { services_.messages.RemoveProgress(token); });
 }
 
 void TChildFormCommand::Post() {
@@ -213,6 +250,7 @@ void TChildFormCommand::Post() {
   if (text.trimmed().isEmpty()) return;
   services_.drivers.Modem().AddCommand("x" + text.toStdString(), "Queued command %s.", 1);
   edtCustomCommand_->clear();
+  ShowHalted(true, false);
 }
 
 }  // namespace pbx

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -46,6 +47,8 @@ class TChildFormCommand : public QWidget {
   void KindChanged();
   void UpdateEnabling();
   bool EraseBoxApplies() const;
+  void ShowHalted(bool modem, bool terminal);
+  static constexpr int kHaltedNoticeMs = 8000;
 
   TManualCommandServices services_;
   QTabWidget* pages_ = nullptr;
@@ -57,6 +60,7 @@ class TChildFormCommand : public QWidget {
   QPushButton* btnBlockUnblock_ = nullptr;
   QLineEdit* edtCustomCommand_ = nullptr;
   QPushButton* btnPost_ = nullptr;
+  QLabel* lblHalted_ = nullptr;
 };
 
 }  // namespace pbx

@@ -11,10 +11,14 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QSplitter>
+#include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "archive/ui/FrameArchiverSetup.h"
 #include "common/Clock.h"
@@ -36,6 +40,25 @@ constexpr const char* kLeaveAdvanced =
 
 enum TFace { kSimpleFace = 0, kAdvancedFace = 1, kGeneratorFace = 2 };
 
+}  // namespace
+
+namespace {
+// Scrolls up and down only: as wide as the panel it holds needs (in any
+// language), however low.
+class TPanelScroll final : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize minimumSizeHint() const override {
+    const QWidget* panel = widget();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+    return {panel ? panel->minimumSizeHint().width() + bar : 0, 60};
+  }
+  QSize sizeHint() const override {
+    QSize size = QScrollArea::sizeHint();
+    size.setWidth(std::max(size.width(), minimumSizeHint().width()));
+    return size;
+  }
+};
 }  // namespace
 
 void TChildFormCallsInfo::BuildModes() {
@@ -65,7 +88,16 @@ void TChildFormCallsInfo::BuildModes() {
   simpleLayout->addStretch();
   faces_->addWidget(simpleFace);
 
-  splitter->replaceWidget(0, left);
+  // The panel scrolls on a low screen, so the grid and its totals line
+  // below it stay in the window (1366x768 with the live panes). It takes
+  // the splitter place of the pages before they move into the faces.
+  auto* leftScroll = new TPanelScroll(this);
+  leftScroll->setObjectName("ModePanelsScroll");
+  leftScroll->setWidgetResizable(true);
+  leftScroll->setFrameShape(QFrame::NoFrame);
+  leftScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  splitter->replaceWidget(0, leftScroll);
+  leftScroll->setWidget(left);
   faces_->addWidget(pages_);
 
   generator_ = new QWidget(faces_);

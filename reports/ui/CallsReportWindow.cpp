@@ -8,7 +8,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -34,6 +37,7 @@
 
 #include "archive/ui/FrameArchiverSetup.h"
 #include "common/Clock.h"
+#include "reports/ReportExport.h"
 #include "reports/ui/FrameSimpleModeCalls.h"
 #include "reports/ui/LUDEdit.h"
 #include "reports/ui/ReportChart.h"
@@ -158,7 +162,6 @@ TChildFormCallsInfo::~TChildFormCallsInfo() {
 void TChildFormCallsInfo::Build() {
   auto* toolbar = new QToolBar(this);
   toolbar->setObjectName("ToolBar");
-  toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   aApply_ = toolbar->addAction(tr("Refresh"));
   aApply_->setObjectName("aApply");
   aApply_->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
@@ -170,6 +173,10 @@ void TChildFormCallsInfo::Build() {
   aExportTXT_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
   aExportPDF_ = toolbar->addAction(tr("Export to PDF..."));
   aExportPDF_->setObjectName("aExportPDF");
+  aExportCSV_ = toolbar->addAction(tr("Export to CSV..."));
+  aExportCSV_->setObjectName("aExportCSV");
+  aExportXLSX_ = toolbar->addAction(tr("Export to Excel..."));
+  aExportXLSX_->setObjectName("aExportXLSX");
   toolbar->addSeparator();
   aLoadConfiguration_ = toolbar->addAction(tr("Load Configuration..."));
   aLoadConfiguration_->setObjectName("aLoadConfiguration");
@@ -188,7 +195,19 @@ void TChildFormCallsInfo::Build() {
   toolbar->addSeparator();
   aCancel_ = toolbar->addAction(tr("Cancel"));
   aCancel_->setObjectName("aCancel");
-  for (QAction* action : {aApply_, aPrintPreview_, aExportTXT_, aExportPDF_, aCancel_}) addAction(action);
+  // Icons from the desktop's theme; the text stays beside them.
+  const std::pair<QAction*, const char*> icons[] = {
+      {aApply_, "view-refresh"},          {aPrintPreview_, "document-print-preview"},
+      {aExportTXT_, "text-plain"},        {aExportPDF_, "application-pdf"},
+      {aExportCSV_, "text-csv"},          {aExportXLSX_, "x-office-spreadsheet"},
+      {aLoadConfiguration_, "document-open"}, {aSaveConfiguration_, "document-save"},
+      {aArchiver_, "package-x-generic"},  {aCancel_, "process-stop"}};
+  for (const auto& [action, icon] : icons) action->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+  toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  toolbar->setIconSize(QSize(16, 16));
+  for (QAction* action : {aApply_, aPrintPreview_, aExportTXT_, aExportPDF_, aExportCSV_, aExportXLSX_, aCancel_}) {
+    addAction(action);
+  }
 
   pages_ = new QTabWidget(this);
   pages_->setObjectName("pages");
@@ -221,9 +240,42 @@ void TChildFormCallsInfo::Build() {
     QMetaObject::invokeMethod(worker_, [w = worker_, g = generation_] { w->FetchMore(g, kPageRows); },
                               Qt::QueuedConnection);
   });
+  // Sorting by a heading reads the whole report first, so the order is of every row.
+  grid_->SetSortRequest([this](int column, Qt::SortOrder order) {
+    if (busy_ || runtime::BusyDepth() > 0) return;
+    afterAllRows_ = [this, column, order] {
+      TReportModel& model = grid_->Model();
+      model.sort(column, order);
+      // Groups stay together (the printout heads and totals each once): the
+      // order is by the clicked column within each group.
+      const std::vector<std::string>& groups =
+          shownType_ == TReportType::kTotals ? totals_.GroupBy() : details_.GroupBy();
+      if (shownType_ != TReportType::kDetails && shownType_ != TReportType::kTotals) return;
+      for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
+        const int index = model.Table().ColumnIndex(*group);
+        if (index >= 0 && index != column) model.sort(index, Qt::AscendingOrder);
+      }
+    };
+    AfterRows();
+  });
+  search_ = new QLineEdit(this);
+  search_->setObjectName("edSearch");
+  search_->setClearButtonEnabled(true);
+  search_->setPlaceholderText(tr("Search phone numbers and codes"));
+  search_->setToolTip(tr("Shows the rows with a phone number, extension, PIN code or name containing the text."));
+  searchCount_ = new QLabel(this);
+  searchCount_->setObjectName("lblSearchCount");
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    grid_->Model().SetSearch(text);
+    ShowSearchCount();
+  });
   totalsLabel_ = new QLabel(this);
   totalsLabel_->setObjectName("lblTotals");
+  // The totals line stays whole however narrow the window: it wraps.
+  totalsLabel_->setWordWrap(true);
+  totalsLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   statusLabel_ = new QLabel(this);
+  statusLabel_->setObjectName("lblStatus");
   progress_ = new QProgressBar(this);
   progress_->setRange(0, 0);
   progress_->setMaximumWidth(120);
@@ -264,6 +316,10 @@ void TChildFormCallsInfo::Build() {
   auto* right = new QWidget(this);
   auto* rightLayout = new QVBoxLayout(right);
   rightLayout->setContentsMargins(0, 0, 0, 0);
+  auto* searchRow = new QHBoxLayout;
+  searchRow->addWidget(search_, 1);
+  searchRow->addWidget(searchCount_);
+  rightLayout->addLayout(searchRow);
   rightLayout->addWidget(gridAndChart, 1);
   auto* status = new QHBoxLayout;
   status->addWidget(totalsLabel_, 1);
@@ -297,6 +353,8 @@ void TChildFormCallsInfo::Build() {
   connect(aPrintPreview_, &QAction::triggered, this, &TChildFormCallsInfo::PrintPreview);
   connect(aExportTXT_, &QAction::triggered, this, &TChildFormCallsInfo::ExportText);
   connect(aExportPDF_, &QAction::triggered, this, &TChildFormCallsInfo::ExportPdf);
+  connect(aExportCSV_, &QAction::triggered, this, &TChildFormCallsInfo::ExportCsv);
+  connect(aExportXLSX_, &QAction::triggered, this, &TChildFormCallsInfo::ExportExcel);
   BuildModes();
   UpdateActions();
 }
@@ -484,7 +542,7 @@ bool TChildFormCallsInfo::SetArchiverMode(bool on, bool ask) {
   if (mode_ == TReportMode::kSimple) SimpleToAdvanced();
   else if (!opening_) ReadControls();
   archiver_ = new archive::TFrameArchiverSetup(
-      archive::TArchiverLinks{*adm_, filters_, database_, questions_, isReporter_}, pages_);
+      archive::TArchiverLinks{*adm_, filters_, database_, questions_, isReporter_, formats_.dateTime}, pages_);
   archiver_->SetCreateRequest([this] { ArchiveAfterRefresh(); });
   pages_->insertTab(0, archiver_, tr("Archiver"));
   pages_->setCurrentIndex(0);
@@ -556,6 +614,7 @@ void TChildFormCallsInfo::SaveConfiguration() {
     return;
   }
   FillPresetList();
+  ConfirmSaved(true, file.string());
 }
 
 void TChildFormCallsInfo::FillPresetList() {
@@ -1009,11 +1068,13 @@ bool TChildFormCallsInfo::ControlsCanRefresh() const {
 }
 
 void TChildFormCallsInfo::UpdateActions() {
-  const bool rows = grid_ && grid_->Model().rowCount() > 0;
+  const bool rows = grid_ && !grid_->Model().Table().rows.empty();
   aApply_->setEnabled(!busy_ && ControlsCanRefresh());
   aPrintPreview_->setEnabled(!busy_ && rows);
   aExportTXT_->setEnabled(!busy_ && rows);
   aExportPDF_->setEnabled(!busy_ && rows);
+  aExportCSV_->setEnabled(!busy_ && rows);
+  aExportXLSX_->setEnabled(!busy_ && rows);
   aCancel_->setEnabled(busy_);
   UpdateArchiverAction();
 }
@@ -1048,6 +1109,25 @@ void TChildFormCallsInfo::Refresh() {
       worker_, [w = worker_, request, g = generation_] { w->Open(request, g, kPageRows); }, Qt::QueuedConnection);
 }
 
+void TChildFormCallsInfo::CallsChanged() {
+  if (opening_ || grid_->Model().columnCount() == 0) return;  // nothing on show yet
+  if (refreshTries_ > 0) return;                               // one is waiting already
+  refreshTries_ = 1;
+  QTimer::singleShot(0, this, &TChildFormCallsInfo::RefreshAfterChange);
+}
+
+void TChildFormCallsInfo::RefreshAfterChange() {
+  // The archive operation itself may still hold a busy section; try for a minute.
+  if (!busy_ && runtime::BusyDepth() == 0) {
+    refreshTries_ = 0;
+    Refresh();
+  } else if (++refreshTries_ < 240) {
+    QTimer::singleShot(250, this, &TChildFormCallsInfo::RefreshAfterChange);
+  } else {
+    refreshTries_ = 0;
+  }
+}
+
 void TChildFormCallsInfo::Cancel() {
   worker_->CancelFlag() = true;
   afterAllRows_ = nullptr;
@@ -1055,6 +1135,7 @@ void TChildFormCallsInfo::Cancel() {
 
 void TChildFormCallsInfo::OnOpened(TReportBatchPtr batch) {
   if (batch->generation != generation_) return;
+  QTimer::singleShot(0, this, &TChildFormCallsInfo::ShowSearchCount);
   static const std::vector<TColumnInfo> kNone;
   const std::vector<TColumnInfo>& columns = shownType_ == TReportType::kDetails  ? detailsColumns_
                                             : shownType_ == TReportType::kTotals ? totalsColumns_
@@ -1070,6 +1151,7 @@ void TChildFormCallsInfo::OnOpened(TReportBatchPtr batch) {
 void TChildFormCallsInfo::OnFetched(TReportBatchPtr batch) {
   if (batch->generation != generation_) return;
   grid_->Model().Append(std::move(batch->rows), batch->atEnd);
+  ShowSearchCount();
   UpdateTotals();
   SetBusy(false);
   AfterRows();
@@ -1104,6 +1186,11 @@ void TChildFormCallsInfo::UpdateTotals() {
                               .arg(QString::fromStdString(FormatDecimal(RoundErlang(sums.Erlang()))))
                               .arg(sums.peak)
                               .arg(busy));
+    return;
+  }
+  if (shownType_ == TReportType::kInconsistencies && grid_->Model().columnCount() > 0 && grid_->Model().AtEnd() &&
+      grid_->Model().Table().rows.empty()) {
+    totalsLabel_->setText(tr("No overlapping calls."));
     return;
   }
   TTotals totals;
@@ -1163,24 +1250,51 @@ void TChildFormCallsInfo::AfterRows() {
   }
   auto action = std::move(afterAllRows_);
   afterAllRows_ = nullptr;
-  if (grid_->Model().rowCount() > 0) action();
+  if (!grid_->Model().Table().rows.empty()) action();
+}
+
+void TChildFormCallsInfo::ShowSearchCount() {
+  const TReportModel& model = grid_->Model();
+  if (model.Search().isEmpty()) {
+    searchCount_->clear();
+    return;
+  }
+  const int shown = model.rowCount();
+  const int read = static_cast<int>(model.Table().rows.size());
+  searchCount_->setText(shown == 0 ? tr("No rows match.") : tr("%1 of %2 rows").arg(shown).arg(read));
 }
 
 TReportLayout TChildFormCallsInfo::Layout(bool forExport) const {
   TLayoutInput input;
-  input.headerLines = filters_.HeaderLines(customTitle_->text().toStdString());
+  // The text export keeps its header as readers of the file know it; the
+  // printout names the report and shows the interval as chosen.
+  const std::string pattern = forExport ? std::string() : formats_.dateTime;
+  std::string title = customTitle_->text().toStdString();
+  if (title.empty() && !forExport) title = ReportName().toStdString();
+  input.headerLines = filters_.HeaderLines(title, pattern);
   input.type = shownType_;
   input.formats = formats_;
   if (shownType_ == TReportType::kTraffic && traffic_) {
-    const std::string title = customTitle_->text().toStdString();
-    input.headerLines = filters_.HeaderLines(title.empty() ? TrafficTitle(shownTraffic_) : title);
+    const std::string custom = customTitle_->text().toStdString();
+    input.headerLines = filters_.HeaderLines(custom.empty() ? TrafficTitle(shownTraffic_) : custom, pattern);
     input.summaryText = TrafficTotalsText(*traffic_);
   }
   input.displayColumns = grid_->DisplayColumns();
   if (shownType_ == TReportType::kDetails) input.groupColumns = details_.GroupBy();
   if (shownType_ == TReportType::kTotals) input.groupColumns = totals_.GroupBy();
-  (void)forExport;
   return BuildLayout(grid_->Model().Table(), input);
+}
+
+QString TChildFormCallsInfo::ReportName() const {
+  // The report chosen from the list, else the kind of report shown.
+  if (QListWidgetItem* item = reports_->currentItem(); item && item->isSelected()) return item->text();
+  switch (shownType_) {
+    case TReportType::kDetails: return tr("Separate calls");
+    case TReportType::kTotals: return tr("Totals");
+    case TReportType::kInconsistencies: return tr("Overlapping calls");
+    case TReportType::kTraffic: return tr("Traffic");
+  }
+  return {};
 }
 
 bool TChildFormCallsInfo::WriteText(const std::string& path) {
@@ -1210,20 +1324,93 @@ void TChildFormCallsInfo::PrintPreview() {
   });
 }
 
+std::string TChildFormCallsInfo::SuggestedFile(const char* extension) const {
+  // "Separate calls 2026-12-11 - 2026-12-17.xlsx" in the documents folder.
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+  const TDateTimeSelect& interval = filters_.FrameDateTime;
+  QString name = ReportName() + QLatin1Char(' ') +
+                 QString::fromStdString(IntervalTitle(interval.Lower(), interval.Upper(), "yyyy-mm-dd"));
+  name.replace(QString::fromUtf8("\u2013"), QStringLiteral("-"));
+  static const QRegularExpression unsafe(QStringLiteral("[/\\\\:*?\"<>|]"));
+  name.replace(unsafe, QStringLiteral("-"));
+  return QDir(folder).filePath(name + QLatin1Char('.') + QLatin1String(extension)).toStdString();
+}
+
+void TChildFormCallsInfo::ConfirmSaved(bool saved, const std::string& path) {
+  if (!saved) return;
+  statusLabel_->setText(tr("Saved: %1").arg(QString::fromStdString(path)));
+  messages_.LiveLog("Report saved: " + path);
+}
+
+namespace {
+runtime::TFileQuestion SaveQuestion(const char* filter, const std::string& suggested, const char* extension) {
+  const std::filesystem::path file(suggested);
+  return {"Save report as", filter, file.parent_path().string(), file.filename().string(), extension};
+}
+}  // namespace
+
 void TChildFormCallsInfo::ExportText() {
   WithAllRows([this] {
-    runtime::TFileQuestion question{"Save report as", "Tab-separated text, readable in Excel (*.txt)|*.txt",
-                                    std::filesystem::current_path().string(), "", "txt"};
-    if (auto path = questions_.SaveFile(question, std::nullopt)) WriteText(*path);
+    const auto question = SaveQuestion("Tab-separated text, readable in Excel (*.txt)|*.txt", SuggestedFile("txt"), "txt");
+    if (auto path = questions_.SaveFile(question, std::nullopt)) ConfirmSaved(WriteText(*path), *path);
   });
 }
 
 void TChildFormCallsInfo::ExportPdf() {
   WithAllRows([this] {
-    runtime::TFileQuestion question{"Save report as", "PDF documents (*.pdf)|*.pdf",
-                                    std::filesystem::current_path().string(), "", "pdf"};
-    if (auto path = questions_.SaveFile(question, std::nullopt)) WritePdf(*path);
+    const auto question = SaveQuestion("PDF documents (*.pdf)|*.pdf", SuggestedFile("pdf"), "pdf");
+    if (auto path = questions_.SaveFile(question, std::nullopt)) ConfirmSaved(WritePdf(*path), *path);
   });
+}
+
+void TChildFormCallsInfo::ExportCsv() {
+  WithAllRows([this] {
+    const auto question = SaveQuestion("Comma-separated values (*.csv)|*.csv", SuggestedFile("csv"), "csv");
+    if (auto path = questions_.SaveFile(question, std::nullopt)) ConfirmSaved(WriteCsv(*path), *path);
+  });
+}
+
+void TChildFormCallsInfo::ExportExcel() {
+  WithAllRows([this] {
+    const auto question = SaveQuestion("Excel workbooks (*.xlsx)|*.xlsx", SuggestedFile("xlsx"), "xlsx");
+    if (auto path = questions_.SaveFile(question, std::nullopt)) ConfirmSaved(WriteExcel(*path), *path);
+  });
+}
+
+TSheetInput TChildFormCallsInfo::SheetInput() const {
+  TSheetInput input;
+  input.table = &grid_->Model().Table();
+  for (TColumnInfo column : grid_->DisplayColumns()) {
+    if (!column.visible) continue;
+    column.caption = ui::ReportText(column.caption).toStdString();
+    input.columns.push_back(std::move(column));
+  }
+  input.headerLines = Layout(false).headerLines;
+  input.dateTimePattern = formats_.dateTime;
+  input.money = MoneyFormat();
+  return input;
+}
+
+bool TChildFormCallsInfo::WriteCsv(const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << SheetCsvText(SheetInput());
+  out.close();
+  if (!out) {
+    questions_.Error(tr("Cannot write %1").arg(QString::fromStdString(path)).toStdString());
+    return false;
+  }
+  return true;
+}
+
+bool TChildFormCallsInfo::WriteExcel(const std::string& path) {
+  try {
+    reports::WriteExcel(path, SheetInput());
+  } catch (const TExcelError& error) {
+    questions_.Error(error.what());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace reports

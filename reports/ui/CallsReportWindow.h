@@ -24,6 +24,7 @@
 #include "reports/CallsReport.h"
 #include "reports/CallsWindowState.h"
 #include "reports/ReportLayout.h"
+#include "reports/ReportExport.h"
 #include "reports/ReportPreset.h"
 #include "reports/ui/ReportPrintLayout.h"
 #include "reports/ui/ReportWorker.h"
@@ -113,7 +114,14 @@ class TChildFormCallsInfo : public QWidget {
   // Fetches every row (refreshing first when "auto_refresh" asks so), then runs the action.
   void WithAllRows(std::function<void()> action);
   bool WriteText(const std::string& path);
+  // The report's name for titles and file names.
+  QString ReportName() const;
   bool WritePdf(const std::string& path);
+  bool WriteCsv(const std::string& path);
+  bool WriteExcel(const std::string& path);
+  // The export dialogs' suggestion: the report's name and interval in the
+  // user's documents folder.
+  std::string SuggestedFile(const char* extension) const;
 
  public slots:
   void Refresh();
@@ -121,6 +129,8 @@ class TChildFormCallsInfo : public QWidget {
   void PrintPreview();
   void ExportText();
   void ExportPdf();
+  void ExportCsv();
+  void ExportExcel();
   void LoadConfiguration();
   void SaveConfiguration();
 
@@ -134,6 +144,9 @@ class TChildFormCallsInfo : public QWidget {
   QMenu* Menu() const { return menu_; }
   // The state kept between openings: written when the window closes.
   void SaveState();
+  // Calls were archived away or imported: a report on show is refreshed as
+  // soon as neither it nor another busy section is running.
+  void CallsChanged();
 
  signals:
   void Finished();
@@ -179,6 +192,10 @@ class TChildFormCallsInfo : public QWidget {
   void FillMenu();
   void UpdateArchiverAction();
   void ArchiveAfterRefresh();
+  void ShowSearchCount();
+  void RefreshAfterChange();
+  void ConfirmSaved(bool saved, const std::string& path);
+  TSheetInput SheetInput() const;
 
   db::TDatabase& database_;
   runtime::TDBIniFile& settings_;
@@ -210,6 +227,9 @@ class TChildFormCallsInfo : public QWidget {
   std::function<void()> afterAllRows_;
 
   QAction *aApply_, *aPrintPreview_, *aExportTXT_, *aExportPDF_, *aCancel_;
+  QAction *aExportCSV_ = nullptr, *aExportXLSX_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  QLabel* searchCount_ = nullptr;
   QAction *aLoadConfiguration_, *aSaveConfiguration_;
   bool administrator_ = false;
   archive::TADM* adm_ = nullptr;
@@ -217,6 +237,7 @@ class TChildFormCallsInfo : public QWidget {
   QAction* aArchiver_ = nullptr;
   archive::TFrameArchiverSetup* archiver_ = nullptr;
   bool archiveAfterRefresh_ = false;
+  int refreshTries_ = 0;  // CallsChanged waiting for the busy work to end
   QString captionBeforeArchiver_;
   TFrameReportGrid* grid_;
   QLabel* totalsLabel_;

@@ -4,11 +4,13 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QStyle>
 #include <QSplitter>
 #include <QTableView>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -115,6 +117,24 @@ TChildFormDirectory::TChildFormDirectory(const TDirectoryServices& services, TDi
   connect(codesFrame_, &TFrameDataSetModifier::StateChanged, this, [this] {
     if (moveMenu_) moveMenu_->menuAction()->setEnabled(!codes_->IsEditing());
   });
+  // A number or a name anywhere in the list, whatever group it is in.
+  search_ = new QLineEdit(codesFrame_);
+  search_->setObjectName("edSearch");
+  search_->setClearButtonEnabled(true);
+  search_->setPlaceholderText(kind == TDirectoryKind::kExtensions ? tr("Search extensions and names")
+                                                                    : tr("Search PIN codes and owners"));
+  search_->setToolTip(tr("Shows the records whose number or name contains the text, in every group."));
+  // Wide enough for its hint in either language.
+  search_->setMinimumWidth(search_->fontMetrics().horizontalAdvance(search_->placeholderText()) + 40);
+  codesFrame_->ToolBar()->addSeparator();
+  codesFrame_->ToolBar()->addWidget(search_);
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    codes_->SetSearch(text.toStdString());
+    emit codesFrame_->StateChanged();
+  });
+  connect(codesFrame_, &TFrameDataSetModifier::StateChanged, this,
+          [this] { search_->setEnabled(!codes_->IsEditing()); });
+
   FollowGroup();
   setWindowTitle(codesFrame_->BrowseText());
   // Wide enough for the groups and every column of the list, as the screen allows.

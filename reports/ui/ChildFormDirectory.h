@@ -12,6 +12,7 @@
 #include "reports/Directory.h"
 
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QSplitter;
 
@@ -70,6 +71,7 @@ class TChildFormDirectory : public QWidget {
   TFrameExtsCodesModifier* codesFrame_ = nullptr;
   QMenu* menu_ = nullptr;
   QMenu* moveMenu_ = nullptr;
+  QLineEdit* search_ = nullptr;
 };
 
 class TChildFormExtensions : public TChildFormDirectory {

@@ -57,7 +57,6 @@ TFrameDataSetModifier::TFrameDataSetModifier(runtime::IOperatorQuestions& questi
 
   toolBar_ = new QToolBar(this);
   toolBar_->setObjectName("ToolBar");
-  toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   auto makeAction = [this](const char* name, const QString& text, const QString& hint,
                            const QKeySequence& shortcut) {
     auto* action = new QAction(text, this);
@@ -79,6 +78,14 @@ TFrameDataSetModifier::TFrameDataSetModifier(runtime::IOperatorQuestions& questi
                              QKeySequence(Qt::CTRL | Qt::Key_P));
   aConfirm = makeAction("aConfirm", tr("OK"), {}, {});
   aCancel = makeAction("aCancel", tr("Cancel"), {}, {});
+  // Icons from the desktop's theme, the text beside them.
+  const std::pair<QAction*, const char*> icons[] = {
+      {aNew, "document-new"},     {aEdit, "document-edit"},   {aDelete, "edit-delete"},
+      {aRefresh, "view-refresh"}, {aPreviewPrint, "document-print-preview"},
+      {aConfirm, "dialog-ok"},    {aCancel, "dialog-cancel"}};
+  for (const auto& [action, icon] : icons) action->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+  toolBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  toolBar_->setIconSize(QSize(16, 16));
   toolBar_->addAction(aNew);
   toolBar_->addAction(aEdit);
   toolBar_->addAction(aDelete);

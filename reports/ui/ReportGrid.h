@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "reports/CallsReport.h"
 
@@ -28,6 +29,19 @@ class TReportModel : public QAbstractTableModel {
   const TReportTable& Table() const { return table_; }
   bool AtEnd() const { return atEnd_; }
 
+  // Sorts the rows read so far by a column (stable, nulls first; text by
+  // its characters, everything else by value). The next result comes in
+  // the report's own order again.
+  void sort(int column, Qt::SortOrder order) override;
+  // Shows only rows with a text or whole-number cell that contains text
+  // (case ignored); empty shows all. Table() keeps every row.
+  void SetSearch(const QString& text);
+  const QString& Search() const { return search_; }
+  // The table row a grid row shows.
+  std::size_t TableRow(int row) const {
+    return shown_ ? (*shown_)[static_cast<std::size_t>(row)] : static_cast<std::size_t>(row);
+  }
+
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -36,7 +50,11 @@ class TReportModel : public QAbstractTableModel {
   void fetchMore(const QModelIndex& parent) override;
 
  private:
+  bool Matches(const TRow& row) const;
+  void Rematch();
   TReportTable table_;
+  QString search_;
+  std::optional<std::vector<std::size_t>> shown_;  // none: every row
   TDisplayFormats formats_;
   bool atEnd_ = true;
   bool waiting_ = false;
@@ -61,11 +79,18 @@ class TFrameReportGrid : public QWidget {
   // Columns the column menu does not offer (their visibility is the
   // program's to decide).
   void SetFixedColumns(std::vector<std::string> names) { fixedColumns_ = std::move(names); }
+  // A click on a column heading sorts by it. With a handler the frame asks
+  // it first (the report fetches every row, then sorts); without, it sorts
+  // the rows it has.
+  void SetSortRequest(std::function<void(int column, Qt::SortOrder order)> request) {
+    sortRequest_ = std::move(request);
+  }
 
  private:
   void ColumnMenu(const QPoint& at);
   TReportModel* model_;
   std::vector<std::string> fixedColumns_;
+  std::function<void(int, Qt::SortOrder)> sortRequest_;
   QTableView* grid_;
 };
 

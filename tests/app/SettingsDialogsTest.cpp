@@ -2,6 +2,7 @@
 // OK stores and hands over, what Cancel leaves alone, the validation
 // messages, and a changed port reaching the running receiver.
 #include <gtest/gtest.h>
+#include "reports/Formats.h"
 
 #include "reports/ui/LUDEdit.h"
 
@@ -541,8 +542,21 @@ TEST_F(SettingsDialogsTest, ReportsPageOnlyWithTheReportWindowAndItStoresTheThre
   Find<QCheckBox>(dialog, "cbAutoRefresh_1")->setChecked(false);
   Find<QCheckBox>(dialog, "cbAutoRefresh_3")->setChecked(false);
   Find<QLineEdit>(dialog, "edDateTimeFormat")->setText("yyyy-mm-dd hh-nn-ss");
+  // Money: two decimals and a symbol of one's own instead of the system's format.
+  auto* decimals = Find<QComboBox>(dialog, "cbMoneyDecimals");
+  EXPECT_EQ(decimals->currentData().toInt(), -1) << "the system's currency format by default";
+  EXPECT_FALSE(Find<QLineEdit>(dialog, "edCurrencySymbol")->isEnabled());
+  decimals->setCurrentIndex(decimals->findData(2));
+  Find<QLineEdit>(dialog, "edCurrencySymbol")->setText("EUR");
+  EXPECT_EQ(Find<QLabel>(dialog, "lblMoneyExample")->text(), "Example: 1234.50 EUR");
+  const reports::TMoneyFormat savedMoney = reports::MoneyFormat();
   Find<QPushButton>(dialog, "btnOK")->click();
-  EXPECT_EQ(Stored(), (std::set<std::string>{"Report/date_time_format", "Report/time_span_format", "Report/auto_refresh"}));
+  EXPECT_EQ(reports::MoneyText(31.5), "31.50 EUR") << "in force at once";
+  reports::SetMoneyFormat(savedMoney);
+  EXPECT_EQ(store_.ReadInteger("Report", "money_decimals", -5), 2);
+  EXPECT_EQ(store_.ReadString("Report", "currency_symbol", ""), "EUR");
+  EXPECT_EQ(Stored(), (std::set<std::string>{"Report/date_time_format", "Report/time_span_format", "Report/auto_refresh",
+                                            "Report/money_decimals", "Report/currency_symbol"}));
   EXPECT_EQ(store_.ReadInteger("Report", "auto_refresh", 0), 1 + 4);
   EXPECT_EQ(store_.ReadString("Report", "date_time_format", ""), "yyyy-mm-dd hh-nn-ss");
   EXPECT_EQ(store_.ReadString("Report", "time_span_format", "x"), "");

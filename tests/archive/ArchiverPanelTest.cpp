@@ -179,7 +179,8 @@ TEST_F(ArchiverPanelTest, ArchivesExactlyTheCallsOfTheReport) {
   EXPECT_EQ(reported, (std::multiset<std::string>{"0123/60", "0200/600"}));  // c1 and c3; c11 is past the end
 
   auto text = [&](const char* name) { return Find<QLineEdit>(name)->text().toStdString(); };
-  EXPECT_EQ(text("edInterval"), "2026-03-02 00-00-00 -- 2026-03-02 10-00-20");
+  // In the report's date-time format (the default one here).
+  EXPECT_EQ(text("edInterval"), "02/03/26 00:00:00 -- 02/03/26 10:00:20");
   EXPECT_EQ(text("edExtensions"), "100,102,105");
   EXPECT_EQ(text("edCodes"), "");
   EXPECT_EQ(text("edPhonePrefix"), "0");

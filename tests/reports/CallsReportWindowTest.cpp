@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QHeaderView>
 #include <fstream>
+#include <set>
 
 #include "reports/ui/CallsReportWindow.h"
 #include "reports/ui/ReportGrid.h"
@@ -317,6 +318,170 @@ TEST_F(CallsReportWindowTest, BulgarianTextsFromTheLogic) {
     }
   }
   QCoreApplication::removeTranslator(&translator);
+}
+
+// A column heading click sorts (the whole report, nulls first, then the
+// other way); the search box keeps the rows with a number, code or name
+// holding the text; the spreadsheets hold every row with real values.
+TEST_F(CallsReportWindowTest, GridSortsSearchesAndExportsSpreadsheets) {
+  const TMoneyFormat savedMoney = MoneyFormat();
+  SetMoneyFormat({"лв", TMoneyFormat::kAfterSpace, ',', 2});
+  auto window = Open();
+  Refresh(*window);
+  QTableView* grid = window->findChild<QTableView*>("grid");
+  auto& model = window->Grid().Model();
+  ASSERT_EQ(model.rowCount(), 11);
+  auto column = [&](const char* caption) {
+    for (int c = 0; c < model.columnCount(); ++c) {
+      if (model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == caption) return c;
+    }
+    ADD_FAILURE() << caption;
+    return 0;
+  };
+  const int duration = column("Duration"), phone = column("Phone number"), charge = column("Charge");
+  auto clickHeading = [&](int section) {
+    QHeaderView* header = grid->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    Wait(*window);
+  };
+  auto values = [&](int c) {
+    std::vector<std::optional<double>> out;
+    for (int r = 0; r < model.rowCount(); ++r) out.push_back(db::AsDouble(model.Table().rows[model.TableRow(r)][c]));
+    return out;
+  };
+  clickHeading(duration);
+  std::vector<std::optional<double>> seconds = values(duration);
+  EXPECT_FALSE(seconds.front().has_value()) << "the call without a duration first";
+  EXPECT_TRUE(std::is_sorted(seconds.begin(), seconds.end()));
+  EXPECT_EQ(grid->model()->index(1, duration).data().toString(), "10s");
+  EXPECT_TRUE(grid->horizontalHeader()->isSortIndicatorShown());
+  clickHeading(duration);
+  seconds = values(duration);
+  EXPECT_TRUE(std::is_sorted(seconds.rbegin(), seconds.rend()));
+  EXPECT_EQ(grid->model()->index(0, duration).data().toString(), "1h");
+  clickHeading(charge);
+  const std::vector<std::optional<double>> charges = values(charge);
+  EXPECT_TRUE(std::is_sorted(charges.begin(), charges.end()));
+  EXPECT_EQ(grid->model()->index(10, charge).data().toString(), "6,00 лв") << "c3: 5 + 1";
+  // Text sorts as text; the next refresh is in the report's own order again.
+  clickHeading(phone);
+  EXPECT_EQ(grid->model()->index(1, phone).data().toString(), "0123");
+  // The printout's title: the report and the day as chosen, not up to the next midnight.
+  EXPECT_EQ(window->Layout(false).headerLines,
+            (std::vector<std::string>{"Separate calls", "Interval: 02/03/26"}));
+  Refresh(*window);
+  EXPECT_FALSE(grid->horizontalHeader()->isSortIndicatorShown());
+  EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "1h");  // c7, the night's call
+
+  auto* search = window->findChild<QLineEdit*>("edSearch");
+  auto* count = window->findChild<QLabel*>("lblSearchCount");
+  auto phones = [&] {
+    std::multiset<std::string> out;
+    for (int r = 0; r < grid->model()->rowCount(); ++r) {
+      out.insert(grid->model()->index(r, phone).data().toString().toStdString());
+    }
+    return out;
+  };
+  search->setText("012");
+  EXPECT_EQ(phones(), (std::multiset<std::string>{"0123", "0124", "0125"}));
+  EXPECT_EQ(count->text(), "3 of 11 rows");
+  search->setText("9'1");  // a PIN code
+  EXPECT_EQ(phones(), (std::multiset<std::string>{"0300", "12%3"}));
+  search->setText(" ANNA ");  // a name, case ignored
+  EXPECT_EQ(phones(), (std::multiset<std::string>{"0123", "1299"}));
+  search->setText("no such thing");
+  EXPECT_EQ(grid->model()->rowCount(), 0);
+  EXPECT_EQ(count->text(), "No rows match.");
+  QAction* excel = window->findChild<QAction*>("aExportXLSX");
+  EXPECT_TRUE(excel->isEnabled()) << "the export holds the whole report";
+  search->clear();
+  EXPECT_EQ(grid->model()->rowCount(), 11);
+  EXPECT_EQ(count->text(), "");
+
+  // Excel: numbers, dates, times and money as values, read back with openpyxl.
+  const std::string workbook = (temp_.Folder() / "calls.xlsx").string();
+  questions_.Push(std::optional<std::string>(workbook));
+  excel->trigger();
+  Wait(*window);
+  const runtime::TScriptedQuestions::TAsked asked = questions_.Asked().back();
+  EXPECT_EQ(asked.file.fileName, "Separate calls 2026-03-02.xlsx");
+  EXPECT_FALSE(asked.file.initialFolder.empty());
+  // The save is confirmed where the report's status shows.
+  EXPECT_EQ(window->findChild<QLabel*>("lblStatus")->text().toStdString(), "Saved: " + workbook);
+  const char* script = R"(
+import sys, openpyxl, datetime
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+rows = list(sheet.iter_rows())
+head = next(i for i, r in enumerate(rows) if r[0].value == 'End date/time')
+print('title', rows[0][0].value)
+print('caps', '|'.join(str(c.value) for c in rows[head]))
+print('rows', len(rows) - head - 1)
+for r in rows[head + 1:head + 3]:
+    print('row', '|'.join(type(c.value).__name__ + ':' + str(c.value) + ':' + c.number_format for c in r))
+)";
+  std::ofstream(temp_.Folder() / "read.py") << script;
+  const tooltest::TRun read =
+      tooltest::RunProgram("/usr/bin/python3", {(temp_.Folder() / "read.py").string(), workbook}, temp_.Folder());
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_NE(read.out.find("title Separate calls\n"), std::string::npos) << read.out;
+  EXPECT_NE(read.out.find("caps End date/time|Duration|Start date/time|Phone number|Raw charge|VAT|Charge|Ext.|"
+                          "Ext. name|Pin|Pin owner|Pulses|Type\n"),
+            std::string::npos)
+      << read.out;
+  EXPECT_NE(read.out.find("rows 11\n"), std::string::npos) << read.out;
+  // c7 first: ended 00:30 after an hour, 0300, 4 + 0.8, pulses 12.
+  EXPECT_NE(read.out.find("row datetime:2026-03-02 00:30:00:dd/mm/yy hh:mm:ss|timedelta:1:00:00:[h]:mm:ss|"
+                          "datetime:2026-03-01 23:30:00:dd/mm/yy hh:mm:ss|str:0300:General|"
+                          "int:4:#,##0.00 \"лв\"|float:0.8:#,##0.00 \"лв\"|float:4.8:#,##0.00 \"лв\"|"
+                          "str:106:General|str:Fay:General|str:9'1:General|str:O'Neil:General|int:12:General|"
+                          "str:N:General\n"),
+            std::string::npos)
+      << read.out;
+
+  // CSV: the same columns, values a spreadsheet reads as numbers and times.
+  const std::string csv = (temp_.Folder() / "calls.csv").string();
+  questions_.Push(std::optional<std::string>(csv));
+  window->findChild<QAction*>("aExportCSV")->trigger();
+  Wait(*window);
+  const std::string text = tooltest::ReadFile(csv);
+  EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(text.find("End date/time,Duration,Start date/time,Phone number,Raw charge,VAT,Charge,Ext.,Ext. name,"
+                      "Pin,Pin owner,Pulses,Type\r\n2026-03-02 00:30:00,1:00:00,2026-03-01 23:30:00,0300,4,0.8,4.8,"
+                      "106,Fay,9'1,O'Neil,12,N\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(",\"Eve, \"\"E\"\"\","), std::string::npos) << "quoted as CSV quotes";
+
+  // Sorting a grouped report keeps the groups together.
+  window->DetailsSetup().AddSort("EXT_GROUP");
+  ASSERT_TRUE(window->DetailsSetup().AddGroup("EXT_GROUP"));
+  Refresh(*window);
+  const int group = model.Table().ColumnIndex("EXT_GROUP");
+  clickHeading(duration);
+  std::vector<std::string> groups;
+  for (int r = 0; r < model.rowCount(); ++r) {
+    const std::string name = db::AsString(model.Table().rows[model.TableRow(r)][group]);
+    if (groups.empty() || groups.back() != name) groups.push_back(name);
+  }
+  EXPECT_EQ(groups, (std::vector<std::string>{"", "A", "B"})) << "each group once";
+  for (int r = 1; r < model.rowCount(); ++r) {
+    const TRow& previous = model.Table().rows[model.TableRow(r - 1)];
+    const TRow& row = model.Table().rows[model.TableRow(r)];
+    if (db::AsString(previous[group]) != db::AsString(row[group])) continue;
+    EXPECT_LE(db::AsDouble(previous[duration]).value_or(-1), db::AsDouble(row[duration]).value_or(-1));
+  }
+
+  // An overlap search that finds nothing says so.
+  window->SetReportType(TReportType::kInconsistencies);
+  Wait(*window);  // changing the type refreshes by itself
+  window->Filters().FrameDateTime.SetInterval(reportstest::Day() + 10, reportstest::Day() + 11);
+  window->WriteControls();
+  Refresh(*window);
+  QLabel* totals = window->findChild<QLabel*>("lblTotals");
+  for (int i = 0; i < 300 && totals->text() != "No overlapping calls."; ++i) QTest::qWait(10);
+  EXPECT_EQ(totals->text(), "No overlapping calls.");
+  SetMoneyFormat(savedMoney);
 }
 
 TEST_F(CallsReportWindowTest, PagesThroughManyRows) {

@@ -587,3 +587,38 @@ TEST_F(DirectoryWindows, InBulgarian) {
 }
 
 }  // namespace
+
+namespace {
+
+// The search box finds a number or a name in every group; clearing it gives
+// the selected group's list back.
+TEST_F(DirectoryWindows, SearchFindsNumbersAndNamesInEveryGroup) {
+  auto window = Open();
+  reports::TFrameExtsCodesModifier* codes = window->Codes();
+  auto* search = Find<QLineEdit>(window.get(), "edSearch");
+  EXPECT_EQ(Column(codes->Grid(), 0), (QStringList{"101", "102"}));  // the group Office
+  search->setText("SALES");
+  EXPECT_EQ(Column(codes->Grid(), 0), (QStringList{"201"})) << "by name, case ignored, from the group Sales";
+  const int group = codes->Model()->ColumnByName("GROUP_NAME");
+  ASSERT_GE(group, 0);
+  EXPECT_FALSE(codes->Grid()->isColumnHidden(group)) << "the group shows while searching";
+  search->setText("10");
+  EXPECT_EQ(Column(codes->Grid(), 0), (QStringList{"101", "102"}));
+  search->setText("20");
+  EXPECT_EQ(Column(codes->Grid(), 0), (QStringList{"201"}));
+  search->setText("nobody");
+  EXPECT_EQ(codes->Grid()->model()->rowCount(), 0);
+  search->clear();
+  EXPECT_EQ(Column(codes->Grid(), 0), (QStringList{"101", "102"}));
+  EXPECT_TRUE(codes->Grid()->isColumnHidden(group));
+
+  auto pins = Open(reports::TDirectoryKind::kPinCodes);
+  auto* pinSearch = Find<QLineEdit>(pins.get(), "edSearch");
+  pinSearch->setText("600");
+  EXPECT_EQ(Column(pins->Codes()->Grid(), 0), (QStringList{"Cy Sales"})) << "the owner of 6001";
+  pinSearch->setText("bob");
+  EXPECT_EQ(Column(pins->Codes()->Grid(), 0), (QStringList{"Bob Ray"}));
+  Shot(pins.get(), "search.png");
+}
+
+}  // namespace

@@ -4,6 +4,9 @@
 
 #include "reports/Filters.h"
 #include "reports/Formats.h"
+#include "reports/ReportSetup.h"
+
+#include <algorithm>
 
 namespace reports {
 namespace {
@@ -323,6 +326,94 @@ TEST(ReportFiltersHelpers, ListConditions) {
   EXPECT_EQ(MakeInCondition("C", &tables, "T", 2, {"a", "b", "c"}), "C in (select DATA from T)");
   // The threshold compares as an unsigned 16-bit number.
   EXPECT_EQ(MakeInCondition("C", &tables, "T", 0x10001u, {"a", "b"}), "C in (select DATA from T)");
+}
+
+}  // namespace
+}  // namespace reports
+
+namespace reports {
+namespace {
+
+// Money text in the money format: the system's conventions, or decimals and
+// a symbol of one's own; a machine without a currency format gets two
+// decimals so amounts in one column line up (not 31.5 beside 22.332).
+TEST(ReportFiltersMoney, FormatsOfLocalesAndSettings) {
+  const TLocaleMoney cLocale;  // C/POSIX: frac_digits CHAR_MAX
+  const TLocaleMoney bulgarian{"лв.", ",", 2, 0, 1};
+  const TLocaleMoney american{"$", ".", 2, 1, 0};
+  const TLocaleMoney japanese{"￥", ".", 0, 1, 0};
+  const TLocaleMoney swiss{"CHF", ".", 2, 1, 1};
+  struct TCase {
+    const char* what;
+    TMoneyFormat format;
+    double amount;
+    const char* text;
+    const char* number;
+  };
+  const TCase cases[] = {
+      {"C locale", MoneyFormatOfLocale(cLocale), 31.5, "31.50", "31.50"},
+      {"C locale, more decimals", MoneyFormatOfLocale(cLocale), 22.332, "22.33", "22.33"},
+      {"C locale, rounding half up", MoneyFormatOfLocale(cLocale), 0.125, "0.13", "0.13"},
+      {"no minus on a zero", MoneyFormatOfLocale(cLocale), -0.001, "0.00", "0.00"},
+      {"negative", MoneyFormatOfLocale(cLocale), -12.5, "-12.50", "-12.50"},
+      {"Bulgarian", MoneyFormatOfLocale(bulgarian), 1234.5, "1234,50 лв.", "1234,50"},
+      {"American", MoneyFormatOfLocale(american), 7, "$7.00", "7.00"},
+      {"Japanese, no decimals", MoneyFormatOfLocale(japanese), 1234.6, "￥1235", "1235"},
+      {"symbol before with a space", MoneyFormatOfLocale(swiss), 3.1, "CHF 3.10", "3.10"},
+      {"settings: system's", MoneyFormatOfSettings(-1, "EUR", bulgarian), 2, "2,00 лв.", "2,00"},
+      {"settings: 3 decimals and a symbol", MoneyFormatOfSettings(3, " EUR ", bulgarian), 2.5, "2,500 EUR", "2,500"},
+      {"settings: no symbol", MoneyFormatOfSettings(0, "", cLocale), 2.5, "3", "3"},
+      {"settings: more than four", MoneyFormatOfSettings(9, "", cLocale), 1.123456, "1.1235", "1.1235"},
+      {"shortest form (the old one)", TMoneyFormat{}, 31.5, "31.5", "31.5"},
+      {"shortest form, four decimals", TMoneyFormat{}, 22.33249, "22.3325", "22.3325"},
+  };
+  const TMoneyFormat saved = MoneyFormat();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetMoneyFormat(c.format);
+    EXPECT_EQ(MoneyText(c.amount), c.text);
+    EXPECT_EQ(MoneyNumber(c.amount), c.number);
+    // What is shown reads back as the amount shown.
+    std::string shown = MoneyNumber(c.amount);
+    std::replace(shown.begin(), shown.end(), ',', '.');
+    bool error = true;
+    EXPECT_DOUBLE_EQ(MoneyFromText(MoneyText(c.amount), -1, &error), std::stod(shown));
+    EXPECT_FALSE(error);
+  }
+  SetMoneyFormat(saved);
+}
+
+// The interval of a title as chosen: whole days end the day before the end
+// midnight; anything else shows both date-times.
+TEST(ReportFiltersTitle, IntervalAsChosen) {
+  auto at = [](int y, int m, int d, int h = 0, int n = 0, int s = 0) {
+    return *common::EncodeDateTime({y, m, d, h, n, s, 0});
+  };
+  struct TCase {
+    common::TDateTime lower, upper;
+    const char* pattern;
+    const char* text;
+  };
+  const TCase cases[] = {
+      {at(2026, 12, 11), at(2026, 12, 18), "dd/mm/yy hh:nn:ss", "11/12/26 \u2013 17/12/26"},
+      {at(2026, 12, 17), at(2026, 12, 18), "dd/mm/yy hh:nn:ss", "17/12/26"},
+      {at(2026, 12, 11), at(2026, 12, 18), "yyyy-mm-dd hh-nn-ss", "2026-12-11 \u2013 2026-12-17"},
+      {at(2026, 12, 11), at(2026, 12, 18), "dd.mmm.yyyy", "11.Dec.2026 \u2013 17.Dec.2026"},
+      {at(2026, 12, 11, 8), at(2026, 12, 17, 18, 30), "dd/mm/yy hh:nn:ss",
+       "11/12/26 08:00:00 \u2013 17/12/26 18:30:00"},
+      {at(2026, 12, 11), at(2026, 12, 11), "dd/mm/yy hh:nn:ss", "11/12/26 00:00:00 \u2013 11/12/26 00:00:00"},
+      {at(2026, 12, 11), at(2026, 12, 18), "", "11/12/26 \u2013 17/12/26"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(IntervalTitle(c.lower, c.upper, c.pattern), c.text);
+  }
+  // The printout's header takes it; the text export keeps its old line.
+  TCallsReportFilters filters;
+  filters.FrameDateTime.SetInterval(at(2026, 12, 11), at(2026, 12, 18));
+  EXPECT_EQ(filters.HeaderLines("Separate calls", "dd/mm/yy hh:nn:ss"),
+            (std::vector<std::string>{"Separate calls", "Interval: 11/12/26 \u2013 17/12/26"}));
+  EXPECT_EQ(filters.HeaderLines("")[0], "Interval: 11/12/26 00:00:00 - 18/12/26 00:00:00");
 }
 
 }  // namespace

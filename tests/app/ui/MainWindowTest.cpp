@@ -3,6 +3,9 @@
 #include "app/ui/MainWindow.h"
 
 #include <gtest/gtest.h>
+#include <QTextBrowser>
+#include <QListWidget>
+#include "app/ui/HelpWindow.h"
 #include <unistd.h>
 
 #include <QAction>
@@ -263,6 +266,10 @@ TEST_F(MainWindowTest, CloseRules) {
   EXPECT_NE(ReadFile(folder_ / "application.log").find("Shutdown denied due to insufficient privileges."),
             std::string::npos);
   EXPECT_TRUE(questions_.Asked().empty()) << "refused before asking";
+  // The live log is hidden while locked: the status bar says why.
+  QCoreApplication::processEvents();
+  EXPECT_NE(messages_->ProgressText().find("Exit is not allowed at this access level"), std::string::npos)
+      << messages_->ProgressText();
 
   form_->SetAccess(TAccess::kAdmin);
   questions_.Push(false);
@@ -302,7 +309,7 @@ TEST_F(MainWindowTest, EachLevelShowsExactlyItsElements) {
   form_->AddCommandAction("aManualSend", "Send Manually...", "", {}, [] {});
   EXPECT_THROW(form_->AddCommandAction("aNoSuchPlace", "x", "", {}, [] {}), std::logic_error);
 
-  const std::set<std::string> always = {"aAccessLevel", "aMainHelp", "aAbout", "aFileExit"};
+  const std::set<std::string> always = {"aAccessLevel", "aMainHelp", "aHelpBrowser", "aAbout", "aFileExit"};
   const std::set<std::string> user = {"aCalls", "aClearLiveLog", "aClearRawInput",
                                       "aWindowCascade", "aWindowTileHorizontal",
                                       "aWindowTileVertical", "aWindowMinimizeAll"};
@@ -759,6 +766,57 @@ TEST_F(MainWindowTest, RendersInBothLanguages) {
     }
     form_.reset();
   }
+}
+
+}  // namespace
+}  // namespace app::ui
+
+namespace app::ui {
+namespace {
+
+// The manual in the program: its index by title, a search over the pages'
+// text, the pages shown in the window's browser, one window however often
+// it is asked for.
+TEST_F(MainWindowTest, HelpOpensInTheProgramWithIndexAndSearch) {
+  fs::create_directories(folder_ / "help");
+  std::ofstream(folder_ / "help" / "index.html")
+      << "<html><head><title>Dialtrove Help</title></head><body><h1>Contents</h1>"
+         "<a href=\"tariffs.html\">Writing a tariff</a></body></html>";
+  std::ofstream(folder_ / "help" / "tariffs.html")
+      << "<html><head><title>Writing a tariff</title></head><body>The first rule that fits prices "
+         "the call.</body></html>";
+  std::ofstream(folder_ / "help" / "archives.html")
+      << "<html><head><title>Archives</title></head><body>Old calls go to archive files.</body></html>";
+  Attach();
+  form_->show();
+  EXPECT_EQ(form_->HelpWindow(), nullptr);
+  form_->findChild<QAction*>("aMainHelp")->trigger();
+  THelpWindow* help = form_->HelpWindow();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_TRUE(help->Browser()->source().toLocalFile().endsWith("index.html"));
+  EXPECT_TRUE(help->Browser()->toPlainText().contains("Contents"));
+  auto* list = help->findChild<QListWidget*>("lbHelpPages");
+  ASSERT_NE(list, nullptr);
+  QStringList titles;
+  for (int i = 0; i < list->count(); ++i) titles << list->item(i)->text();
+  EXPECT_EQ(titles, (QStringList{"Dialtrove Help", "Archives", "Writing a tariff"}));
+  // Every word, case ignored, in the text or the title.
+  EXPECT_EQ(help->Search("FIRST rule"), QStringList{"tariffs.html"});
+  EXPECT_EQ(help->Search("calls"), (QStringList{"archives.html"}));
+  EXPECT_EQ(help->Search("nowhere"), QStringList{});
+  help->findChild<QLineEdit*>("edHelpSearch")->setText("archive files");
+  ASSERT_EQ(list->count(), 1);
+  list->setCurrentRow(0);
+  EXPECT_TRUE(help->Browser()->source().toLocalFile().endsWith("archives.html"));
+  // Links between pages stay in the window.
+  EXPECT_TRUE(help->ShowPage("index.html"));
+  EXPECT_FALSE(help->ShowPage("missing.html"));
+  form_->findChild<QAction*>("aMainHelp")->trigger();
+  EXPECT_EQ(form_->HelpWindow(), help) << "one help window";
+  EXPECT_TRUE(form_->findChild<QAction*>("aHelpBrowser") != nullptr);
+  help->resize(900, 600);
+  help->grab().save("/tmp/dialtrove-help-window.png");
 }
 
 }  // namespace

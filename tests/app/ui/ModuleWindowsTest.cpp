@@ -5,6 +5,14 @@
 #include "app/ui/ModuleWindows.h"
 
 #include <gtest/gtest.h>
+#include "common/Clock.h"
+#include "pbx/ui/ChildFormCommand.h"
+#include "reports/Formats.h"
+#include <QDir>
+#include <QLineEdit>
+#include <QLabel>
+#include <QToolButton>
+#include <QToolBar>
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -12,6 +20,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QDialog>
 #include <QTimer>
@@ -357,9 +366,27 @@ TEST_F(ModuleWindowsTest, AnArchiveMadeElsewhereShowsInTheOpenArchivesWindow) {
   ASSERT_NE(grid, nullptr);
   ASSERT_EQ(grid->model()->rowCount(), 0);
   // As the automatic archiving does: silent, from the scheduler's side.
+  // An open calls report runs its query again once the archive is made.
+  QAction* calls = Action("aCalls");
+  calls->trigger();
+  auto* report = form_->ChildOf(calls)->findChild<reports::TChildFormCallsInfo*>();
+  ASSERT_NE(report, nullptr);
+  auto queries = [&] {
+    std::ifstream in(folder_ / "logs" / "queries.log");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int count = 0;
+    for (std::size_t at = text.find(" done\n"); at != std::string::npos; at = text.find(" done\n", at + 1)) ++count;
+    return count;
+  };
+  for (int i = 0; i < 500 && (report->Busy() || queries() == 0); ++i) QTest::qWait(10);
+  const int before = queries();
+  ASSERT_GT(before, 0) << "the report refreshed when it opened";
   ASSERT_TRUE(adm_->CreateArchive("nightly", true, 45999, 46000));
   ASSERT_TRUE(adm_->LastResult().ok) << adm_->LastResult().message;
   EXPECT_EQ(grid->model()->rowCount(), 1);
+  for (int i = 0; i < 500 && queries() == before; ++i) QTest::qWait(10);
+  EXPECT_GT(queries(), before) << "the open report refreshed after the archive";
+  for (int i = 0; i < 500 && report->Busy(); ++i) QTest::qWait(10);
   // Closed, the window hears nothing more and nothing breaks.
   form_->CloseChildWindows();
   form_->DestroyChildWindows();
@@ -487,6 +514,143 @@ TEST_F(ModuleWindowsTest, CallsReportListsTheInstalledPresetsAndSavesThemForAdmi
 
 // The main window with two windows open, in both languages (the PNGs under
 // /tmp are for looking at).
+// The face at 1366x768: the program's icon on every window, theme icons on
+// the toolbar that fits, the two Resume buttons told apart, the report's
+// totals line in view; screenshots at 1600x1000 and 1366x768 in both
+// languages go to /tmp/dialtrove-face/.
+TEST_F(ModuleWindowsTest, IconsAndSizesFitTheScreen) {
+  QDir().mkpath("/tmp/dialtrove-face");
+  {
+    db::TTransaction transaction(database_, db::kReadCommitted);
+    db::ExecuteImmediate(transaction, "insert into GROUPS (NAME) values ('Office')");
+    db::ExecuteImmediate(transaction,
+                         "insert into EXTENSION (CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, "
+                         "LAST_RESET) values ('101', 'Reception', 'Office', 5, 10, 7, 45999.5)");
+    db::ExecuteImmediate(transaction,
+                         "insert into EXTENSION (CODE, NAME, GROUP_NAME, MONEY_LEFT, MONEY_LIMIT, RESET_INTERVAL, "
+                         "LAST_RESET) values ('102', 'Accounts', 'Office', 10, 10, 7, 45999.5)");
+    const double today = common::Today();
+    for (int i = 0; i < 40; ++i) {
+      db::TStatement insert(transaction,
+                            "insert into CALL (DATETIME, DURATION, TEL_NUMBER, EXT_CODE, RAW_CHARGE, VAT, PULSES) "
+                            "values (:D, :S, :T, :E, :R, :V, :P)");
+      insert.Set("D", today + (8 * 3600 + i * 611) / 86400.0)
+          .Set("S", 30 + i * 17)
+          .Set("T", "08812345" + std::to_string(10 + i))
+          .Set("E", i % 2 ? "101" : "102")
+          .Set("R", 0.11 * (i + 1))
+          .Set("V", 0.022 * (i + 1))
+          .Set("P", i + 1)
+          .Execute();
+    }
+    transaction.Commit();
+  }
+  const reports::TMoneyFormat savedMoney = reports::MoneyFormat();
+  reports::SetMoneyFormat(reports::MoneyFormatOfSettings(2, "", reports::TLocaleMoney{}));
+  for (const char* language : {"en", "bg"}) {
+    SCOPED_TRACE(language);
+    QTranslator translator;
+    if (std::string(language) == "bg") {
+      ASSERT_TRUE(translator.load("dialtrove_bg", DT_BUILD_DIR "/translations"));
+      QCoreApplication::installTranslator(&translator);
+    }
+    MakeForm();
+    form_->SetAccess(TAccess::kAdmin);
+    ASSERT_TRUE(drivers_->SetActiveTerminal(1));
+    form_->UpdateActions();
+    EXPECT_FALSE(form_->windowIcon().isNull());
+    EXPECT_EQ(QApplication::windowIcon().cacheKey(), ApplicationIcon().cacheKey());
+    auto* toolbar = form_->findChild<QToolBar*>("tbMain");
+    ASSERT_NE(toolbar, nullptr);
+    for (QAction* action : toolbar->actions()) {
+      if (action->isSeparator() || !action->isVisible()) continue;
+      EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+    }
+    // The two Resume buttons: one text, two icons and two tooltips.
+    QAction* haltModem = Action("aHaltModem");
+    QAction* haltTerm = Action("aHaltTerm");
+    EXPECT_EQ(haltModem->text(), haltTerm->text());
+    EXPECT_NE(haltModem->icon().cacheKey(), haltTerm->icon().cacheKey());
+    EXPECT_NE(haltModem->toolTip(), haltTerm->toolTip());
+
+    // The menus: icons, no empty check boxes for plain commands.
+    for (const char* name : {"mDatabase", "mTools", "mCommand", "mHelp"}) {
+      auto* menu = form_->findChild<QMenu*>(name);
+      ASSERT_NE(menu, nullptr);
+      menu->popup(QPoint(0, 0));
+      QTest::qWait(30);
+      menu->grab().save(QString("/tmp/dialtrove-face/menu-%1-%2.png").arg(name).arg(language));
+      menu->hide();
+    }
+    for (const QSize size : {QSize(1600, 1000), QSize(1366, 768)}) {
+      const QString tag = QString("%1-%2x%3").arg(language).arg(size.width()).arg(size.height());
+      form_->showNormal();
+      form_->resize(size);
+      QTest::qWait(50);
+      // Everything on the toolbar fits: no extension button.
+      auto* extension = toolbar->findChild<QToolButton*>("qt_toolbar_ext_button");
+      if (size.width() == 1366) {
+        EXPECT_TRUE(!extension || !extension->isVisible()) << "the toolbar overflows at " << tag.toStdString();
+      }
+      form_->grab().save("/tmp/dialtrove-face/main-" + tag + ".png");
+
+      QAction* calls = Action("aCalls");
+      calls->trigger();
+      QMdiSubWindow* report = form_->ChildOf(calls);
+      ASSERT_NE(report, nullptr);
+      auto* reportWindow = report->findChild<reports::TChildFormCallsInfo*>();
+      for (int i = 0; i < 500 && reportWindow->Busy(); ++i) QTest::qWait(10);
+      report->showMaximized();
+      QTest::qWait(100);
+      for (int i = 0; i < 500 && reportWindow->Busy(); ++i) QTest::qWait(10);
+      EXPECT_EQ(report->windowIcon().cacheKey(), ApplicationIcon().cacheKey());
+      // The totals line is inside the visible area of the main window.
+      auto* totals = reportWindow->findChild<QLabel*>("lblTotals");
+      ASSERT_NE(totals, nullptr);
+      EXPECT_TRUE(totals->isVisible());
+      const QPoint bottom = totals->mapTo(form_.get(), QPoint(0, totals->height()));
+      const QRect area(form_->MdiArea().mapTo(form_.get(), QPoint(0, 0)), form_->MdiArea().size());
+      EXPECT_LE(bottom.y(), area.bottom() + 1) << tag.toStdString();
+      EXPECT_FALSE(totals->visibleRegion().isEmpty()) << tag.toStdString();
+      form_->grab().save("/tmp/dialtrove-face/report-" + tag + ".png");
+      form_->CloseChildWindows();
+
+      QAction* extensions = Action("aExtensions");
+      extensions->trigger();
+      QMdiSubWindow* directory = form_->ChildOf(extensions);
+      ASSERT_NE(directory, nullptr);
+      QTest::qWait(50);
+      // A useful size: most of the area, not more.
+      EXPECT_LE(directory->width(), form_->MdiArea().viewport()->width());
+      EXPECT_GE(directory->width(), form_->MdiArea().viewport()->width() * 8 / 10);
+      form_->grab().save("/tmp/dialtrove-face/directory-" + tag + ".png");
+      form_->CloseChildWindows();
+    }
+    QCoreApplication::removeTranslator(&translator);
+  }
+  reports::SetMoneyFormat(savedMoney);
+}
+
+// A command queued while its queue is halted says so in the window and the status bar.
+TEST_F(ModuleWindowsTest, AManualCommandIntoAHaltedQueueSaysItWaits) {
+  form_->SetAccess(TAccess::kAdmin);
+  form_->show();
+  ASSERT_TRUE(modem_->Halted());
+  QAction* manual = Action("aManualSend");
+  manual->trigger();
+  ASSERT_NE(form_->ChildOf(manual), nullptr);
+  QWidget* window = form_->ChildOf(manual)->widget();
+  auto* label = window->findChild<QLabel*>("lblQueueHalted");
+  ASSERT_NE(label, nullptr);
+  EXPECT_FALSE(label->isVisible());
+  window->findChild<QLineEdit*>()->setText("ATZ");
+  static_cast<pbx::TChildFormCommand*>(window)->Post();
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(label->text(), "The command is queued, but the modem command queue is halted: it waits until the queue "
+                           "is resumed (Command, Resume).");
+  EXPECT_NE(messages_->ProgressText().find("modem command queue is halted"), std::string::npos);
+}
+
 TEST_F(ModuleWindowsTest, RendersWithWindowsOpen) {
   for (const char* language : {"en", "bg"}) {
     QTranslator translator;
