@@ -5,6 +5,7 @@ target_sources(dt_logic PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ReportSetup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReportPreset.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CallsWindowState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReportRequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Traffic.cpp)
 if(NOT DIALTROVE_LOGIC_ONLY)
   target_sources(dt_db PRIVATE

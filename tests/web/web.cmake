@@ -1,0 +1,17 @@
+dt_add_test(LoginGuardTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/LoginGuardTest.cpp LIBS dt_web)
+dt_add_test(WebAccountsTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/WebAccountsTest.cpp LIBS dt_web LABELS db tool)
+if(TARGET WebAccountsTest)
+  target_compile_definitions(WebAccountsTest PRIVATE DT_TOOL="$<TARGET_FILE:dialtrove-tool>")
+  add_dependencies(WebAccountsTest dialtrove-tool)
+endif()
+# The server on a real database over loopback HTTPS, compared with dialtrove-tool report.
+dt_add_test(WebServerTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/WebServerTest.cpp LIBS dt_web LABELS db tool)
+if(TARGET WebServerTest)
+  target_link_libraries(WebServerTest PRIVATE PkgConfig::CPPHTTPLIB OpenSSL::SSL)
+  target_compile_definitions(WebServerTest PRIVATE DT_TOOL="$<TARGET_FILE:dialtrove-tool>"
+    DT_QM_DIR="${CMAKE_BINARY_DIR}/translations")
+  add_dependencies(WebServerTest dialtrove-tool)
+  if(TARGET dt_translations)
+    add_dependencies(WebServerTest dt_translations)
+  endif()
+endif()
