@@ -20,6 +20,7 @@
 #include "runtime/OperatorQuestions.h"
 #include "app/ProgramRoleDM.h"
 #include "archive/ADM.h"
+#include "web/WebServer.h"
 #include "calls/BUDM.h"
 #include "calls/CallStreamLinks.h"
 #include "calls/CaptureRecovery.h"
@@ -135,6 +136,8 @@ struct TApplication::TModules {
   std::string recoveryLine;  // for "application.log" once start-up is done
   // Report statistics and daily totals brought up to date beside start-up.
   std::thread reportData;
+  // The web view, on threads and database attachments of its own.
+  std::unique_ptr<web::TWebServer> web;
 };
 
 TApplication::TApplication(const TAppPaths& paths, const TCommandLine& commandLine,
@@ -224,7 +227,27 @@ bool TApplication::Start() {
   applicationLog_.Write("done");
   if (!modules_->recoveryLine.empty()) applicationLog_.Write(modules_->recoveryLine);
   StartReportDataRefresh();
+  StartWebView();
   return true;
+}
+
+void TApplication::StartWebView() {
+  TModules& m = *modules_;
+  web::TWebServerSetup setup;
+  setup.settings = web::ReadWebSettings(m.gdm->Settings());
+  if (!setup.settings.enabled) return;
+  setup.database = m.gdm->Database().Params();
+  setup.home = paths_.Home;
+  setup.logs = paths_.Logs();
+  setup.translations = paths_.Home / "translations";
+  auto server = std::make_unique<web::TWebServer>(std::move(setup));
+  std::string error;
+  if (!server->Start(error)) {
+    messages_.LiveLog(error);
+    return;
+  }
+  applicationLog_.Write("Web view listening on port " + std::to_string(server->Port()) + ".");
+  m.web = std::move(server);
 }
 
 void TApplication::StartReportDataRefresh() {
@@ -379,6 +402,8 @@ void TApplication::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   TModules& m = *modules_;
+  // The web view first: its requests read the database the rest closes.
+  m.web.reset();
   if (m.reportData.joinable()) m.reportData.join();
   if (m.gdm) {
     runtime::TBusySection busy;

@@ -92,6 +92,7 @@ class TApplication {
   void CountDown(int seconds);
   void CreateModules();
   void StartReportDataRefresh();
+  void StartWebView();
 
   TAppPaths paths_;
   TCommandLine commandLine_;

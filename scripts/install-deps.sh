@@ -11,6 +11,8 @@ packages=(
   firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird3.0-common
   libpcre2-dev libzip-dev zip unzip libssl-dev
   xvfb xauth
+  # the web view's HTTPS server; its browser tests drive Debian's chromium headless
+  libcpp-httplib-dev chromium chromium-driver python3-selenium
 )
 
 missing=()

@@ -116,7 +116,7 @@ std::string BarChart(const std::string& title, const std::vector<double>& values
   const double step = values.empty() ? 0 : (width - left) / static_cast<double>(values.size());
   std::string svg = "<figure class=\"chart " + cssClass + "\"><figcaption>" + HtmlEscape(title) +
                     "</figcaption><svg viewBox=\"0 0 600 180\" role=\"img\" aria-label=\"" + HtmlEscape(title) +
-                    "\" preserveAspectRatio=\"none\">";
+                    "\">";
   const std::size_t labelEvery = values.size() > 16 ? 3 : 1;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const double h = max > 0 ? (height - top - bottom) * values[i] / max : 0;
@@ -209,7 +209,7 @@ h2{font-size:1.1em;margin:1.2em 0 .5em}
 .charts{display:grid;grid-template-columns:repeat(auto-fit,minmax(300px,1fr));gap:1em;margin-top:1em}
 figure.chart{background:#fff;border:1px solid #d8dee5;border-radius:6px;margin:0;padding:.6em}
 figure.chart figcaption{font-weight:bold;margin-bottom:.3em}
-figure.chart svg{width:100%;height:180px}
+figure.chart svg{width:100%;height:auto;display:block}
 figure.chart rect{fill:#3d7ab8}
 figure.charge rect{fill:#c27c2c}
 figure.hours rect{fill:#4f9a6a}
