@@ -296,6 +296,7 @@ TPageResult TWebPages::Dashboard(const TPageContext& context, TWebReports& repor
   };
   const reports::TTotals todayTotals =
       reports.Sum(filtersOf(common::FormatDateTime(today), common::FormatDateTime(today + 1)));
+  // Compacts the month's daily totals once; the days below read them as they are.
   const reports::TTotals monthTotals = reports.Sum(filtersOf(monthFrom, monthTo));
   std::string body = "<div class=\"cards\"><section class=\"card\" id=\"today\"><h2>" + Text(lang, "Today") + "</h2>" +
                      figures(todayTotals) + "</section><section class=\"card\" id=\"month\"><h2>" +
@@ -307,7 +308,8 @@ TPageResult TWebPages::Dashboard(const TPageContext& context, TWebReports& repor
   const common::TDateTime monthStart = *common::ParseDateTime(monthFrom);
   const common::TDateTime monthEnd = *common::ParseDateTime(monthTo);
   for (common::TDateTime day = monthStart; day < monthEnd && day <= today; day += 1) {
-    const reports::TTotals totals = reports.Sum(filtersOf(common::FormatDateTime(day), common::FormatDateTime(day + 1)));
+    const reports::TTotals totals =
+        reports.Sum(filtersOf(common::FormatDateTime(day), common::FormatDateTime(day + 1)), false);
     dayCalls.push_back(static_cast<double>(totals.count));
     dayCharge.push_back(totals.charge);
     dayLabels.push_back(std::to_string(common::DecodeDateTime(day).day));

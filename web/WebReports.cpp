@@ -112,12 +112,25 @@ reports::TReportTable TWebReports::Totals(const TParams& params, const TWebUser&
   return reports::RunReport(database_, filters, reports::TReportType::kTotals, details, totals);
 }
 
-reports::TTotals TWebReports::Sum(const reports::TCallsReportFilters& filters) {
+reports::TTotals TWebReports::Sum(const reports::TCallsReportFilters& filters, bool compact) {
   reports::TCallsReportFilters copy = filters;
   copy.SetReportType(reports::TReportType::kTotals);
   reports::TSortGroupSetup details(false), totals(true);
-  const reports::TReportTable table =
-      reports::RunReport(database_, copy, reports::TReportType::kTotals, details, totals);
+  reports::TReportTable table;
+  if (compact) {
+    table = reports::RunReport(database_, copy, reports::TReportType::kTotals, details, totals);
+  } else {
+    // RunReport's steps without its compaction.
+    if (!hasDayTotals_) hasDayTotals_ = reports::HasDayTotals(database_);
+    reports::TDbTempTables tables(database_);
+    const bool dayTotals = *hasDayTotals_ && reports::DayTotalsServe(copy, totals);
+    const std::vector<std::string> lines = reports::BuildTotalsQuery(copy, &tables, totals, dayTotals);
+    db::TTransaction transaction(database_, db::kReadCommitted);
+    reports::TReportQuery query(transaction, lines);
+    table.columns = query.Columns();
+    query.Fetch(table.rows, 0);
+    transaction.Commit();
+  }
   reports::TTotals sum;
   for (const reports::TRow& row : table.rows) sum.Add(reports::RowTotals(table, row, reports::TReportType::kTotals));
   return sum;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,8 +56,10 @@ class TWebReports {
 
   static TTotalsKey TotalsKey(const std::string& by);
   reports::TReportTable Totals(const TParams& params, const TWebUser& user, const TTotalsKey& key);
-  // All the selected calls summed (no "by").
-  reports::TTotals Sum(const reports::TCallsReportFilters& filters);
+  // All the selected calls summed (no "by"). compact: bring the daily
+  // totals of the interval up to date first, as a report does; a caller
+  // summing many days of an interval it has compacted once passes false.
+  reports::TTotals Sum(const reports::TCallsReportFilters& filters, bool compact = true);
   TCallsPage Calls(const TParams& params, const TWebUser& user);
   // Every selected call, in the report's details order (downloads).
   reports::TReportTable AllCalls(const TParams& params, const TWebUser& user);
@@ -65,6 +68,7 @@ class TWebReports {
 
  private:
   db::TDatabase& database_;
+  std::optional<bool> hasDayTotals_;
 };
 
 // JSON: UTF-8, numbers as numbers, date-times yyyy-mm-dd hh:nn:ss, null for
