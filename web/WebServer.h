@@ -35,7 +35,7 @@ struct TWebSettings {
   std::string address;  // empty: every interface
   std::string cert, key;  // PEM files; empty: a self-signed pair in the installation folder
   std::string allowedHosts;  // as the receiver's: empty lets anyone in
-  int threads = 16;          // requests served at once
+  int threads = 8;           // requests served at once
   int queued = 64;           // accepted connections waiting for a thread
   int sessionMinutes = 30;   // a session ends after this long unused
 };
