@@ -7,7 +7,9 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <httplib.h>
@@ -157,6 +159,9 @@ class TBoundedPool final : public httplib::TaskQueue {
 
  private:
   void Work() {
+    // Reports yield the processor to the capture: on Linux a thread has a
+    // nice value of its own. Failing to lower it is harmless.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
     for (;;) {
       std::function<void()> job;
       {
