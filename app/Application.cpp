@@ -22,6 +22,7 @@
 #include "app/ProgramRoleDM.h"
 #include "archive/ADM.h"
 #include "calls/ActiveFormat.h"
+#include "web/WebServer.h"
 #include "calls/BUDM.h"
 #include "calls/CallStreamLinks.h"
 #include "calls/CaptureRecovery.h"
@@ -146,6 +147,8 @@ struct TApplication::TModules {
   // Report statistics and daily totals brought up to date beside start-up.
   std::thread reportData;
   std::unique_ptr<reports::TScheduleRunner> schedules;
+  // The web view, on threads and database attachments of its own.
+  std::unique_ptr<web::TWebServer> web;
 };
 
 TApplication::TApplication(const TAppPaths& paths, const TCommandLine& commandLine,
@@ -236,6 +239,7 @@ bool TApplication::Start() {
   if (!modules_->recoveryLine.empty()) applicationLog_.Write(modules_->recoveryLine);
   StartReportDataRefresh();
   StartScheduledReports();
+  StartWebView();
   return true;
 }
 
@@ -248,6 +252,25 @@ void TApplication::StartScheduledReports() {
       modules_->gdm->ConnectParams(), std::move(context),
       [this](const std::string& text) { messages_.LiveLog(text); });
   modules_->schedules->Start();
+}
+
+void TApplication::StartWebView() {
+  TModules& m = *modules_;
+  web::TWebServerSetup setup;
+  setup.settings = web::ReadWebSettings(m.gdm->Settings());
+  if (!setup.settings.enabled) return;
+  setup.database = m.gdm->Database().Params();
+  setup.home = paths_.Home;
+  setup.logs = paths_.Logs();
+  setup.translations = paths_.Home / "translations";
+  auto server = std::make_unique<web::TWebServer>(std::move(setup));
+  std::string error;
+  if (!server->Start(error)) {
+    messages_.LiveLog(error);
+    return;
+  }
+  applicationLog_.Write("Web view listening on port " + std::to_string(server->Port()) + ".");
+  m.web = std::move(server);
 }
 
 void TApplication::StartReportDataRefresh() {
@@ -436,6 +459,8 @@ void TApplication::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   TModules& m = *modules_;
+  // The web view first: its requests read the database the rest closes.
+  m.web.reset();
   if (m.reportData.joinable()) m.reportData.join();
   // A report being made finishes first; it holds no call back meanwhile.
   if (m.schedules) m.schedules->StopAndJoin();

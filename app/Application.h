@@ -106,6 +106,7 @@ class TApplication {
   void CreateModules();
   void StartReportDataRefresh();
   void StartScheduledReports();
+  void StartWebView();
 
   TAppPaths paths_;
   TCommandLine commandLine_;

@@ -152,6 +152,8 @@ constexpr std::string_view kDayCount = "coalesce(sum(CALL_COUNT), 0)";
 
 bool DayTotalsServe(const TCallsReportFilters& filters, const TSortGroupSetup& totals) {
   if (!totals.IsTotals() || !WholeDays(filters.FrameDateTime)) return false;
+  // The daily rows have no PIN_GROUP for a restriction to read.
+  if (!filters.VisibleGroups.empty()) return false;
   for (const std::string& column : totals.SummedByColumns()) {
     if (column != "EXT_CODE" && column != "EXT_NAME" && column != "EXT_GROUP") return false;
   }

@@ -112,8 +112,22 @@ void TCallsReportFilters::SetReportType(TReportType type) {
   FramePulses.SetTotals(totals);
 }
 
+std::string TCallsReportFilters::RestrictionCondition(ITempTables* tables) const {
+  if (VisibleGroups.empty()) return {};
+  std::string inGroups;
+  if (tables) {
+    tables->Fill("TEMP_GROUP_NAME", VisibleGroups);
+    inGroups = " in (select DATA from TEMP_GROUP_NAME)";
+  } else {
+    // Never a single "=": the list form reads the same for one group or many.
+    const std::string list = MakeListCondition("X", VisibleGroups);
+    inGroups = VisibleGroups.size() == 1 ? " in (" + list.substr(4) + ")" : list.substr(1);
+  }
+  return "(EXT_GROUP" + inGroups + " or PIN_GROUP" + inGroups + ")";
+}
+
 std::vector<std::string> TCallsReportFilters::WrappedConditions(ITempTables* tables) const {
-  return {AndClause(FrameExtensions.GetCondition(tables)), AndClause(FramePinCodes.GetCondition(tables)),
+  return {AndClause(FrameExtensions.GetCondition(tables)) + AndClause(RestrictionCondition(tables)), AndClause(FramePinCodes.GetCondition(tables)),
           AndClause(FramePhonePrefix.GetCondition(tables)), AndClause(FrameCallType.GetCondition(tables)),
           AndClause(FrameCircuit.GetCondition(tables)),    AndClause(FrameTrunk.GetCondition(tables)),
           AndClause(FrameCharge.GetCondition()),           AndClause(FrameDuration.GetCondition()),

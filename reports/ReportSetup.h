@@ -52,11 +52,20 @@ struct TCallsReportFilters {
   TQuantityDoubleLimit FrameDuration;
   TQuantityDoubleLimit FramePulses;
   TInconsistencyOptions FrameInconsistency;
+  // The groups a restricted reader (a web viewer) may see: only calls whose
+  // extension or PIN code is in one of them; empty: every call. Not a filter
+  // of the window: no state, no description, applied in every query.
+  std::vector<std::string> VisibleGroups;
 
   // Tells the quantity filters whether totals are shown.
   void SetReportType(TReportType type);
-  // The nine single-call conditions in template order, wrapped with AndClause.
+  // The nine single-call conditions in template order, wrapped with AndClause;
+  // the restriction to VisibleGroups rides on the first.
   std::vector<std::string> WrappedConditions(ITempTables* tables) const;
+  // "(EXT_GROUP in (...) or PIN_GROUP in (...))" or empty. With a writer the
+  // groups go into TEMP_GROUP_NAME through parameters; without one they are
+  // literals with their quotes doubled.
+  std::string RestrictionCondition(ITempTables* tables) const;
   // Refresh is refused while a selection filter can match nothing.
   bool CanRefresh() const;
   // The header lines of the printout and the export (custom title first).

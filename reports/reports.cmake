@@ -6,7 +6,8 @@ target_sources(dt_logic PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ReportPreset.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CallsWindowState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Traffic.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ReportPeriod.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ReportPeriod.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReportRequest.cpp)
 if(NOT DIALTROVE_LOGIC_ONLY)
   target_sources(dt_db PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/CallsReport.cpp

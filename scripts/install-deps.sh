@@ -21,6 +21,8 @@ packages=(
   libxlsxwriter-dev python3-openpyxl
   # the toolbar and menu icons (freedesktop theme names) and Qt's SVG icon engine that draws them
   breeze-icon-theme libqt6svg6
+  # the web view's HTTPS server; its browser tests drive Debian's chromium headless
+  libcpp-httplib-dev chromium chromium-driver python3-selenium
 )
 
 missing=()

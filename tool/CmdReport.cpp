@@ -21,6 +21,7 @@
 #include "reports/ReportLayout.h"
 #include "reports/ReportPeriod.h"
 #include "reports/ReportPreset.h"
+#include "reports/ReportRequest.h"
 #include "reports/TrafficReport.h"
 #include "reports/ui/ReportChart.h"
 #include "runtime/IniFile.h"
@@ -59,61 +60,7 @@ const TToolCommand kReportCommand{
      &RunReport};
 const TToolCommandRegistrar kReport(kReportCommand);
 
-struct TBadOption {
-  std::string option;
-  std::string reason;
-};
-
-// MIN:MAX with either side empty.
-void SetRange(reports::TQuantityDoubleLimit& filter, const std::string& option, const std::string& text,
-              bool timeSpan) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string::npos) throw TBadOption{option, "expected MIN:MAX"};
-  auto value = [&](const std::string& part) -> std::optional<double> {
-    if (part.empty()) return std::nullopt;
-    if (auto number = reports::ParseDecimal(part)) return *number;
-    if (timeSpan) {
-      const double seconds = reports::TimeSpanFromText(part, -1);
-      if (seconds >= 0 && part.find_first_not_of("0123456789dhms, ") == std::string::npos) return seconds;
-    }
-    throw TBadOption{option, "not a number: " + part};
-  };
-  const auto low = value(text.substr(0, colon));
-  const auto high = value(text.substr(colon + 1));
-  if (!low && !high) throw TBadOption{option, "expected MIN:MAX"};
-  filter.SetOn(true);
-  reports::TQuantityLimit& limit = filter.Single();
-  if (low && high) {
-    limit.SetMode(reports::TQuantityLimit::kBetween);
-    limit.SetValue1(*low);
-    limit.SetValue2(*high);
-  } else if (low) {
-    limit.SetMode(reports::TQuantityLimit::kAtLeast);
-    limit.SetValue1(*low);
-  } else {
-    limit.SetMode(reports::TQuantityLimit::kAtMost);
-    limit.SetValue1(*high);
-  }
-}
-
-void SetList(reports::TListChoice& filter, const std::string& option, const std::string& list) {
-  filter.SetOn(true);
-  const std::vector<std::string> refused = filter.Add(list);
-  if (!refused.empty()) throw TBadOption{option, "not a whole number: " + refused.front()};
-}
-
-void SetCodes(reports::TExtsCodesSelect& filter, const std::string& option, const std::string& list) {
-  filter.SetOn(true);
-  filter.SetIncludeNull(false);
-  filter.SelectAll(false);
-  for (const std::string& code : reports::SplitCommaText(list)) {
-    if (code == "null") {
-      filter.SetIncludeNull(true);
-    } else if (!filter.CheckCode(code, true)) {
-      throw TBadOption{option, "unknown code: " + code};
-    }
-  }
-}
+using TBadOption = reports::TBadParameter;
 
 // Charts and PDF pages are drawn offscreen: the tool needs no display.
 void EnsureGuiApplication() {
@@ -146,12 +93,6 @@ bool Deliver(const std::string& bytes, std::map<std::string, std::string>& optio
     return false;
   }
   return true;
-}
-
-common::TDateTime DateTimeOption(const std::string& option, const std::string& text) {
-  const auto value = common::ParseDateTime(text);
-  if (!value) throw TBadOption{option, "expected yyyy-mm-dd hh:nn:ss: " + text};
-  return *value;
 }
 
 int RunReport(const std::vector<std::string>& args, TToolIo& io) {
@@ -307,28 +248,27 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
     }
     reports::TReportType type = reports::TReportType::kDetails;
     try {
-      double from = options.count("--from") ? DateTimeOption("--from", options["--from"]) : 0.0;
-      double to = options.count("--to") ? DateTimeOption("--to", options["--to"]) : 2958466.0;
+      double from = options.count("--from") ? reports::DateTimeParameter("--from", options["--from"]) : 0.0;
+      double to = options.count("--to") ? reports::DateTimeParameter("--to", options["--to"]) : 2958466.0;
       if (period) {
         from = period->from;
         to = period->to;
       }
       filters.FrameDateTime.SetInterval(from, to);
-      if (options.count("--ext")) SetCodes(filters.FrameExtensions, "--ext", options["--ext"]);
-      if (options.count("--pin")) SetCodes(filters.FramePinCodes, "--pin", options["--pin"]);
+      if (options.count("--ext")) reports::SetCodesParameter(filters.FrameExtensions, "--ext", options["--ext"]);
+      if (options.count("--pin")) reports::SetCodesParameter(filters.FramePinCodes, "--pin", options["--pin"]);
       if (options.count("--phone")) {
-        if (options["--phone"].empty()) throw TBadOption{"--phone", "empty prefix"};
-        SetList(filters.FramePhonePrefix, "--phone", reports::JoinCommaText({options["--phone"]}));
+        reports::SetPrefixParameter(filters.FramePhonePrefix, "--phone", options["--phone"]);
       }
-      if (options.count("--type")) SetList(filters.FrameCallType, "--type", options["--type"]);
-      if (options.count("--circuit")) SetList(filters.FrameCircuit, "--circuit", options["--circuit"]);
-      if (options.count("--trunk")) SetList(filters.FrameTrunk, "--trunk", options["--trunk"]);
+      if (options.count("--type")) reports::SetListParameter(filters.FrameCallType, "--type", options["--type"]);
+      if (options.count("--circuit")) reports::SetListParameter(filters.FrameCircuit, "--circuit", options["--circuit"]);
+      if (options.count("--trunk")) reports::SetListParameter(filters.FrameTrunk, "--trunk", options["--trunk"]);
       if (options.count("--charge")) {
         filters.FrameCharge.SetChargeField(2);
-        SetRange(filters.FrameCharge, "--charge", options["--charge"], false);
+        reports::SetRangeParameter(filters.FrameCharge, "--charge", options["--charge"], false);
       }
-      if (options.count("--duration")) SetRange(filters.FrameDuration, "--duration", options["--duration"], true);
-      if (options.count("--pulses")) SetRange(filters.FramePulses, "--pulses", options["--pulses"], false);
+      if (options.count("--duration")) reports::SetRangeParameter(filters.FrameDuration, "--duration", options["--duration"], true);
+      if (options.count("--pulses")) reports::SetRangeParameter(filters.FramePulses, "--pulses", options["--pulses"], false);
       if (summed) type = reports::TReportType::kTotals;
       if (options.count("--totals")) {
         type = reports::TReportType::kTotals;
@@ -345,7 +285,7 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
       }
       if (inconsistencies) type = reports::TReportType::kInconsistencies;
     } catch (const TBadOption& bad) {
-      io.err << "dialtrove-tool report: " << bad.option << ": " << bad.reason << "\n";
+      io.err << "dialtrove-tool report: " << bad.name << ": " << bad.reason << "\n";
       return 2;
     }
     filters.SetReportType(type);

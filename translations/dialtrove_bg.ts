@@ -3783,6 +3783,26 @@ Cancel to see the stored values, then edit them again.</source>
     <message>
         <source>Scheduled Reports</source>
         <translation>Отчети по график</translation>
+    <name>TWebPages</name>
+    <message>
+        <source>Dashboard</source>
+        <translation>Табло</translation>
+    </message>
+    <message>
+        <source>Calls report</source>
+        <translation>Справка за разговорите</translation>
+    </message>
+    <message>
+        <source>Directory</source>
+        <translation>Указател</translation>
+    </message>
+    <message>
+        <source>Log out</source>
+        <translation>Изход</translation>
+    </message>
+    <message>
+        <source>Log in</source>
+        <translation>Вход</translation>
     </message>
     <message>
         <source>Name</source>
@@ -3875,6 +3895,16 @@ Cancel to see the stored values, then edit them again.</source>
     <message>
         <source>Filters:</source>
         <translation>Филтри:</translation>
+        <source>Password</source>
+        <translation>Парола</translation>
+    </message>
+    <message>
+        <source>Wrong name or password.</source>
+        <translation>Грешно име или парола.</translation>
+    </message>
+    <message>
+        <source>Too many failed logins. Try again later.</source>
+        <translation>Твърде много неуспешни опити за вход. Опитайте отново по-късно.</translation>
     </message>
     <message>
         <source>Today</source>
@@ -4003,6 +4033,124 @@ Cancel to see the stored values, then edit them again.</source>
     <message>
         <source>Running...</source>
         <translation>Изпълнява се...</translation>
+        <source>Calls</source>
+        <translation>Разговори</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Продължителност</translation>
+    </message>
+    <message>
+        <source>Charge</source>
+        <translation>Сума</translation>
+    </message>
+    <message>
+        <source>Top extensions by charge this month</source>
+        <translation>Вътрешни номера с най-голяма сума този месец</translation>
+    </message>
+    <message>
+        <source>Calls by day</source>
+        <translation>Разговори по дни</translation>
+    </message>
+    <message>
+        <source>Charge by day</source>
+        <translation>Сума по дни</translation>
+    </message>
+    <message>
+        <source>Calls by hour of the day</source>
+        <translation>Разговори по час от денонощието</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>От</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>До</translation>
+    </message>
+    <message>
+        <source>Extension</source>
+        <translation>Вътрешен номер</translation>
+    </message>
+    <message>
+        <source>PIN code</source>
+        <translation>ПИН код</translation>
+    </message>
+    <message>
+        <source>Number prefix</source>
+        <translation>Начало на номера</translation>
+    </message>
+    <message>
+        <source>Call type</source>
+        <translation>Вид разговор</translation>
+    </message>
+    <message>
+        <source>Totals by</source>
+        <translation>Суми по</translation>
+    </message>
+    <message>
+        <source>Ext. group</source>
+        <translation>Група</translation>
+    </message>
+    <message>
+        <source>&lt;All&gt;</source>
+        <translation>&lt;Всички&gt;</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Покажи</translation>
+    </message>
+    <message>
+        <source>Download CSV</source>
+        <translation>Изтегли CSV</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Предишни</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Следващи</translation>
+    </message>
+    <message>
+        <source>Calls %1 to %2 of %3</source>
+        <translation>Разговори от %1 до %2 от общо %3</translation>
+    </message>
+    <message>
+        <source>No calls.</source>
+        <translation>Няма разговори.</translation>
+    </message>
+    <message>
+        <source>Totals</source>
+        <translation>Общо</translation>
+    </message>
+    <message>
+        <source>Extensions</source>
+        <translation>Вътрешни номера</translation>
+    </message>
+    <message>
+        <source>PIN codes</source>
+        <translation>ПИН кодове</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation>Код</translation>
+    </message>
+    <message>
+        <source>Group</source>
+        <translation>Група</translation>
+    </message>
+    <message>
+        <source>Signed in as %1</source>
+        <translation>Влезли сте като %1</translation>
+    </message>
+    <message>
+        <source>Only the calls of the groups: %1</source>
+        <translation>Само разговорите на групите: %1</translation>
+    </message>
+    <message>
+        <source>Date-times as yyyy-mm-dd hh:nn:ss or yyyy-mm-dd; the interval is of the calls' end.</source>
+        <translation>Дата и час като гггг-мм-дд чч:мм:сс или гггг-мм-дд; периодът е по края на разговорите.</translation>
     </message>
 </context>
 </TS>

@@ -179,6 +179,20 @@ TEST_F(CallsReportTest, EveryFilterSelectsTheRightCalls) {
          f.FramePulses.Single().SetValue2(2);
        },
        [&](const TFixtureCall& c) { return inDay(c) && c.pulses && *c.pulses >= 2 && *c.pulses <= 4; }},
+      {"restricted to a group: its extensions' calls or its PIN codes'",
+       [](TCallsReportFilters& f) { f.VisibleGroups = {"A"}; },  // 100, 103; 9001
+       [&](const TFixtureCall& c) {
+         return inDay(c) && (c.ext == "100" || c.ext == "103" || c.pin == "9001");
+       }},
+      {"restricted to a group with a quote, and a selection outside it",
+       [](TCallsReportFilters& f) {
+         f.VisibleGroups = {"Grp'Q", "nothing"};
+         f.FrameExtensions.SetOn(true);
+         f.FrameExtensions.SelectAll(false);
+         f.FrameExtensions.CheckCode("106", true);
+         f.FrameExtensions.CheckCode("100", true);
+       },
+       [&](const TFixtureCall& c) { return inDay(c) && c.pin == "9'1" && (c.ext == "106" || c.ext == "100"); }},
   };
   for (const TCase& c : cases) {
     TCallsReportFilters saved = filters_;
@@ -414,6 +428,10 @@ TEST_F(CallsReportTest, DayTotalsServeOnlyWhatTheyKeep) {
   EXPECT_FALSE(serves());
   filters_.FramePinCodes.SetOn(false);
   EXPECT_TRUE(serves());
+  filters_.VisibleGroups = {"A"};  // the daily rows know no PIN group
+  EXPECT_FALSE(serves());
+  filters_.VisibleGroups.clear();
+  EXPECT_TRUE(serves());
   // The report itself goes through them when it can.
   EXPECT_TRUE(HasDayTotals(database_));
   EXPECT_TRUE(PrepareDayTotals(database_, filters_, totals_));
@@ -518,6 +536,23 @@ TEST_F(CallsReportTest, TrafficFindsCallsLongerThanADayWithoutWalkingEveryCall) 
     if (!longCalls) EXPECT_EQ(plan.find("IX_CALL_START_DATETIME"), std::string::npos) << plan;
   }
   tr.Commit();
+}
+
+// Without a temporary-table writer the restriction is a literal list, its
+// quotes doubled; it selects what the table form selects.
+TEST_F(CallsReportTest, RestrictionWithoutTablesIsALiteralList) {
+  filters_.VisibleGroups = {"Grp'Q"};
+  EXPECT_EQ(filters_.RestrictionCondition(nullptr), "(EXT_GROUP in ('Grp''Q') or PIN_GROUP in ('Grp''Q'))");
+  filters_.VisibleGroups = {"A", "Grp'Q"};
+  EXPECT_EQ(filters_.RestrictionCondition(nullptr),
+            "(EXT_GROUP in ('A','Grp''Q') or PIN_GROUP in ('A','Grp''Q'))");
+  db::TTransaction tr(database_, db::kReadCommitted);
+  TReportQuery query(tr, BuildDetailsQuery(filters_, nullptr, "order by DATETIME"));
+  TReportTable table;
+  table.columns = query.Columns();
+  query.Fetch(table.rows, 0);
+  tr.Commit();
+  EXPECT_EQ(Labels(table), (std::vector<std::string>{"c7", "c1", "c2", "c3", "c12", "c6", "c8", "c9"}));
 }
 
 TEST_F(CallsReportTest, OverlappingCalls) {
