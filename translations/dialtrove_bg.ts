@@ -160,7 +160,7 @@
         <translation>Ролята на програмата може да се сменя само докато базата данни е празна.</translation>
     </message>
     <message>
-        <source>You can &quot;Clear all data&quot; from the Tools menu.</source>
+        <source>You can "Clear all data" from the Tools menu.</source>
         <translation>Можете да изберете „Изтриване на всички данни“ от менюто Инструменти.</translation>
     </message>
     <message>
@@ -180,7 +180,7 @@
         <translation>Може би първо искате да създадете архив?</translation>
     </message>
     <message>
-        <source>After you press &quot;Yes&quot; all data will be deleted from the database.</source>
+        <source>After you press "Yes" all data will be deleted from the database.</source>
         <translation>След като натиснете „Да“, всички данни ще бъдат изтрити от базата данни.</translation>
     </message>
     <message>
@@ -356,7 +356,7 @@
         <translation>дек</translation>
     </message>
     <message>
-        <source>The installation file cannot be read, so the program stops and leaves it as it is (it holds the database password and the key of the stored passwords). Give the program&apos;s user read access to it: </source>
+        <source>The installation file cannot be read, so the program stops and leaves it as it is (it holds the database password and the key of the stored passwords). Give the program's user read access to it: </source>
         <translation>Инсталационният файл не може да бъде прочетен, затова програмата спира и го оставя непроменен (в него са паролата за базата данни и ключът на съхранените пароли). Дайте на потребителя на програмата право да го чете: </translation>
     </message>
     <message>
@@ -400,7 +400,7 @@
         <translation>TCP/IP връзката е заменена: тя мълчеше най-дълго.</translation>
     </message>
     <message>
-        <source>TCP/IP receiver listens on every interface: its address is not one of this computer&apos;s.</source>
+        <source>TCP/IP receiver listens on every interface: its address is not one of this computer's.</source>
         <translation>TCP/IP приемникът слуша на всички интерфейси: адресът му не е на този компютър.</translation>
     </message>
     <message>
@@ -409,7 +409,7 @@
     </message>
     <message>
         <source>Моля, посочете къде се намира </source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Lines received in the last minute, none of them read as a call: </source>
@@ -428,7 +428,7 @@
         <translation>Формат на данните в сила: формат, който не е в списъка</translation>
     </message>
     <message>
-        <source>Choose the format this PBX prints: Tools, Setup Assistant..., or Tools, Raw data formats..., Match against file... on today&apos;s day file.</source>
+        <source>Choose the format this PBX prints: Tools, Setup Assistant..., or Tools, Raw data formats..., Match against file... on today's day file.</source>
         <translation>Изберете формата, който печата централата: Инструменти, Помощник за настройка..., или Инструменти, Формати на суровите данни..., Съпоставяне с файл... върху днешния дневен файл.</translation>
         <source>Report saved: </source>
         <translation>Справката е записана: </translation>
@@ -1056,8 +1056,8 @@ COR (кодове за ограничение)</translation>
         <translation> Команди: </translation>
     </message>
     <message>
-        <source>* Use the &apos;n&apos; letter to denote the place where the extension or PIN code number should appear e.g.: 12,3n,4</source>
-        <translation>* Буквата &apos;n&apos; отбелязва мястото на вътрешния номер или ПИН кода, напр.: 12,3n,4</translation>
+        <source>* Use the 'n' letter to denote the place where the extension or PIN code number should appear e.g.: 12,3n,4</source>
+        <translation>* Буквата 'n' отбелязва мястото на вътрешния номер или ПИН кода, напр.: 12,3n,4</translation>
     </message>
     <message>
         <source> PIN code (un)blocking approach: </source>
@@ -1150,9 +1150,9 @@ COR (кодове за ограничение)</translation>
         <source>The receiver role can receive data directly from the PBX. It cannot import archives that are not exported from the same database and cannot clear the database.
 
 The reporter role cannot receive data directly but only through importing archives exported from other databases. It can also clear the database.</source>
-        <translation>Ролята &quot;приемник&quot; получава данни направо от централата. Тя не може да внася архиви, изнесени от друга база данни, и не може да изчиства базата данни.
+        <translation>Ролята "приемник" получава данни направо от централата. Тя не може да внася архиви, изнесени от друга база данни, и не може да изчиства базата данни.
 
-Ролята &quot;справки&quot; не получава данни направо, а само чрез внасяне на архиви, изнесени от други бази данни. Тя може и да изчиства базата данни.</translation>
+Ролята "справки" не получава данни направо, а само чрез внасяне на архиви, изнесени от други бази данни. Тя може и да изчиства базата данни.</translation>
     </message>
     <message>
         <source>Program Role</source>
@@ -1346,7 +1346,7 @@ The reporter role cannot receive data directly but only through importing archiv
         <translation>Адресът на този компютър, на който да се слуша; празно: всички интерфейси.</translation>
     </message>
     <message>
-        <source>The PBX&apos;s address.</source>
+        <source>The PBX's address.</source>
         <translation>Адресът на централата.</translation>
     </message>
 </context>
@@ -1437,7 +1437,7 @@ Examples:
         <translation>Справки</translation>
     </message>
     <message>
-        <source>The system&apos;s currency format</source>
+        <source>The system's currency format</source>
         <translation>Валутният формат на системата</translation>
     </message>
     <message>
@@ -1769,7 +1769,7 @@ achieved through assigning codes to PBX slots.</source>
         <translation>Отвори в браузъра</translation>
     </message>
     <message>
-        <source>Open this page in the system&apos;s web browser.</source>
+        <source>Open this page in the system's web browser.</source>
         <translation>Отваря тази страница в уеб браузъра на системата.</translation>
     </message>
     <message>
@@ -1940,7 +1940,7 @@ achieved through assigning codes to PBX slots.</source>
         <translation>Помощ в уеб браузъра...</translation>
     </message>
     <message>
-        <source>Open the manual in the system&apos;s web browser.</source>
+        <source>Open the manual in the system's web browser.</source>
         <translation>Отваря ръководството в уеб браузъра на системата.</translation>
     </message>
 </context>
@@ -2007,8 +2007,8 @@ achieved through assigning codes to PBX slots.</source>
         <translation>Връзка с централата</translation>
     </message>
     <message>
-        <source>Where does the PBX send its call records? Choose, then &quot;Test connection&quot; and make a short call: its record should appear below.</source>
-        <translation>Къде централата изпраща записите за разговорите? Изберете, натиснете &quot;Проверка на връзката&quot; и проведете кратък разговор: записът му трябва да се появи по-долу.</translation>
+        <source>Where does the PBX send its call records? Choose, then "Test connection" and make a short call: its record should appear below.</source>
+        <translation>Къде централата изпраща записите за разговорите? Изберете, натиснете "Проверка на връзката" и проведете кратък разговор: записът му трябва да се появи по-долу.</translation>
     </message>
     <message>
         <source>TCP/IP (network)</source>
@@ -2171,8 +2171,8 @@ achieved through assigning codes to PBX slots.</source>
         <translation>Тарифата остава празна</translation>
     </message>
     <message>
-        <source>Without a tariff every call is stored unpriced: its charge stays empty, reports show no money and no money limit is charged or blocked. Calls can be priced later with &quot;Re-price&quot; in the tariff window.</source>
-        <translation>Без тарифа всеки разговор се записва без цена: сумата му остава празна, справките не показват пари и никой паричен лимит не се таксува или блокира. Разговорите могат да се остойностят по-късно с &quot;Преизчисляване&quot; в прозореца на тарифата.</translation>
+        <source>Without a tariff every call is stored unpriced: its charge stays empty, reports show no money and no money limit is charged or blocked. Calls can be priced later with "Re-price" in the tariff window.</source>
+        <translation>Без тарифа всеки разговор се записва без цена: сумата му остава празна, справките не показват пари и никой паричен лимит не се таксува или блокира. Разговорите могат да се остойностят по-късно с "Преизчисляване" в прозореца на тарифата.</translation>
     </message>
     <message>
         <source>Administrator password</source>
@@ -2266,7 +2266,7 @@ achieved through assigning codes to PBX slots.</source>
 <context>
     <name>app::ui::TStartPage</name>
     <message>
-        <source>Dialtrove is locked. Choose Tools, Access Level... (F10) to see today&apos;s calls.</source>
+        <source>Dialtrove is locked. Choose Tools, Access Level... (F10) to see today's calls.</source>
         <translation>Dialtrove е заключен. Изберете Инструменти, Ниво на достъп... (F10), за да видите днешните разговори.</translation>
     </message>
     <message>
@@ -2409,8 +2409,8 @@ achieved through assigning codes to PBX slots.</source>
         <translation>Отказ</translation>
     </message>
     <message>
-        <source>Delete entry for imported archive &quot;%1&quot;?</source>
-        <translation>Да се изтрие ли записът за внесения архив &quot;%1&quot;?</translation>
+        <source>Delete entry for imported archive "%1"?</source>
+        <translation>Да се изтрие ли записът за внесения архив "%1"?</translation>
     </message>
     <message>
         <source>Created on</source>
@@ -2589,7 +2589,7 @@ achieved through assigning codes to PBX slots.</source>
     </message>
     <message>
         <source>The archiver selects calls by their end date/time.
-Set &quot;Apply interval to&quot; to &quot;End date/time.&quot; and refresh the report first.</source>
+Set "Apply interval to" to "End date/time." and refresh the report first.</source>
         <translation>Архиваторът избира разговорите по дата/час на края им.
 Настройте „Периодът се отнася за“ на „Крайна дата/час.“ и първо обновете справката.</translation>
     </message>
@@ -2611,8 +2611,8 @@ Choose fewer values or archive in several steps.</source>
         <translation>В сила: %1 (отбелязан с *** в списъка).</translation>
     </message>
     <message>
-        <source>In force: the built-in default format, which is not in the list. If no calls are stored, choose the format of your PBX and &quot;Use selected schema&quot;, or run Tools, Setup Assistant...</source>
-        <translation>В сила: вграденият формат по подразбиране, който не е в списъка. Ако не се записват разговори, изберете формата на вашата централа и &quot;Използвай избраната схема&quot;, или пуснете Инструменти, Помощник за настройка...</translation>
+        <source>In force: the built-in default format, which is not in the list. If no calls are stored, choose the format of your PBX and "Use selected schema", or run Tools, Setup Assistant...</source>
+        <translation>В сила: вграденият формат по подразбиране, който не е в списъка. Ако не се записват разговори, изберете формата на вашата централа и "Използвай избраната схема", или пуснете Инструменти, Помощник за настройка...</translation>
     </message>
     <message>
         <source>In force: a format that is not in the list (it was changed or deleted here).</source>
@@ -2626,7 +2626,7 @@ Choose fewer values or archive in several steps.</source>
         <translation>Формати за %1</translation>
     </message>
     <message>
-        <source>The share of the file&apos;s first lines that each format reads, best first (lines tried: %1):</source>
+        <source>The share of the file's first lines that each format reads, best first (lines tried: %1):</source>
         <translation>Дял от първите редове на файла, които всеки формат разчита, най-добрият отгоре (пробвани редове: %1):</translation>
     </message>
     <message>
@@ -3066,11 +3066,11 @@ the equality column.</source>
         <translation>Изберете вид справка:</translation>
     </message>
     <message>
-        <source>From here you can archive precisely the data in the report.<byte value="xd"/>
-This should rarely be necessary. You are encouraged<byte value="xd"/>
+        <source>From here you can archive precisely the data in the report.<byte value="xd" />
+This should rarely be necessary. You are encouraged<byte value="xd" />
 to use the standard archiver instead (menu Database-&gt;Archives)</source>
-        <translation>Оттук можете да архивирате точно данните от справката.<byte value="xd"/>
-Това рядко е необходимо. Препоръчваме ви<byte value="xd"/>
+        <translation>Оттук можете да архивирате точно данните от справката.<byte value="xd" />
+Това рядко е необходимо. Препоръчваме ви<byte value="xd" />
 да използвате обикновения архиватор (меню База данни-&gt;Архиви)</translation>
     </message>
     <message>
@@ -3259,7 +3259,7 @@ to use the standard archiver instead (menu Database-&gt;Archives)</source>
         <translation>Групата вече съществува!</translation>
     </message>
     <message>
-        <source>Delete extension &quot;%s&quot;?</source>
+        <source>Delete extension "%s"?</source>
         <translation>Да се изтрие ли вътрешен номер „%s“?</translation>
     </message>
     <message>
@@ -3267,19 +3267,19 @@ to use the standard archiver instead (menu Database-&gt;Archives)</source>
         <translation>Да се изтрие ли кодът на %s?</translation>
     </message>
     <message>
-        <source>Cannot delete extension &quot;%s&quot;
+        <source>Cannot delete extension "%s"
 because calls have been made from it.</source>
         <translation>Вътрешен номер „%s“ не може да се изтрие,
 защото от него има проведени разговори.</translation>
     </message>
     <message>
-        <source>Cannot delete the code for &quot;%s&quot;
+        <source>Cannot delete the code for "%s"
 because calls have been made with it.</source>
         <translation>Кодът на „%s“ не може да се изтрие,
 защото с него има проведени разговори.</translation>
     </message>
     <message>
-        <source>Delete group &quot;%s&quot;
+        <source>Delete group "%s"
 AND ALL ITS EXTENSIONS AND CODE RECORDS?</source>
         <translation>Да се изтрие ли група „%s“
 ЗАЕДНО С ВСИЧКИТЕ Ѝ ВЪТРЕШНИ НОМЕРА И КОДОВЕ?</translation>
@@ -3297,7 +3297,7 @@ Value will be decreased to money limit!</source>
 Тя ще бъде намалена до лимита!</translation>
     </message>
     <message>
-        <source>Inconsistent value for &quot;last reset&quot;.
+        <source>Inconsistent value for "last reset".
 It will be corrected to closest valid.</source>
         <translation>Несъвместима стойност на „последно нулиране“.
 Тя ще бъде поправена до най-близката допустима.</translation>
@@ -3375,11 +3375,11 @@ Cancel to see the stored values, then edit them again.</source>
         <translation>Промяна на избрания код.</translation>
     </message>
     <message>
-        <source>Delete selected extension if it hasn&apos;t been used.</source>
+        <source>Delete selected extension if it hasn't been used.</source>
         <translation>Изтриване на избрания вътрешен номер, ако не е използван.</translation>
     </message>
     <message>
-        <source>Delete selected code if it hasn&apos;t been used.</source>
+        <source>Delete selected code if it hasn't been used.</source>
         <translation>Изтриване на избрания код, ако не е използван.</translation>
     </message>
     <message>
@@ -3678,8 +3678,8 @@ Cancel to see the stored values, then edit them again.</source>
         <translation>Преизчисляване на цените</translation>
     </message>
     <message>
-        <source>Choose the calls to re-price and press &quot;Preview&quot;.</source>
-        <translation>Изберете разговорите за преизчисляване и натиснете &quot;Преглед&quot;.</translation>
+        <source>Choose the calls to re-price and press "Preview".</source>
+        <translation>Изберете разговорите за преизчисляване и натиснете "Преглед".</translation>
     </message>
     <message>
         <source>Group</source>
@@ -3783,26 +3783,6 @@ Cancel to see the stored values, then edit them again.</source>
     <message>
         <source>Scheduled Reports</source>
         <translation>Отчети по график</translation>
-    <name>TWebPages</name>
-    <message>
-        <source>Dashboard</source>
-        <translation>Табло</translation>
-    </message>
-    <message>
-        <source>Calls report</source>
-        <translation>Справка за разговорите</translation>
-    </message>
-    <message>
-        <source>Directory</source>
-        <translation>Указател</translation>
-    </message>
-    <message>
-        <source>Log out</source>
-        <translation>Изход</translation>
-    </message>
-    <message>
-        <source>Log in</source>
-        <translation>Вход</translation>
     </message>
     <message>
         <source>Name</source>
@@ -3895,16 +3875,6 @@ Cancel to see the stored values, then edit them again.</source>
     <message>
         <source>Filters:</source>
         <translation>Филтри:</translation>
-        <source>Password</source>
-        <translation>Парола</translation>
-    </message>
-    <message>
-        <source>Wrong name or password.</source>
-        <translation>Грешно име или парола.</translation>
-    </message>
-    <message>
-        <source>Too many failed logins. Try again later.</source>
-        <translation>Твърде много неуспешни опити за вход. Опитайте отново по-късно.</translation>
     </message>
     <message>
         <source>Today</source>
@@ -4027,12 +3997,61 @@ Cancel to see the stored values, then edit them again.</source>
         <translation>Графикът не е записан: %1</translation>
     </message>
     <message>
-        <source>Delete the schedule &quot;%1&quot;?</source>
+        <source>Delete the schedule "%1"?</source>
         <translation>Да изтрия ли графика „%1“?</translation>
     </message>
     <message>
         <source>Running...</source>
         <translation>Изпълнява се...</translation>
+    </message>
+</context>
+<context>
+    <name>TWebPages</name>
+    <message>
+        <source>Dashboard</source>
+        <translation>Табло</translation>
+    </message>
+    <message>
+        <source>Calls report</source>
+        <translation>Справка за разговорите</translation>
+    </message>
+    <message>
+        <source>Directory</source>
+        <translation>Указател</translation>
+    </message>
+    <message>
+        <source>Log out</source>
+        <translation>Изход</translation>
+    </message>
+    <message>
+        <source>Log in</source>
+        <translation>Вход</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Име</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Парола</translation>
+    </message>
+    <message>
+        <source>Wrong name or password.</source>
+        <translation>Грешно име или парола.</translation>
+    </message>
+    <message>
+        <source>Too many failed logins. Try again later.</source>
+        <translation>Твърде много неуспешни опити за вход. Опитайте отново по-късно.</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Днес</translation>
+    </message>
+    <message>
+        <source>This month</source>
+        <translation>Този месец</translation>
+    </message>
+    <message>
         <source>Calls</source>
         <translation>Разговори</translation>
     </message>
