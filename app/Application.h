@@ -36,6 +36,9 @@ class TCommandDrivers;
 namespace mail {
 class TMailSender;
 }
+namespace alerts {
+class TAlertWorker;
+}
 
 namespace app {
 
@@ -88,6 +91,7 @@ class TApplication {
   calls::TSocketReceiverDM* SocketReceiver() const;
   calls::TInputBufferMonitor* InputBufferMonitor() const;
   mail::TMailSender* MailSender() const;
+  alerts::TAlertWorker* Alerts() const;
   // The installation's key for sealed settings (hex); empty before Start.
   const std::string& SettingsKey() const;
 

@@ -1,0 +1,6 @@
+# Alert rules: the rules text and matching (logic), the worker over committed
+# calls (services), the Alerts window (windows).
+target_sources(dt_logic PRIVATE ${CMAKE_CURRENT_LIST_DIR}/AlertRules.cpp)
+if(TARGET dt_services)
+  target_sources(dt_services PRIVATE ${CMAKE_CURRENT_LIST_DIR}/AlertWorker.cpp)
+endif()
