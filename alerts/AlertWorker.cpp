@@ -154,7 +154,7 @@ void TAlertWorker::LoadRules(bool atStart) {
   if (!set.Ok()) {
     // The tool and the window refuse such a text; one written around them
     // leaves the rules in force as they are.
-    links_.messages.LiveLog("Alerts: the stored rules have errors; the rules in force stay.\n" +
+    links_.messages.LiveLog("The stored alert rules have errors; the rules in force stay.\n" +
                             ErrorText(set.errors));
     rulesText_ = text;
     return;
@@ -162,7 +162,7 @@ void TAlertWorker::LoadRules(bool atStart) {
   rulesText_ = text;
   const std::size_t count = set.rules.size();
   matcher_.SetRules(std::move(set.rules));
-  if (!atStart) links_.messages.LiveLog("Alerts: " + std::to_string(count) + " rules in force.");
+  if (!atStart) links_.messages.LiveLog("Alert rules in force: " + std::to_string(count));
 }
 
 void TAlertWorker::LookBack() {
@@ -208,7 +208,7 @@ void TAlertWorker::Begin() {
     LoadRules(true);
     LookBack();
   } catch (const std::exception& error) {
-    links_.messages.LiveLog(std::string("Alerts: the rules could not be loaded: ") + error.what());
+    links_.messages.LiveLog(std::string("The alert rules could not be loaded: ") + error.what());
     database_.reset();
   }
   Start();
@@ -237,8 +237,7 @@ void TAlertWorker::Execute() {
       }
     }
     if (dropped > 0) {
-      links_.messages.LiveLog("Alerts: the check of the rules is behind; " + std::to_string(dropped) +
-                              " calls were stored without it.");
+      links_.messages.LiveLog("The alert check is behind; calls stored without it: " + std::to_string(dropped));
     }
     const auto now = std::chrono::steady_clock::now();
     if (reload || now - lastPoll >= std::chrono::milliseconds(links_.rulesPollMs)) {
@@ -264,7 +263,7 @@ void TAlertWorker::Execute() {
       }
       if (unwritten_.empty() && databaseAway_) {
         databaseAway_ = false;
-        links_.messages.LiveLog("Alerts: the database is back; the alerts kept are written.");
+        links_.messages.LiveLog("The database is back; the alerts kept are written.");
       }
     }
     Check(batch);
@@ -361,13 +360,13 @@ bool TAlertWorker::Write(const TFiring& firing, bool& alreadyBlocked, std::int64
     if (error.IsConnectionLost()) database_.reset();
     if (!error.IsTransient() && !error.IsConnectionLost()) {
       // The firing's own fault: told, not kept, so it cannot hold the others back.
-      links_.messages.LiveLog("Alerts: the alert of rule \"" + rule.name + "\" for " + PerText(rule.per) + " " +
-                              firing.code + " could not be stored:\n" + error.what());
+      links_.messages.LiveLog("An alert could not be stored: " + rule.name + ", " + PerText(rule.per) + " " +
+                              firing.code + "\n" + error.what());
       return true;
     }
     if (!databaseAway_) {
       databaseAway_ = true;
-      links_.messages.LiveLog(std::string("Alerts: the database is unavailable; alerts are kept until it is back.\n") +
+      links_.messages.LiveLog(std::string("The database is unavailable; alerts are kept until it is back.\n") +
                               error.what());
     }
     return false;
@@ -392,8 +391,8 @@ void TAlertWorker::Done(const TFiring& firing, bool alreadyBlocked) {
       if (!blocker) return;
       // Automatic blocking off: the code's money is at 0 as for an exhausted limit, and, as for one, nothing is sent.
       if (pin ? !blocker->CodeBlockingOn() : !blocker->ExtensionBlockingOn()) {
-        messages->LiveLog(std::string("Alerts: ") + (pin ? "PIN code " : "extension ") + code +
-                          " not blocked: automatic blocking is off.");
+        messages->LiveLog(std::string("Not blocked, automatic blocking is off: ") + (pin ? "PIN code " : "extension ") +
+                          code);
         return;
       }
       if (pin) {

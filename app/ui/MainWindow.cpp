@@ -55,7 +55,7 @@ constexpr TLevelOf kLevels[] = {
     {"aHaltModem", TAccess::kAdmin},     {"aHaltTerm", TAccess::kAdmin},
     {"aComPortReceiver", TAccess::kAdmin}, {"aSocketReceiver", TAccess::kAdmin},
     {"aSettings", TAccess::kAdmin},      {"aAdvancedSettings", TAccess::kAdmin},
-    {"aClearAllData", TAccess::kAdmin},
+    {"aClearAllData", TAccess::kAdmin},  {"aAlerts", TAccess::kAdmin},
     {"aWindowCascade", TAccess::kUser},  {"aWindowTileHorizontal", TAccess::kUser},
     {"aWindowTileVertical", TAccess::kUser}, {"aWindowMinimizeAll", TAccess::kUser},
 };
@@ -350,7 +350,7 @@ void TMainForm::CreateMenus() {
   all->addMenu(dataMenu);
 
   menus_.push_back({database, makeSlots({"aCalls", "aExtensions", "aCodes", "aTariffs", nullptr,
-                                     "aArchives", nullptr, "aFileExit"})});
+                                     "aArchives", "aAlerts", nullptr, "aFileExit"})});
   menus_.push_back({commandMenu_, makeSlots({"aManualSend", "aQueue", "aHaltModem", "aHaltTerm"})});
   menus_.push_back({receiverMenu_, makeSlots({"aComPortReceiver", "aSocketReceiver"})});
   menus_.push_back({tools, makeSlots({"aAccessLevel", nullptr, "aCallStringSchema", nullptr, "mClear",
