@@ -97,8 +97,9 @@ TChildFormAlerts::TChildFormAlerts(TAlertsWindowLinks links, QWidget* parent)
   auto* splitter = new QSplitter(Qt::Vertical, this);
   splitter->addWidget(rulesBox);
   splitter->addWidget(alertsBox);
-  splitter->setStretchFactor(0, 2);
-  splitter->setStretchFactor(1, 3);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({300, 380});
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(splitter);
   resize(820, 640);
