@@ -273,6 +273,7 @@ void TAlertWorker::Execute() {
 }
 
 void TAlertWorker::Check(std::vector<calls::TCallData>& batch) {
+  std::vector<TFiring> fired;
   for (const calls::TCallData& stored : batch) {
     const calls::TCallData call = calls::DatabaseTextOf(stored);
     std::vector<TFiring> firings;
@@ -281,9 +282,36 @@ void TAlertWorker::Check(std::vector<calls::TCallData>& batch) {
     } catch (const std::exception& error) {
       links_.messages.UnexpectedCondition(std::string("Alerts: ") + error.what());
     }
-    for (const TFiring& firing : firings) Act(firing);
-    checked_.fetch_add(1);
+    for (TFiring& firing : firings) fired.push_back(std::move(firing));
   }
+  ActAll(fired);
+  checked_.fetch_add(static_cast<std::int64_t>(batch.size()));
+}
+
+void TAlertWorker::ActAll(const std::vector<TFiring>& firings) {
+  if (firings.empty()) return;
+  if (firings.size() == 1 || !unwritten_.empty()) {
+    for (const TFiring& firing : firings) Act(firing);
+    return;
+  }
+  // A batch's alerts in one transaction: a burst of alerts costs one commit, not one each.
+  std::vector<bool> alreadyBlocked(firings.size(), false);
+  try {
+    Connect();
+    db::TTransaction tr(*database_, db::kReadCommitted);
+    for (std::size_t i = 0; i < firings.size(); ++i) {
+      bool blocked = false;
+      WriteIn(tr, firings[i], blocked);
+      alreadyBlocked[i] = blocked;
+    }
+    tr.Commit();
+  } catch (const db::TDbError& error) {
+    if (error.IsConnectionLost()) database_.reset();
+    // Each on its own finds the one at fault, or keeps them all for later.
+    for (const TFiring& firing : firings) Act(firing);
+    return;
+  }
+  for (std::size_t i = 0; i < firings.size(); ++i) Done(firings[i], alreadyBlocked[i]);
 }
 
 void TAlertWorker::Act(const TFiring& firing) {
@@ -300,60 +328,66 @@ void TAlertWorker::Act(const TFiring& firing) {
   pending.firing.rule = &pending.rule;
 }
 
+void TAlertWorker::WriteIn(db::TTransaction& tr, const TFiring& firing, bool& alreadyBlocked) {
+  const TAlertRule& rule = *firing.rule;
+  const calls::TCallData& last = firing.calls.back();
+  db::TStatement insert(tr, kInsertAlert);
+  insert.Set("FIRED", last.DateTime)
+      .Set("RULE_NAME", rule.name)
+      .Set("PER_KIND", PerText(rule.per))
+      .Set("CODE", firing.code)
+      .Set("CALL_COUNT", static_cast<int>(firing.calls.size()))
+      .Set("CHARGE", firing.charge)
+      .Set("TEL_NUMBER", last.Phone)
+      .Set("ACTIONS", Actions(rule));
+  insert.Execute();
+  const std::int64_t id = db::AsInteger(insert.Field(0)).value_or(0);
+  db::TStatement call(tr, kInsertAlertCall);
+  for (const calls::TCallData& c : firing.calls) {
+    call.Set("ALERT_ID", static_cast<long long>(id))
+        .Set("DATETIME", c.DateTime)
+        .Set("DURATION", c.Duration)
+        .Set("TEL_NUMBER", c.Phone)
+        .Set("CHARGE", ChargeOf(c))
+        .Set("EXT_CODE", c.Extension)
+        .Set("PIN_CODE", c.PinCode)
+        .Set("CALL_TYPE", c.CallType);
+    call.Execute();
+  }
+  if (rule.mail) {
+    const TAlertMail text = AlertMail(firing);
+    mail::TMailMessage message;
+    message.subject = text.subject;
+    message.body = text.body;
+    message.origin = "alert";
+    mail::Enqueue(tr, message);
+  }
+  alreadyBlocked = false;
+  // Without limit management (the tool) nothing reaches the PBX, so the money stays.
+  if (rule.block && links_.blocker) {
+    const bool pin = rule.per == TPer::kPin;
+    db::TStatement money(tr, pin ? kPinCodeMoney : kExtensionMoney);
+    money.Set("CODE", firing.code).Execute();
+    if (money.Fetch()) {
+      const double left = db::AsDouble(money.Field(0)).value_or(0);
+      const double limit = db::AsDouble(money.Field(1)).value_or(0);
+      money.Close();
+      if (limit != 0 && left <= 0) {
+        alreadyBlocked = true;
+      } else if (limit != 0) {
+        db::TStatement(tr, pin ? kExhaustPinCode : kExhaustExtension).Set("CODE", firing.code).Execute();
+      }
+    }
+  }
+}
+
 bool TAlertWorker::Write(const TFiring& firing, bool& alreadyBlocked, std::int64_t& id) {
+  static_cast<void>(id);
   const TAlertRule& rule = *firing.rule;
   try {
     Connect();
     db::TTransaction tr(*database_, db::kReadCommitted);
-    const calls::TCallData& last = firing.calls.back();
-    db::TStatement insert(tr, kInsertAlert);
-    insert.Set("FIRED", last.DateTime)
-        .Set("RULE_NAME", rule.name)
-        .Set("PER_KIND", PerText(rule.per))
-        .Set("CODE", firing.code)
-        .Set("CALL_COUNT", static_cast<int>(firing.calls.size()))
-        .Set("CHARGE", firing.charge)
-        .Set("TEL_NUMBER", last.Phone)
-        .Set("ACTIONS", Actions(rule));
-    insert.Execute();
-    id = db::AsInteger(insert.Field(0)).value_or(0);
-    db::TStatement call(tr, kInsertAlertCall);
-    for (const calls::TCallData& c : firing.calls) {
-      call.Set("ALERT_ID", static_cast<long long>(id))
-          .Set("DATETIME", c.DateTime)
-          .Set("DURATION", c.Duration)
-          .Set("TEL_NUMBER", c.Phone)
-          .Set("CHARGE", ChargeOf(c))
-          .Set("EXT_CODE", c.Extension)
-          .Set("PIN_CODE", c.PinCode)
-          .Set("CALL_TYPE", c.CallType);
-      call.Execute();
-    }
-    if (rule.mail) {
-      const TAlertMail text = AlertMail(firing);
-      mail::TMailMessage message;
-      message.subject = text.subject;
-      message.body = text.body;
-      message.origin = "alert";
-      mail::Enqueue(tr, message);
-    }
-    alreadyBlocked = false;
-    // Without limit management (the tool) nothing reaches the PBX, so the money stays.
-    if (rule.block && links_.blocker) {
-      const bool pin = rule.per == TPer::kPin;
-      db::TStatement money(tr, pin ? kPinCodeMoney : kExtensionMoney);
-      money.Set("CODE", firing.code).Execute();
-      if (money.Fetch()) {
-        const double left = db::AsDouble(money.Field(0)).value_or(0);
-        const double limit = db::AsDouble(money.Field(1)).value_or(0);
-        money.Close();
-        if (limit != 0 && left <= 0) {
-          alreadyBlocked = true;
-        } else if (limit != 0) {
-          db::TStatement(tr, pin ? kExhaustPinCode : kExhaustExtension).Set("CODE", firing.code).Execute();
-        }
-      }
-    }
+    WriteIn(tr, firing, alreadyBlocked);
     tr.Commit();
     return true;
   } catch (const db::TDbError& error) {

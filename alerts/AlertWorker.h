@@ -92,6 +92,9 @@ class TAlertWorker final : public runtime::TBetterThread, public calls::ICommitt
   void LookBack();
   void Check(std::vector<calls::TCallData>& batch);
   bool Write(const TFiring& firing, bool& alreadyBlocked, std::int64_t& id);
+  // The firing's rows, mail and money in the caller's transaction; throws db::TDbError.
+  void WriteIn(db::TTransaction& tr, const TFiring& firing, bool& alreadyBlocked);
+  void ActAll(const std::vector<TFiring>& firings);
   void Act(const TFiring& firing);
   void Done(const TFiring& firing, bool alreadyBlocked);
 
