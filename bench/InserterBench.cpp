@@ -186,7 +186,11 @@ void BM_Pipeline(benchmark::State& state) {
     std::unique_ptr<alerts::TAlertWorker> worker;
     if (rules) {
       worker = std::make_unique<alerts::TAlertWorker>(alerts::TAlertLinks{
-          .params = temp.Params(), .messages = messages, .alertsLogPath = (temp.Folder() / "alerts.log").string()});
+          .params = temp.Params(),
+          .messages = messages,
+          .alertsLogPath = (temp.Folder() / "alerts.log").string(),
+          .blocker = nullptr,
+          .mailQueued = {}});
       worker->Begin();
     }
     TIDM inserter({.mainDatabase = main,

@@ -151,7 +151,9 @@ int RunImportRaw(const std::vector<std::string>& args, TToolIo& io) {
                                                : dbFile.parent_path();
         alerts::TAlertWorker alertWorker(alerts::TAlertLinks{.params = database.Params(),
                                                              .messages = messages,
-                                                             .alertsLogPath = (logs / "alerts.log").string()});
+                                                             .alertsLogPath = (logs / "alerts.log").string(),
+                                                             .blocker = nullptr,
+                                                             .mailQueued = {}});
         alertWorker.Begin();
         // No settings store: the database's settings are read, never written.
         calls::TIDM inserter({.mainDatabase = database,
