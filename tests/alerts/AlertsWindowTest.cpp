@@ -39,8 +39,10 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "AlertsWindowTest";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: at exit Qt's own statics go first, and a QApplication
+  // destroyed after them crashes.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 class AlertsWindowTest : public ::testing::Test {
