@@ -20,6 +20,7 @@
 #include "runtime/OperatorMessages.h"
 #include "runtime/OperatorQuestions.h"
 #include "app/ProgramRoleDM.h"
+#include "alerts/AlertWorker.h"
 #include "archive/ADM.h"
 #include "calls/ActiveFormat.h"
 #include "web/WebServer.h"
@@ -128,6 +129,7 @@ struct TApplication::TModules {
   std::unique_ptr<runtime::TSchedulerThread> scheduler;
   std::unique_ptr<calls::TSchedulerEvents> schedulerEvents;
   std::unique_ptr<calls::TBUDM> limits;
+  std::unique_ptr<alerts::TAlertWorker> alerts;
   std::unique_ptr<calls::TIDM> inserter;
   std::unique_ptr<archive::TSchedulerThreadEvents> archiveEvents;
   std::unique_ptr<archive::TADM> adm;
@@ -337,7 +339,17 @@ void TApplication::CreateModules() {
                         .pinThroughModem = [&drivers] { return drivers.Modem().PinThroughModem(); },
                         .applicationLog = &applicationLog_});
 
+  // Before the inserter: it hears of every committed batch from the first.
+  m.alerts = std::make_unique<alerts::TAlertWorker>(alerts::TAlertLinks{
+      .params = m.gdm->Database().Params(),
+      .messages = messages_,
+      .alertsLogPath = (paths_.Logs() / "alerts.log").string(),
+      .blocker = m.limits.get(),
+      .mailQueued = [sender = m.mailSender.get()] { sender->Wake(); }});
+  m.alerts->Begin();
+
   calls::TInserterLinks inserterLinks{m.gdm->Database(), *m.schedulerEvents, messages_};
+  inserterLinks.committed = m.alerts.get();
   inserterLinks.settings = &store;
   inserterLinks.blocker = m.limits.get();
   inserterLinks.dumpFolder = paths_.Dump().string();
@@ -453,6 +465,7 @@ calls::TSocketReceiverDM* TApplication::SocketReceiver() const { return modules_
 calls::TInputBufferMonitor* TApplication::InputBufferMonitor() const { return modules_->monitor.get(); }
 reports::TScheduleRunner* TApplication::ScheduleRunner() const { return modules_->schedules.get(); }
 mail::TMailSender* TApplication::MailSender() const { return modules_->mailSender.get(); }
+alerts::TAlertWorker* TApplication::Alerts() const { return modules_->alerts.get(); }
 const std::string& TApplication::SettingsKey() const { return modules_->config.SettingsKey; }
 
 void TApplication::Shutdown() {
@@ -518,6 +531,14 @@ void TApplication::Shutdown() {
     step([&] { m.adm.reset(); });
     step([&] { m.archiveEvents.reset(); });
     step([&] { m.inserter.reset(); });
+    // After the inserter: the calls of its last batch are checked too.
+    step([&] {
+      if (m.alerts) {
+        m.alerts->StopAndJoin();
+        m.alerts->DetachBlocker();
+      }
+      m.alerts.reset();
+    });
     dot();
     step([&] { m.limits.reset(); });
     step([&] {

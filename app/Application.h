@@ -40,6 +40,9 @@ class TScheduleRunner;
 namespace mail {
 class TMailSender;
 }
+namespace alerts {
+class TAlertWorker;
+}
 
 namespace app {
 
@@ -93,6 +96,7 @@ class TApplication {
   calls::TInputBufferMonitor* InputBufferMonitor() const;
   reports::TScheduleRunner* ScheduleRunner() const;
   mail::TMailSender* MailSender() const;
+  alerts::TAlertWorker* Alerts() const;
   // The installation's key for sealed settings (hex); empty before Start.
   const std::string& SettingsKey() const;
   // The raw-data format in force, named from the list of formats. Main thread.

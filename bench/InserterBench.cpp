@@ -8,6 +8,9 @@
 //                  charge) executed directly, one transaction per 1000 calls
 //   day_file_sync  pipeline/5 with the day file written back (fdatasync)
 //                  never, after every chunk, or once a second
+//   rules          pipeline with 20 alert rules checked beside it (0: none);
+//                  "checked" is the rate until the alert worker has checked
+//                  the last call too
 //
 //   InserterBench [--calls=N] [benchmark flags]     (N defaults to 100000)
 //
@@ -26,13 +29,16 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/OperatorMessages.h"
 #include "calls/CallStreamLinks.h"
 #include "calls/CallStreamProcessor.h"
 #include "calls/CallString.h"
+#include "alerts/AlertWorker.h"
 #include "calls/Inserter.h"
+#include "runtime/IniFile.h"
 #include "db/Database.h"
 #include "runtime/Executor.h"
 #include "runtime/SchedulerThread.h"
@@ -117,6 +123,36 @@ class TUntouchedClock final : public ISystemTime {
   std::optional<std::string> SetLocal(common::TDateTime) override { return std::nullopt; }
 };
 
+// Twenty rules of the kinds the help suggests; several fire on this backlog.
+const char* const kRules =
+    "[Abroad at night]\nphone = 00\nhours = 19:00-07:00\naction = mail\n"
+    "[Abroad at the weekend]\nphone = 00\ndays = sat-sun\n"
+    "[Premium]\nphone = 0900, 0901, 00881, 00882\naction = mail, block\n"
+    "[Burst abroad]\nphone = 00\ncount = 10\nwindow = 15\n"
+    "[PIN code busy]\nper = pin\ncount = 20\nwindow = 60\n"
+    "[Long call]\nmin_duration = 1700\n"
+    "[Expensive call]\nmin_charge = 5\n"
+    "[Money burst]\ntotal_charge = 30\nwindow = 120\n"
+    "[Busy extension]\ncount = 30\nwindow = 60\n"
+    "[Mobile burst]\nphone = 088\ncount = 40\nwindow = 60\n"
+    "[Night mobile]\nphone = 088, 089\nhours = 22:00-05:00\n"
+    "[Emergency]\nphone = 112, 150, 160\n"
+    "[Short calls]\ncount = 50\nwindow = 10\n"
+    "[Extension 299]\nphone = 0\nmin_duration = 1\ntype = 9\n"
+    "[Weekend long]\ndays = sat,sun\nmin_duration = 600\n"
+    "[PIN night]\nper = pin\nhours = 20:00-06:00\n"
+    "[PIN money]\nper = pin\ntotal_charge = 20\nwindow = 60\n"
+    "[Lunch abroad]\nphone = 00\nhours = 12:00-13:00\n"
+    "[Ten minutes]\nmin_duration = 600\nmin_charge = 0.5\ncount = 5\nwindow = 30\n"
+    "[Mobile money]\nphone = 087, 088, 089\ntotal_charge = 10\nwindow = 30\n";
+
+void SetRules(const db::TConnectParams& params) {
+  db::TDatabase database(params);
+  runtime::TIBIniFile store(database);
+  store.WriteString(alerts::kAlertsSection, alerts::kRulesKey, kRules);
+  store.UpdateFile();
+}
+
 void SetScript(const db::TConnectParams& params) {
   db::TDatabase database(params);
   db::TTransaction transaction(database, db::kReadCommitted);
@@ -134,10 +170,12 @@ void BM_Pipeline(benchmark::State& state) {
   StartQt();
   const int capacity = static_cast<int>(state.range(0));
   const auto sync = static_cast<TDayFileSync>(state.range(1));
+  const bool rules = state.range(2) > 0;
   const std::string backlog = Backlog(gCalls);
   for (auto _ : state) {
     dbtest::TTempDatabase temp;
     SetScript(temp.Params());
+    if (rules) SetRules(temp.Params());
     const std::filesystem::path dump = temp.Folder() / "dump";
     runtime::TOperatorMessages messages;
     runtime::TExecutor executor(&messages);
@@ -145,18 +183,30 @@ void BM_Pipeline(benchmark::State& state) {
     scheduler.Start();
     TSchedulerEvents events(scheduler);
     db::TDatabase main = temp.Connect();
+    std::unique_ptr<alerts::TAlertWorker> worker;
+    if (rules) {
+      worker = std::make_unique<alerts::TAlertWorker>(alerts::TAlertLinks{
+          .params = temp.Params(),
+          .messages = messages,
+          .alertsLogPath = (temp.Folder() / "alerts.log").string(),
+          .blocker = nullptr,
+          .mailQueued = {}});
+      worker->Begin();
+    }
     TIDM inserter({.mainDatabase = main,
                    .scheduler = events,
                    .messages = messages,
                    .settings = nullptr,
                    .blocker = nullptr,
-                   .dumpFolder = dump.string()});
+                   .dumpFolder = dump.string(),
+                   .committed = worker.get()});
     inserter.SetCapacity(capacity);
     TReceivers receivers;
     TNoEvents noEvents;
     TUntouchedClock clock;
     TInputBufferMonitor monitor(64, 32, receivers, MainThreadPoster());
     double seconds = 0;
+    double checkedSeconds = 0;
     {
       TCallStreamProcessor processor(
           {.monitor = monitor,
@@ -188,12 +238,23 @@ void BM_Pipeline(benchmark::State& state) {
       }
       inserter.Flush();
       seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+      if (worker) {
+        while (worker->Checked() < gCalls) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        checkedSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+      }
     }
     if (inserter.StoredCount() != gCalls) state.SkipWithError("calls lost");
     state.SetIterationTime(seconds);
-    gRates["pipeline, capacity " + std::to_string(capacity) + ", day file sync " +
-           kSyncNames[state.range(1)]] = gCalls / seconds;
+    const std::string name = "pipeline, capacity " + std::to_string(capacity) + ", day file sync " +
+                             kSyncNames[state.range(1)] + (rules ? ", 20 rules" : "");
+    gRates[name] = gCalls / seconds;
     state.counters["calls/s"] = gCalls / seconds;
+    if (worker) {
+      gRates[name + ", checked"] = gCalls / checkedSeconds;
+      state.counters["checked calls/s"] = gCalls / checkedSeconds;
+      state.counters["alerts"] = static_cast<double>(worker->Fired());
+      worker->StopAndJoin();
+    }
     scheduler.Stop(5000);
   }
 }
@@ -262,11 +323,13 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);
   benchmark::RegisterBenchmark("pipeline", BM_Pipeline)
-      ->ArgNames({"capacity", "sync"})
-      ->Args({5, static_cast<int>(TDayFileSync::kNone)})
-      ->Args({5, static_cast<int>(TDayFileSync::kEveryWrite)})
-      ->Args({5, static_cast<int>(TDayFileSync::kEverySecond)})
-      ->Args({1000, static_cast<int>(kDefaultDayFileSync)})
+      ->ArgNames({"capacity", "sync", "rules"})
+      ->Args({5, static_cast<int>(TDayFileSync::kNone), 0})
+      ->Args({5, static_cast<int>(TDayFileSync::kEveryWrite), 0})
+      ->Args({5, static_cast<int>(TDayFileSync::kEverySecond), 0})
+      ->Args({1000, static_cast<int>(kDefaultDayFileSync), 0})
+      ->Args({5, static_cast<int>(kDefaultDayFileSync), 20})
+      ->Args({1000, static_cast<int>(kDefaultDayFileSync), 20})
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kSecond);

@@ -563,6 +563,14 @@ TIDM::TBatchResult TIDM::WriteBatch(std::size_t count) {
   }
   for (const auto& [index, message] : refused) ReportRefusal(pending_[index], message);
   stored_.fetch_add(std::count(stored.begin(), stored.end(), true));
+  if (links_.committed) {
+    std::vector<TCallData> committed;
+    committed.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (stored[i]) committed.push_back(pending_[i]);
+    }
+    if (!committed.empty()) links_.committed->CallsCommitted(std::move(committed));
+  }
   return TBatchResult::kWritten;
 }
 

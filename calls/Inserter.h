@@ -20,6 +20,7 @@
 #include "calls/CallConsumer.h"
 #include "calls/CallData.h"
 #include "calls/CallStreamLinks.h"
+#include "calls/CommittedCalls.h"
 #include "calls/LimitBlocker.h"
 #include "db/Database.h"
 
@@ -154,6 +155,8 @@ struct TInserterLinks {
   // that ends abruptly can be finished from there. Off for the tool, whose
   // day files are not the program's.
   bool capturePosition = false;
+  // Hears of every committed batch (the alert rules); null: no one.
+  ICommittedCalls* committed = nullptr;
 };
 
 // Threads: Append runs on the processor thread, the "flush_calls" event on

@@ -151,7 +151,7 @@ void TMailSender::Execute() {
       Pass();
     } catch (const std::exception& error) {
       // The next pass attaches anew; the mails stay queued meanwhile.
-      ReportFailure(std::string("Mail: the mail queue could not be read: ") + error.what());
+      ReportFailure(std::string("The mail queue could not be read: ") + error.what());
       database_.reset();
     }
     std::unique_lock lock(mutex_);
@@ -199,8 +199,8 @@ void TMailSender::Pass() {
   }
   if (const std::string problem = settings.Problem(); !problem.empty()) {
     // Nothing can be sent until the settings are made; no try is counted.
-    ReportFailure("Mail: " + std::to_string(due.size()) + (due.size() == 1 ? " mail waits: " : " mails wait: ") +
-                  problem + " (Settings > Mail).");
+    ReportFailure("Mail cannot be sent (Settings, Mail): " + problem + "; mails waiting: " +
+                  std::to_string(due.size()));
     return;
   }
   for (TQueued& mail : due) {
@@ -226,11 +226,12 @@ void TMailSender::Pass() {
       continue;
     }
     const int attempts = mail.attempts + 1;
-    const std::string what = "Mail (" + mail.origin + ") \"" + mail.subject + "\"";
+    const std::string what = "(" + mail.origin + ") \"" + mail.subject + "\"";
     if (attempts >= kMaxAttempts) {
       db::TStatement(tr, kDelete).Set("ID", mail.id).Execute();
       tr.Commit();
-      messages_.LiveLog(what + " dropped after " + std::to_string(attempts) + " tries: " + result.error);
+      messages_.LiveLog("Mail dropped after its last try: " + what + ", try " + std::to_string(attempts) + ": " +
+                        result.error);
       continue;
     }
     const int delay = DelaySeconds(settings, attempts);
@@ -248,8 +249,8 @@ void TMailSender::Pass() {
     tr.Commit();
     // One line for each failed try; the same failure again is not repeated.
     lastProblem_.clear();
-    ReportFailure(what + " not sent (try " + std::to_string(attempts) + "): " + result.error + "; next try in " +
-                  DelayText(delay) + ".");
+    ReportFailure("Mail not sent: " + what + ", try " + std::to_string(attempts) + ": " + result.error +
+                  "; next try in " + DelayText(delay) + ".");
     if (result.serverFailed) return;
   }
 }

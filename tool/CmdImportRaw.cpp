@@ -27,6 +27,7 @@
 #include "runtime/Executor.h"
 #include "runtime/IniFile.h"
 #include "runtime/SchedulerThread.h"
+#include "alerts/AlertWorker.h"
 #include "tool/ToolCommand.h"
 #include "tool/ToolDatabase.h"
 #include "tool/ToolStandIns.h"
@@ -140,13 +141,28 @@ int RunImportRaw(const std::vector<std::string>& args, TToolIo& io) {
       scheduler.Start();
       calls::TSchedulerEvents events(scheduler);
       {
+        // The alert rules watch imported calls as they watch captured ones
+        // (no PBX here: a block is not sent); "alerts.log" goes to the
+        // installation's logs when the database is one's.
+        const std::filesystem::path dbFile(path);
+        const std::filesystem::path logs = dbFile.parent_path().filename() == "data" &&
+                                                   std::filesystem::is_directory(dbFile.parent_path().parent_path() / "logs")
+                                               ? dbFile.parent_path().parent_path() / "logs"
+                                               : dbFile.parent_path();
+        alerts::TAlertWorker alertWorker(alerts::TAlertLinks{.params = database.Params(),
+                                                             .messages = messages,
+                                                             .alertsLogPath = (logs / "alerts.log").string(),
+                                                             .blocker = nullptr,
+                                                             .mailQueued = {}});
+        alertWorker.Begin();
         // No settings store: the database's settings are read, never written.
         calls::TIDM inserter({.mainDatabase = database,
                               .scheduler = events,
                               .messages = messages,
                               .settings = nullptr,
                               .blocker = nullptr,
-                              .dumpFolder = dump});
+                              .dumpFolder = dump,
+                              .committed = &alertWorker});
         inserter.SetExtensionCharging(charging.extensionCharging);
         inserter.SetCodeCharging(charging.codeCharging);
         inserter.SetVatPerMille(charging.vatPerMille);
@@ -165,6 +181,7 @@ int RunImportRaw(const std::vector<std::string>& args, TToolIo& io) {
         }
         inserter.Flush();
         stored = inserter.StoredCount();
+        alertWorker.StopAndJoin();
       }
       scheduler.Stop(5000);
     }

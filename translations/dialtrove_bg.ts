@@ -449,6 +449,58 @@
         <source>The command is queued, but the modem and terminal command queues are halted: it waits until they are resumed (Command, Resume).</source>
         <translation>Командата е в опашката, но опашките с команди на модема и на терминала са спрени: командата чака, докато продължат (Команда, Продължи).</translation>
     </message>
+    <message>
+        <source>Alert: </source>
+        <translation>Сигнал: </translation>
+    </message>
+    <message>
+        <source>Alert rules in force: </source>
+        <translation>Действащи правила за сигнали: </translation>
+    </message>
+    <message>
+        <source>The alert rules could not be loaded: </source>
+        <translation>Правилата за сигнали не можаха да се заредят: </translation>
+    </message>
+    <message>
+        <source>The alert check is behind; calls stored without it: </source>
+        <translation>Проверката за сигнали изостава; разговори, записани без нея: </translation>
+    </message>
+    <message>
+        <source>An alert could not be stored: </source>
+        <translation>Сигнал не можа да се запише: </translation>
+    </message>
+    <message>
+        <source>Not blocked, automatic blocking is off: </source>
+        <translation>Не е блокиран, автоматичното блокиране е изключено: </translation>
+    </message>
+    <message>
+        <source>The mail queue could not be read: </source>
+        <translation>Опашката с писма не можа да се прочете: </translation>
+    </message>
+    <message>
+        <source>Mail cannot be sent (Settings, Mail): </source>
+        <translation>Писмата не могат да се изпратят (Настройки, Поща): </translation>
+    </message>
+    <message>
+        <source>Mail not sent: </source>
+        <translation>Писмото не е изпратено: </translation>
+    </message>
+    <message>
+        <source>Mail dropped after its last try: </source>
+        <translation>Писмото е изоставено след последния опит: </translation>
+    </message>
+    <message>
+        <source>The stored alert rules have errors; the rules in force stay.</source>
+        <translation>Записаните правила за сигнали имат грешки; остават действащите правила.</translation>
+    </message>
+    <message>
+        <source>The database is unavailable; alerts are kept until it is back.</source>
+        <translation>Базата данни е недостъпна; сигналите се пазят, докато се върне.</translation>
+    </message>
+    <message>
+        <source>The database is back; the alerts kept are written.</source>
+        <translation>Базата данни се върна; запазените сигнали са записани.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -826,6 +878,14 @@
     <message>
         <source>Halt the terminal command queue (running now).</source>
         <translation>Спиране на опашката с команди на терминала (сега работи).</translation>
+    </message>
+    <message>
+        <source>Alerts...</source>
+        <translation>Сигнали...</translation>
+    </message>
+    <message>
+        <source>Alert rules and the alerts they fired.</source>
+        <translation>Правила за сигнали и подадените сигнали.</translation>
     </message>
 </context>
 <context>
@@ -4170,6 +4230,216 @@ Cancel to see the stored values, then edit them again.</source>
     <message>
         <source>Date-times as yyyy-mm-dd hh:nn:ss or yyyy-mm-dd; the interval is of the calls' end.</source>
         <translation>Дата и час като гггг-мм-дд чч:мм:сс или гггг-мм-дд; периодът е по края на разговорите.</translation>
+    </message>
+</context>
+<context>
+    <name>alerts::ui::TChildFormAlerts</name>
+    <message>
+        <source>Alerts</source>
+        <translation>Сигнали</translation>
+    </message>
+    <message>
+        <source>[Night calls abroad]
+phone = 00
+hours = 19:00-07:00
+action = alert, mail</source>
+        <translation>[Нощни разговори в чужбина]
+phone = 00
+hours = 19:00-07:00
+action = alert, mail</translation>
+    </message>
+    <message>
+        <source>Check</source>
+        <translation>Провери</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Приложи</translation>
+    </message>
+    <message>
+        <source>Alert rules (one section a rule; see Help):</source>
+        <translation>Правила за сигнали (по един раздел за правило; вижте Помощ):</translation>
+    </message>
+    <message>
+        <source>Fired</source>
+        <translation>Подаден</translation>
+    </message>
+    <message>
+        <source>Rule</source>
+        <translation>Правило</translation>
+    </message>
+    <message>
+        <source>Whose</source>
+        <translation>Чий</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation>Код</translation>
+    </message>
+    <message>
+        <source>Calls</source>
+        <translation>Разговори</translation>
+    </message>
+    <message>
+        <source>Charge</source>
+        <translation>Сума</translation>
+    </message>
+    <message>
+        <source>Last number</source>
+        <translation>Последен номер</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>Действия</translation>
+    </message>
+    <message>
+        <source>Acknowledged</source>
+        <translation>Прегледан</translation>
+    </message>
+    <message>
+        <source>Ended</source>
+        <translation>Край</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Продължителност</translation>
+    </message>
+    <message>
+        <source>Number</source>
+        <translation>Номер</translation>
+    </message>
+    <message>
+        <source>Extension</source>
+        <translation>Вътрешен</translation>
+    </message>
+    <message>
+        <source>PIN code</source>
+        <translation>ПИН код</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Вид</translation>
+    </message>
+    <message>
+        <source>Only not acknowledged</source>
+        <translation>Само непрегледаните</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Обнови</translation>
+    </message>
+    <message>
+        <source>Acknowledge</source>
+        <translation>Отбележи прегледан</translation>
+    </message>
+    <message>
+        <source>Fired alerts:</source>
+        <translation>Подадени сигнали:</translation>
+    </message>
+    <message>
+        <source>Calls of the selected alert:</source>
+        <translation>Разговори на избрания сигнал:</translation>
+    </message>
+    <message>
+        <source>The rules in force.</source>
+        <translation>Действащите правила.</translation>
+    </message>
+    <message>
+        <source>No errors. Rules: %1</source>
+        <translation>Няма грешки. Правила: %1</translation>
+    </message>
+    <message>
+        <source>Line %1: %2</source>
+        <translation>Ред %1: %2</translation>
+    </message>
+    <message>
+        <source>The rules have errors and were not applied; the rules in force stay.</source>
+        <translation>Правилата имат грешки и не са приложени; остават действащите правила.</translation>
+    </message>
+    <message>
+        <source>Applied. Rules in force: %1</source>
+        <translation>Приложено. Действащи правила: %1</translation>
+    </message>
+    <message>
+        <source>extension</source>
+        <translation>вътрешен</translation>
+    </message>
+</context>
+<context>
+    <name>app::TMailPage</name>
+    <message>
+        <source>None</source>
+        <translation>Няма</translation>
+    </message>
+    <message>
+        <source>STARTTLS</source>
+        <translation>STARTTLS</translation>
+    </message>
+    <message>
+        <source>TLS</source>
+        <translation>TLS</translation>
+    </message>
+    <message>
+        <source>a@example.com, b@example.com</source>
+        <translation>a@example.com, b@example.com</translation>
+    </message>
+    <message>
+        <source>Send test mail</source>
+        <translation>Изпрати пробно писмо</translation>
+    </message>
+    <message>
+        <source>SMTP server:</source>
+        <translation>SMTP сървър:</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Порт:</translation>
+    </message>
+    <message>
+        <source>Security:</source>
+        <translation>Защита:</translation>
+    </message>
+    <message>
+        <source>User:</source>
+        <translation>Потребител:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Парола:</translation>
+    </message>
+    <message>
+        <source>From:</source>
+        <translation>Подател:</translation>
+    </message>
+    <message>
+        <source>To:</source>
+        <translation>Получатели:</translation>
+    </message>
+    <message>
+        <source>Alert mails go to these addresses. The password is kept encrypted.</source>
+        <translation>Писмата за сигнали отиват на тези адреси. Паролата се пази шифрована.</translation>
+    </message>
+    <message>
+        <source>Mail</source>
+        <translation>Поща</translation>
+    </message>
+    <message>
+        <source>The sender is not a mail address.</source>
+        <translation>Подателят не е пощенски адрес.</translation>
+    </message>
+    <message>
+        <source>"%1" is not a mail address.</source>
+        <translation>„%1“ не е пощенски адрес.</translation>
+    </message>
+    <message>
+        <source>The test mail was sent.</source>
+        <translation>Пробното писмо е изпратено.</translation>
+    </message>
+    <message>
+        <source>The test mail was not sent:
+%1</source>
+        <translation>Пробното писмо не е изпратено:
+%1</translation>
     </message>
 </context>
 </TS>

@@ -63,6 +63,7 @@ constexpr TLevelOf kLevels[] = {
     {"aSettings", TAccess::kAdmin},      {"aAdvancedSettings", TAccess::kAdmin},
     {"aClearAllData", TAccess::kAdmin},  {"aScheduledReports", TAccess::kAdmin},
     {"aSetupAssistant", TAccess::kAdmin},
+    {"aAlerts", TAccess::kAdmin},
     {"aWindowCascade", TAccess::kUser},  {"aWindowTileHorizontal", TAccess::kUser},
     {"aWindowTileVertical", TAccess::kUser}, {"aWindowMinimizeAll", TAccess::kUser},
 };
@@ -453,7 +454,7 @@ void TMainForm::CreateMenus() {
   all->addMenu(dataMenu);
 
   menus_.push_back({database, makeSlots({"aCalls", "aExtensions", "aCodes", "aTariffs", nullptr,
-                                     "aArchives", "aScheduledReports", nullptr, "aFileExit"})});
+                                     "aArchives", "aScheduledReports", "aAlerts", nullptr, "aFileExit"})});
   menus_.push_back({commandMenu_, makeSlots({"aManualSend", "aQueue", "aHaltModem", "aHaltTerm"})});
   menus_.push_back({receiverMenu_, makeSlots({"aComPortReceiver", "aSocketReceiver"})});
   menus_.push_back({tools, makeSlots({"aAccessLevel", nullptr, "aSetupAssistant", "aCallStringSchema", nullptr, "mClear",

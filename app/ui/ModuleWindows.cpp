@@ -12,6 +12,7 @@
 #include "pbx/ui/ChildFormQueue.h"
 #include "archive/ADM.h"
 #include "archive/ui/ArchivesWindow.h"
+#include "alerts/ui/AlertsWindow.h"
 #include "calls/ui/CallStringSchemaWindow.h"
 #include "pbx/CDM.h"
 #include "reports/ui/CallsReportWindow.h"
@@ -127,6 +128,15 @@ TModuleWindows::TModuleWindows(TMainForm& form, TModuleWindowLinks links)
                                               links_.reportsFolder, links_.runScheduleNow},
               parent);
         });
+  }
+  if (links_.database && links_.questions) {
+    form.AddChildWindowAction("aAlerts", tr("Alerts..."), tr("Alert rules and the alerts they fired."),
+                              QKeySequence(), [this](QWidget* parent) -> QWidget* {
+                                return new alerts::ui::TChildFormAlerts(
+                                    alerts::ui::TAlertsWindowLinks{*links_.database, *links_.questions,
+                                                                   links_.rulesApplied},
+                                    parent);
+                              });
   }
 
   if (links_.database && links_.schemaHolder && links_.messages && links_.questions) {

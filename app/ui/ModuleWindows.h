@@ -75,6 +75,7 @@ struct TModuleWindowLinks {
   calls::TBUDM* limits = nullptr;
   calls::TReceivers* receivers = nullptr;  // paused around the advanced settings
   const TSettingsOwners* settingsOwners = nullptr;  // the two settings dialogs
+  std::function<void()> rulesApplied;  // the alert rules were changed in the Alerts window
 };
 
 class TModuleWindows {

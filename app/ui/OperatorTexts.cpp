@@ -34,6 +34,17 @@ const char* const kOperatorPrefixes[] = {
     QT_TRANSLATE_NOOP("Operator", "Lines received in the last minute, none of them read as a call: "),
     QT_TRANSLATE_NOOP("Operator", "Raw data format in force: "),
     QT_TRANSLATE_NOOP("Operator", "Report saved: "),
+    // Alerts and mail.
+    QT_TRANSLATE_NOOP("Operator", "Alert: "),
+    QT_TRANSLATE_NOOP("Operator", "Alert rules in force: "),
+    QT_TRANSLATE_NOOP("Operator", "The alert rules could not be loaded: "),
+    QT_TRANSLATE_NOOP("Operator", "The alert check is behind; calls stored without it: "),
+    QT_TRANSLATE_NOOP("Operator", "An alert could not be stored: "),
+    QT_TRANSLATE_NOOP("Operator", "Not blocked, automatic blocking is off: "),
+    QT_TRANSLATE_NOOP("Operator", "The mail queue could not be read: "),
+    QT_TRANSLATE_NOOP("Operator", "Mail cannot be sent (Settings, Mail): "),
+    QT_TRANSLATE_NOOP("Operator", "Mail not sent: "),
+    QT_TRANSLATE_NOOP("Operator", "Mail dropped after its last try: "),
 };
 const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPrefixes[0];
 
@@ -61,6 +72,9 @@ const int kOperatorPrefixCount = sizeof kOperatorPrefixes / sizeof kOperatorPref
     QT_TRANSLATE_NOOP("Operator", "The database is unavailable:"),
     QT_TRANSLATE_NOOP("Operator", "Calls are kept and will be stored when it is back."),
     QT_TRANSLATE_NOOP("Operator", "Unexpected condition! Please, isolate and report this bug."),
+    QT_TRANSLATE_NOOP("Operator", "The stored alert rules have errors; the rules in force stay."),
+    QT_TRANSLATE_NOOP("Operator", "The database is unavailable; alerts are kept until it is back."),
+    QT_TRANSLATE_NOOP("Operator", "The database is back; the alerts kept are written."),
     // The TCP/IP receiver's connections and the modem's refusals.
     QT_TRANSLATE_NOOP("Operator", "TCP/IP connection refused: not an allowed host."),
     QT_TRANSLATE_NOOP("Operator", "TCP/IP connection refused: every connection is taken."),

@@ -28,6 +28,16 @@
 #include "app/SettingsPages.h"
 #include "calls/BUDM.h"
 #include "calls/Inserter.h"
+#include "common/CommaText.h"
+#include "mail/MailSender.h"
+#include "mail/MailMessage.h"
+#include "mail/MailSettings.h"
+#include "runtime/IniFile.h"
+#include "runtime/OperatorQuestions.h"
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QSpinBox>
 
 namespace app {
 namespace {
@@ -188,6 +198,107 @@ class TChargeAndBlockPage final : public TSettingsPage {
   QCheckBox* codeBlocking_;
   QButtonGroup* pbxType_;
   TVatSpinBox* vat_;
+};
+
+// ---- "Mail" ----
+
+class TMailPage final : public TSettingsPage {
+  Q_DECLARE_TR_FUNCTIONS(app::TMailPage)
+
+ public:
+  TMailPage(const TSettingsOwners& owners, QWidget* parent) : TSettingsPage(owners, parent) {
+    setObjectName("tsMail");
+    const mail::TMailSettings settings = mail::LoadMailSettings(*owners.store, owners.settingsKey);
+    host_ = Edit("edMailHost", settings.host);
+    port_ = new QSpinBox(this);
+    port_->setObjectName("edMailPort");
+    port_->setRange(1, 65535);
+    port_->setValue(settings.port);
+    security_ = new QComboBox(this);
+    security_->setObjectName("cbMailSecurity");
+    security_->addItems({tr("None"), tr("STARTTLS"), tr("TLS")});
+    security_->setCurrentIndex(static_cast<int>(settings.security));
+    user_ = Edit("edMailUser", settings.user);
+    password_ = Edit("edMailPassword", settings.password);
+    password_->setEchoMode(QLineEdit::Password);
+    from_ = Edit("edMailFrom", settings.from);
+    to_ = Edit("edMailTo", common::JoinCommaText(settings.to));
+    to_->setPlaceholderText(tr("a@example.com, b@example.com"));
+    auto* test = new QPushButton(tr("Send test mail"), this);
+    test->setObjectName("btnTestMail");
+
+    auto* form = new QFormLayout;
+    form->addRow(tr("SMTP server:"), host_);
+    form->addRow(tr("Port:"), port_);
+    form->addRow(tr("Security:"), security_);
+    form->addRow(tr("User:"), user_);
+    form->addRow(tr("Password:"), password_);
+    form->addRow(tr("From:"), from_);
+    form->addRow(tr("To:"), to_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    auto* note = new QLabel(tr("Alert mails go to these addresses. The password is kept encrypted."), this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(test);
+    layout->addLayout(row);
+    layout->addStretch(1);
+    connect(test, &QPushButton::clicked, this, [this] { SendTest(); });
+  }
+  QString Title() const override { return tr("Mail"); }
+  int Rank() const override { return 60; }
+  QString Validate() override {
+    if (!from_->text().trimmed().isEmpty() && mail::AddressOf(from_->text().trimmed().toStdString()).empty()) {
+      return tr("The sender is not a mail address.");
+    }
+    for (const std::string& item : Settings().to) {
+      if (mail::AddressOf(item).empty()) return tr("\"%1\" is not a mail address.").arg(QString::fromStdString(item));
+    }
+    return {};
+  }
+  void TakeOver() override {}
+  void Save() override {
+    mail::SaveMailSettings(*owners_.store, Settings(), owners_.settingsKey);
+    owners_.store->UpdateFile();
+  }
+  // What the page shows, as settings (the test mail uses them unsaved).
+  mail::TMailSettings Settings() const {
+    mail::TMailSettings settings;
+    settings.host = host_->text().trimmed().toStdString();
+    settings.port = port_->value();
+    settings.security = static_cast<mail::TSecurity>(std::max(0, security_->currentIndex()));
+    settings.user = user_->text().toStdString();
+    settings.password = password_->text().toStdString();
+    settings.from = from_->text().trimmed().toStdString();
+    for (const std::string& item : common::SplitCommaText(to_->text().toStdString())) {
+      if (!item.empty()) settings.to.push_back(item);
+    }
+    return settings;
+  }
+
+ private:
+  QLineEdit* Edit(const char* name, const std::string& text) {
+    auto* edit = new QLineEdit(QString::fromStdString(text), this);
+    edit->setObjectName(name);
+    return edit;
+  }
+  void SendTest() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const mail::TSendResult result = mail::SendTestMail(Settings());
+    QGuiApplication::restoreOverrideCursor();
+    if (!owners_.questions) return;
+    if (result.sent) {
+      owners_.questions->Information(tr("The test mail was sent.").toStdString());
+    } else {
+      owners_.questions->Error(tr("The test mail was not sent:\n%1").arg(QString::fromStdString(result.error)).toStdString());
+    }
+  }
+
+  QLineEdit *host_, *user_, *password_, *from_, *to_;
+  QSpinBox* port_;
+  QComboBox* security_;
 };
 
 // ---- "Shutdown" ----
@@ -383,6 +494,9 @@ const std::vector<TPageFactory>& SettingsDialogPages() {
       },
       [](const TSettingsOwners& o, QWidget* p) -> TSettingsPage* {
         return o.programFile.empty() ? nullptr : new TLanguagePage(o, p);
+      },
+      [](const TSettingsOwners& o, QWidget* p) -> TSettingsPage* {
+        return o.store && !o.settingsKey.empty() ? new TMailPage(o, p) : nullptr;
       },
   };
   return pages;

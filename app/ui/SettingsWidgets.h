@@ -71,6 +71,8 @@ struct TSettingsOwners {
   bool reportWindow = false;
   // The program file the language choice is kept for; empty: no language page.
   std::filesystem::path programFile;
+  // The installation's key for sealed settings (the mail password); empty: no mail page.
+  std::string settingsKey;
 };
 
 // One page (tab) of a settings dialog. Opening fills it from the owners; OK

@@ -1,5 +1,7 @@
 #include "app/ui/WindowProgram.h"
 
+#include "alerts/AlertWorker.h"
+
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -192,9 +194,13 @@ int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,
       windows.drivers = drivers;
       windows.limits = application.Limits();
       windows.receivers = application.Receivers();
+      if (alerts::TAlertWorker* worker = application.Alerts()) {
+        windows.rulesApplied = [worker] { worker->ReloadRules(); };
+      }
 
       globalSettings = std::make_unique<TGdmGlobalSettings>(gdm);
       settingsOwners.store = &gdm.Settings();
+      settingsOwners.settingsKey = application.SettingsKey();
       settingsOwners.messages = &messages;
       settingsOwners.questions = &questions;
       settingsOwners.global = globalSettings.get();

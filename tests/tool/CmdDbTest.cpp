@@ -137,6 +137,11 @@ TEST(CmdDbTest, SecretSettingsAreStoredSealedWithTheInstallationsKey) {
   EXPECT_EQ(stored.find("s3cret"), std::string::npos);
   EXPECT_EQ(pbx::OpenSecret(stored, config.SettingsKey), std::optional<std::string>("s3cret"));
   EXPECT_EQ(Tool("setting " + db + "DefinitySerialTerminal login_pass").out, "s3cret\n");
+  // The mail server's password the same way.
+  ASSERT_EQ(Tool("setting " + db + "Mail password 'm@il pw'").status, 0);
+  const std::string mailPassword = StoredRow(path, "Mail", "password");
+  EXPECT_TRUE(pbx::IsSealed(mailPassword)) << mailPassword;
+  EXPECT_EQ(pbx::OpenSecret(mailPassword, config.SettingsKey), std::optional<std::string>("m@il pw"));
 
   // Another installation's file given with --conf: sealed with its key.
   const std::filesystem::path other = dbtest::MakeTempFolder() / "other.conf";

@@ -1,0 +1,7 @@
+dt_add_test(AlertRulesTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/AlertRulesTest.cpp LIBS dt_logic LABELS logic)
+dt_add_test(AlertWorkerTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/AlertWorkerTest.cpp LIBS dt_services LABELS db)
+dt_add_test(AlertsWindowTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/AlertsWindowTest.cpp LIBS dt_ui LABELS db ui)
+if(TARGET AlertsWindowTest)
+  target_compile_definitions(AlertsWindowTest PRIVATE DT_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(AlertsWindowTest dt_translations)
+endif()
