@@ -87,10 +87,12 @@ std::optional<std::string> Text(const db::TValue& value) {
   return db::AsString(value);
 }
 
-std::optional<int> Int(const db::TValue& value) {
-  const std::optional<std::int64_t> v = db::AsInteger(value);
-  if (!v) return std::nullopt;
-  return static_cast<int>(*v);
+// The position of a column of the statement's result, by name.
+int FieldIndex(const db::TStatement& statement, std::string_view name) {
+  for (int i = 0; i < statement.FieldCount(); ++i) {
+    if (statement.FieldName(i) == name) return i;
+  }
+  throw std::invalid_argument("The statement has no field " + std::string(name) + ".");
 }
 
 std::optional<std::string> NonEmpty(const std::string& text) {
@@ -425,26 +427,19 @@ void TADM::Build() {
     read.Execute();
     Progress(0, callCount);
     calls::TCallData call;
+    const calls::TCallRowReader callRow(read);
+    const int extName = FieldIndex(read, "EXT_NAME"), extGroup = FieldIndex(read, "EXT_GROUP");
+    const int pinName = FieldIndex(read, "PIN_NAME"), pinGroup = FieldIndex(read, "PIN_GROUP");
     std::string lastExtension, lastPin;
     while (read.Fetch()) {
-      call.DateTime = db::AsDouble(read.Field(0)).value_or(0);
-      call.Duration = Int(read.Field(1));
-      call.Phone = Text(read.Field(2));
-      call.RawCharge = db::AsDouble(read.Field(3));
-      call.Vat = db::AsDouble(read.Field(4));
-      call.Extension = Text(read.Field(5));
-      call.PinCode = Text(read.Field(8));
-      call.Pulses = Int(read.Field(11));
-      call.Circuit = Int(read.Field(12));
-      call.Trunk = Int(read.Field(13));
-      call.CallType = Text(read.Field(14));
+      callRow.Read(read, call);
       call.RawString.clear();
       writer->AddCall(call);
       totals.Add(call);
       dayTotals.Add(call);
       if (call.Extension) {
         std::string joined = JoinDirectoryString(
-            {*call.Extension, db::AsString(read.Field(6)), db::AsString(read.Field(7))});
+            {*call.Extension, db::AsString(read.Field(extName)), db::AsString(read.Field(extGroup))});
         if (joined != lastExtension) {
           extensions.insert(joined);
           lastExtension = std::move(joined);
@@ -452,7 +447,7 @@ void TADM::Build() {
       }
       if (call.PinCode) {
         std::string joined =
-            JoinDirectoryString({*call.PinCode, db::AsString(read.Field(9)), db::AsString(read.Field(10))});
+            JoinDirectoryString({*call.PinCode, db::AsString(read.Field(pinName)), db::AsString(read.Field(pinGroup))});
         if (joined != lastPin) {
           pinCodes.insert(joined);
           lastPin = std::move(joined);

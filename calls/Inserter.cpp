@@ -1,6 +1,7 @@
 #include "calls/Inserter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
@@ -108,23 +109,8 @@ constexpr std::size_t kBlockGlobals = 7;
 constexpr std::size_t kBlockCallParams = kCallFields + 1;
 enum : std::int64_t { kChargeExtension = 1, kChargePinCode = 2, kForceExtension = 4, kForcePinCode = 8 };
 
-template <typename T>
-db::TValue ValueOf(const std::optional<T>& value) {
-  if (!value) return {};
-  if constexpr (std::is_same_v<T, int>) {
-    return std::int64_t{*value};
-  } else {
-    return *value;
-  }
-}
-
 }  // namespace
 
-std::array<db::TValue, kCallColumns.size()> CallFieldValues(const TCallData& call) {
-  return {call.DateTime,           ValueOf(call.Duration), ValueOf(call.Phone),   ValueOf(call.RawCharge),
-          ValueOf(call.Vat),       ValueOf(call.Extension), ValueOf(call.PinCode), ValueOf(call.Pulses),
-          ValueOf(call.Circuit),   ValueOf(call.Trunk),     ValueOf(call.CallType)};
-}
 
 std::string StoreBlockSql(std::size_t calls) {
   // Parameters take the columns' own types, so a value converts (or fails)

@@ -19,6 +19,7 @@
 #include "runtime/Log.h"
 #include "calls/CallConsumer.h"
 #include "calls/CallData.h"
+#include "calls/CallRow.h"
 #include "calls/CallStreamLinks.h"
 #include "calls/CommittedCalls.h"
 #include "calls/LimitBlocker.h"
@@ -100,13 +101,6 @@ std::optional<TDayFilePosition> LoadCapturePosition(db::TTransaction& transactio
 // extension, 2 the PIN code, 4 register the extension, 8 the PIN code).
 std::string StoreBlockSql(std::size_t calls);
 
-// The eleven stored fields of a call in storage order (kInsertCallSql's),
-// and their values as statement parameters (an absent field as null): for
-// every writer of CALL rows that builds its own statements.
-inline constexpr std::array<std::string_view, 11> kCallColumns = {
-    "DATETIME", "DURATION", "TEL_NUMBER", "RAW_CHARGE", "VAT",      "EXT_CODE",
-    "PIN_CODE", "PULSES",   "CIRCUIT",    "TRUNK",      "CALL_TYPE"};
-std::array<db::TValue, kCallColumns.size()> CallFieldValues(const TCallData& call);
 
 // Binds the eleven stored fields of the call to kInsertCallSql's parameters
 // (an empty field as null). Texts are bound as they are: database text.

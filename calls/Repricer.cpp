@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "calls/CallData.h"
+#include "calls/CallRow.h"
 #include "tariff/TariffManager.h"
 
 namespace calls {
@@ -43,17 +44,6 @@ constexpr db::TTransactionParams kRepriceWrite{
 // The preview reads one consistent picture and writes nothing.
 constexpr db::TTransactionParams kRepriceRead{db::TTransactionParams::TIsolation::kSnapshot,
                                               false, true, true};
-
-std::optional<int> IntegerOf(const db::TValue& value) {
-  const auto number = db::AsInteger(value);
-  if (!number) return std::nullopt;
-  return static_cast<int>(*number);
-}
-
-std::optional<std::string> TextOf(const db::TValue& value) {
-  if (db::IsNull(value)) return std::nullopt;
-  return db::AsString(value);
-}
 
 void Add(TRepriceTotals& totals, const TCallData& before, const TCallData& after,
          bool changed) {
@@ -140,19 +130,10 @@ std::optional<TRepriceSummary> TRepricer::Run(const TRepriceOptions& options, bo
 
   select.Set("DATE_FROM", from).Set("DATE_TO", to).Execute();
   std::int64_t done = 0;
+  const TCallRowReader callRow(select);
   while (select.Fetch()) {
     TCallData stored;
-    stored.DateTime = db::AsDouble(select.Field(1)).value_or(0);
-    stored.Duration = IntegerOf(select.Field(2));
-    stored.Phone = TextOf(select.Field(3));
-    stored.RawCharge = db::AsDouble(select.Field(4));
-    stored.Vat = db::AsDouble(select.Field(5));
-    stored.Extension = TextOf(select.Field(6));
-    stored.PinCode = TextOf(select.Field(7));
-    stored.Pulses = IntegerOf(select.Field(8));
-    stored.Circuit = IntegerOf(select.Field(9));
-    stored.Trunk = IntegerOf(select.Field(10));
-    stored.CallType = TextOf(select.Field(11));
+    callRow.Read(select, stored);
 
     TCallData priced = stored;
     priced.RawCharge.reset();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "calls/CallData.h"
+#include "calls/CallRow.h"
 #include "calls/CallRecordText.h"
 #include "calls/Inserter.h"
 #include "common/DateTime.h"
@@ -101,33 +102,14 @@ class TRepriceDatabase {
                           "PIN_CODE, PULSES, CIRCUIT, TRUNK, CALL_TYPE from CALL "
                           "order by DATETIME, TEL_NUMBER");
     select.Execute();
-    while (select.Fetch()) rows.push_back(FormatCallRecord(RowToCall(select)));
+    const calls::TCallRowReader callRow(select);
+    while (select.Fetch()) {
+      TCallData call;
+      callRow.Read(select, call);
+      rows.push_back(FormatCallRecord(call));
+    }
     transaction.Commit();
     return rows;
-  }
-
-  static TCallData RowToCall(const db::TStatement& row) {
-    const auto integer = [](const db::TValue& value) -> std::optional<int> {
-      if (auto number = db::AsInteger(value)) return static_cast<int>(*number);
-      return std::nullopt;
-    };
-    const auto text = [](const db::TValue& value) -> std::optional<std::string> {
-      if (db::IsNull(value)) return std::nullopt;
-      return db::AsString(value);
-    };
-    TCallData call;
-    call.DateTime = *db::AsDouble(row.Field(0));
-    call.Duration = integer(row.Field(1));
-    call.Phone = text(row.Field(2));
-    call.RawCharge = db::AsDouble(row.Field(3));
-    call.Vat = db::AsDouble(row.Field(4));
-    call.Extension = text(row.Field(5));
-    call.PinCode = text(row.Field(6));
-    call.Pulses = integer(row.Field(7));
-    call.Circuit = integer(row.Field(8));
-    call.Trunk = integer(row.Field(9));
-    call.CallType = text(row.Field(10));
-    return call;
   }
 
   double MoneyLeft(std::string_view table, std::string_view code) const {
