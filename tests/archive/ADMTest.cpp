@@ -99,27 +99,10 @@ std::vector<calls::TCallData> CallsIn(db::TDatabase& database, common::TDateTime
                         "CIRCUIT, TRUNK, CALL_TYPE from CALL where DATETIME between :A and :B order by DATETIME, "
                         "TEL_NUMBER");
   select.Set("A", from).Set("B", to).Execute();
-  auto text = [](const db::TValue& v) -> std::optional<std::string> {
-    if (db::IsNull(v)) return std::nullopt;
-    return db::AsString(v);
-  };
-  auto integer = [](const db::TValue& v) -> std::optional<int> {
-    if (db::IsNull(v)) return std::nullopt;
-    return static_cast<int>(*db::AsInteger(v));
-  };
+  const calls::TCallRowReader callRow(select);
   while (select.Fetch()) {
     calls::TCallData call;
-    call.DateTime = *db::AsDouble(select.Field(0));
-    call.Duration = integer(select.Field(1));
-    call.Phone = text(select.Field(2));
-    call.RawCharge = db::AsDouble(select.Field(3));
-    call.Vat = db::AsDouble(select.Field(4));
-    call.Extension = text(select.Field(5));
-    call.PinCode = text(select.Field(6));
-    call.Pulses = integer(select.Field(7));
-    call.Circuit = integer(select.Field(8));
-    call.Trunk = integer(select.Field(9));
-    call.CallType = text(select.Field(10));
+    callRow.Read(select, call);
     call.RawString.clear();
     result.push_back(call);
   }
