@@ -64,6 +64,7 @@
 #include "tests/calls/CallStreamProcessorFixture.h"
 #include "tests/calls/PseudoTerminal.h"
 #include "tests/db/TempDatabase.h"
+#include "tests/support/EventLoop.h"
 
 namespace app {
 namespace {
@@ -78,16 +79,7 @@ QApplication& App() {
   return *app;
 }
 
-template <typename Condition>
-bool LoopUntil(Condition condition, int limitMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > limitMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using dttest::LoopUntil;
 
 // Every key written, and whether any write went through outside a batch.
 class TRecordingStore final : public runtime::TIBIniFile {

@@ -24,6 +24,7 @@
 #include "runtime/IniFile.h"
 #include "tests/calls/CallStreamProcessorFixture.h"
 #include "tests/db/TempDatabase.h"
+#include "tests/support/EventLoop.h"
 
 namespace calls::test {
 
@@ -34,17 +35,7 @@ inline void StartQt() {
   static QCoreApplication app(argc, argv);
 }
 
-// Runs the event loop until the condition holds or a generous time passed.
-template <typename Condition>
-bool LoopUntil(Condition condition, int limitMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using dttest::LoopUntil;
 
 class TRecordingBlocker final : public ILimitBlocker {
  public:

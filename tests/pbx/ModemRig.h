@@ -25,19 +25,11 @@
 #include "tests/calls/CallStreamProcessorFixture.h"
 #include "tests/calls/PseudoTerminal.h"
 #include "tests/db/TempDatabase.h"
+#include "tests/support/EventLoop.h"
 
 namespace pbx::test {
 
-template <typename Condition>
-bool LoopUntil(Condition condition, int limitMs = 30000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using dttest::LoopUntil;
 
 inline void Wait(int ms) {
   QElapsedTimer timer;

@@ -17,23 +17,14 @@
 #include "runtime/OperatorMessages.h"
 #include "runtime/GuardianEvents.h"
 #include "runtime/GuardianThread.h"
+#include "tests/support/EventLoop.h"
 
 namespace runtime {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the event loop until the condition holds or a generous time passed.
-template <typename Condition>
-bool LoopUntil(Condition condition, int limitMs = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using dttest::LoopUntil;
 
 class TLiveLog final : public runtime::IOperatorSink {
  public:

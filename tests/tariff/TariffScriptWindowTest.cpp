@@ -30,6 +30,7 @@
 #include "tariff/ui/RepriceDialog.h"
 #include "tests/calls/CallStreamProcessorFixture.h"
 #include "tests/calls/RepricerFixture.h"
+#include "tests/support/EventLoop.h"
 
 namespace tariff {
 namespace {
@@ -43,16 +44,7 @@ QApplication& App() {
   return *app;
 }
 
-template <typename Condition>
-bool LoopUntil(Condition condition, int limitMs = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using dttest::LoopUntil;
 
 std::string Shown(QTextEdit* text) {
   QString shown = text->toPlainText();
