@@ -99,6 +99,17 @@ double TimeSpanFromText(std::string_view text, double oldSeconds);
 std::string FormatDateTimePattern(std::string_view pattern, common::TDateTime value);
 inline constexpr std::string_view kDefaultDateTimeFormat = "dd/mm/yy hh:nn:ss";
 
+// The report settings, read by the calls report window and the tool, written
+// by the settings dialog: the two patterns (empty: the defaults) and the
+// occasions that refresh the report, a bit each (1 the window opens, 2 the
+// report type changes, 4 details and totals switch, 8 print preview or
+// export); all four by default.
+inline constexpr const char* kReportSection = "Report";
+inline constexpr const char* kDateTimeFormatKey = "date_time_format";
+inline constexpr const char* kTimeSpanFormatKey = "time_span_format";
+inline constexpr const char* kAutoRefreshKey = "auto_refresh";
+inline constexpr int kAutoRefreshDefault = 15;
+
 // The "time_span_format" pattern: s n h d for seconds, minutes, hours, days;
 // k equal letters print at least k digits; larger units present reduce the
 // smaller ones. An empty pattern gives the time-span text.

@@ -241,9 +241,9 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
       reports::LoadDirectory(transaction, false, filters.FrameExtensions);
       reports::LoadDirectory(transaction, true, filters.FramePinCodes);
       runtime::TDBIniFile ini(transaction);
-      formats.dateTime = ini.ReadString("Report", "date_time_format", "");
+      formats.dateTime = ini.ReadString(reports::kReportSection, reports::kDateTimeFormatKey, "");
       if (formats.dateTime.empty()) formats.dateTime = reports::kDefaultDateTimeFormat;
-      formats.timeSpan = ini.ReadString("Report", "time_span_format", "");
+      formats.timeSpan = ini.ReadString(reports::kReportSection, reports::kTimeSpanFormatKey, "");
       transaction.Commit();
     }
     reports::TReportType type = reports::TReportType::kDetails;

@@ -32,7 +32,6 @@
 #include "pbx/SiemensTcpTerminalDM.h"
 #include "calls/TcpChannel.h"
 #include "reports/Directory.h"
-#include "reports/Directory.h"
 #include "reports/Formats.h"
 #include "reports/ui/LUDEdit.h"
 #include "runtime/IniFile.h"
@@ -716,9 +715,9 @@ class TReportsPage final : public TSettingsPage {
     auto* formats = new QWidget(sub);
     formats->setObjectName("tsCustomFormats");
     dateTime_ = Edit(formats, "edDateTimeFormat");
-    dateTime_->setText(QString::fromStdString(store.ReadString(kSection, "date_time_format", "")));
+    dateTime_->setText(QString::fromStdString(store.ReadString(kSection, reports::kDateTimeFormatKey, "")));
     timeSpan_ = Edit(formats, "edTimeSpanFormat");
-    timeSpan_->setText(QString::fromStdString(store.ReadString(kSection, "time_span_format", "")));
+    timeSpan_->setText(QString::fromStdString(store.ReadString(kSection, reports::kTimeSpanFormatKey, "")));
     auto group = [formats](const QString& title, QLineEdit* edit, const QString& help) {
       auto* layout = new QVBoxLayout;
       layout->addWidget(edit);
@@ -778,7 +777,7 @@ class TReportsPage final : public TSettingsPage {
 
     auto* refresh = new QWidget(sub);
     refresh->setObjectName("tsAutoRefresh");
-    const int stored = store.ReadInteger(kSection, "auto_refresh", 15);
+    const int stored = store.ReadInteger(kSection, reports::kAutoRefreshKey, reports::kAutoRefreshDefault);
     auto* boxes = new QVBoxLayout;
     const QStringList captions{tr("Report interface startup."), tr("Changing report type."),
                                tr("Switching details and totals."), tr("Print preview or export.")};
@@ -804,9 +803,9 @@ class TReportsPage final : public TSettingsPage {
     runtime::TIBIniFile& store = *owners_.store;
     int sum = 0;
     for (size_t i = 0; i < refreshBoxes_.size(); ++i) sum += refreshBoxes_[i]->isChecked() ? 1 << i : 0;
-    store.WriteString(kSection, "date_time_format", dateTime_->text().toStdString());
-    store.WriteString(kSection, "time_span_format", timeSpan_->text().toStdString());
-    store.WriteInteger(kSection, "auto_refresh", sum);
+    store.WriteString(kSection, reports::kDateTimeFormatKey, dateTime_->text().toStdString());
+    store.WriteString(kSection, reports::kTimeSpanFormatKey, timeSpan_->text().toStdString());
+    store.WriteInteger(kSection, reports::kAutoRefreshKey, sum);
     store.WriteInteger(kSection, "money_decimals", moneyDecimals_->currentData().toInt());
     store.WriteString(kSection, "currency_symbol", currencySymbol_->text().trimmed().toStdString());
   }
@@ -816,7 +815,7 @@ class TReportsPage final : public TSettingsPage {
     return reports::MoneyFormatOfSettings(moneyDecimals_->currentData().toInt(),
                                           currencySymbol_->text().toStdString(), reports::SystemLocaleMoney());
   }
-  static constexpr const char* kSection = "Report";
+  static constexpr const char* kSection = reports::kReportSection;
   QLineEdit* dateTime_;
   QLineEdit* timeSpan_;
   QComboBox* moneyDecimals_ = nullptr;

@@ -89,10 +89,10 @@ TChildFormCallsInfo::TChildFormCallsInfo(db::TDatabase& database, runtime::TDBIn
   qRegisterMetaType<TReportBatchPtr>();
   qRegisterMetaType<std::shared_ptr<TReportRequest>>();
 
-  autoRefresh_ = settings_.ReadInteger("Report", "auto_refresh", 15);
-  formats_.dateTime = settings_.ReadString("Report", "date_time_format", "");
+  autoRefresh_ = settings_.ReadInteger(kReportSection, kAutoRefreshKey, kAutoRefreshDefault);
+  formats_.dateTime = settings_.ReadString(kReportSection, kDateTimeFormatKey, "");
   if (formats_.dateTime.empty()) formats_.dateTime = kDefaultDateTimeFormat;
-  formats_.timeSpan = settings_.ReadString("Report", "time_span_format", "");
+  formats_.timeSpan = settings_.ReadString(kReportSection, kTimeSpanFormatKey, "");
   {
     db::TTransaction transaction(database_, db::kReadCommitted);
     LoadDirectory(transaction, false, filters_.FrameExtensions);
