@@ -50,10 +50,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The embedded engine's plugin and isql-fb (schemlift's SQL tool) are not
-# linked, so dpkg-shlibdeps cannot see them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, firebird3.0-server-core, firebird3.0-utils")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# The embedded engine's plugin, isql-fb (schemlift's SQL tool) and Qt's SVG
+# icon engine (the window's icons) are loaded, not linked, so dpkg-shlibdeps
+# cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, firebird3.0-server-core, firebird3.0-utils, libqt6svg6")
+# The toolbar's theme icons; without them the commands show their texts.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, breeze-icon-theme")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "firebird3.0-server")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${dt_packaging_out}/preinst ${dt_packaging_out}/postinst ${dt_packaging_out}/prerm ${dt_packaging_out}/postrm)

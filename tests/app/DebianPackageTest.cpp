@@ -160,7 +160,7 @@ TEST_F(DebianPackageTest, ControlFieldsNameVersionAndDependencies) {
   }
   for (const char* dependency : {"libc6", "libstdc++6", "libqt6core6", "libqt6widgets6", "libqt6network6",
                                  "libfbclient2", "libpcre2-8-0", "libzip4", "libssl3", "firebird3.0-server-core",
-                                 "firebird3.0-utils", "adduser"}) {
+                                 "firebird3.0-utils", "adduser", "libqt6svg6"}) {
     EXPECT_TRUE(names.count(dependency)) << dependency << " missing in Depends: " << depends;
   }
 }
