@@ -54,7 +54,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # icon engine (the window's icons) are loaded, not linked, so dpkg-shlibdeps
 # cannot see them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, firebird3.0-server-core, firebird3.0-utils, libqt6svg6")
-# The toolbar's theme icons; without them the commands show their texts.
+# The theme the toolbar and menu icons are drawn from.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, breeze-icon-theme")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "firebird3.0-server")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
