@@ -41,6 +41,7 @@
 #include "common/ExecExtern.h"
 #include "pbx/CommandDrivers.h"
 #include "reports/CallsReport.h"
+#include "reports/Formats.h"
 #include "reports/ScheduleMail.h"
 #include "reports/ScheduleRunner.h"
 #include "runtime/Executor.h"
@@ -235,6 +236,11 @@ bool TApplication::Start() {
     messages_.RemoveProgress(initializing);
     return false;
   }
+  // Money in the windows, the web view and the mails: the setting, by
+  // default the system's currency format.
+  reports::SetMoneyFormat(reports::MoneyFormatOfSettings(
+      m.gdm->Settings().ReadInteger(reports::kReportSection, "money_decimals", -1),
+      m.gdm->Settings().ReadString(reports::kReportSection, "currency_symbol", ""), reports::SystemLocaleMoney()));
   CreateModules();
   messages_.RemoveProgress(initializing);
   applicationLog_.Write("done");

@@ -144,10 +144,6 @@ int RunWindowProgram(const TCommandLine& commandLine, const TAppPaths& paths,
   try {
     if (application.Start()) {
       TGDM& gdm = *application.GDM();
-      // Money in the windows: the setting, by default the system's currency format.
-      reports::SetMoneyFormat(reports::MoneyFormatOfSettings(
-          gdm.Settings().ReadInteger("Report", "money_decimals", -1),
-          gdm.Settings().ReadString("Report", "currency_symbol", ""), reports::SystemLocaleMoney()));
       accessStore = std::make_unique<TSettingsAccessStore>(gdm.Settings());
       TMainFormServices services;
       services.accessStore = accessStore.get();
