@@ -173,7 +173,16 @@ TReportFile MakeReportFile(db::TDatabase& database, const TReportRequest& reques
   if (!filters.CanRefresh()) throw TReportFileError("a selection filter matches nothing");
   const TReportTable table = RunReport(database, filters, type, layout.details, layout.totals, nullptr, nullptr, note);
   TLayoutInput input;
-  input.headerLines = filters.HeaderLines(request.title);
+  // A PDF has the window's printed pages: the report's name and the
+  // interval as chosen.
+  if (request.format == "pdf") {
+    const std::string name = !request.title.empty() ? request.title
+                             : preset               ? std::filesystem::path(kind.argument).stem().string()
+                                                    : std::string(ReportTypeName(type));
+    input.headerLines = filters.HeaderLines(name, formats.dateTime);
+  } else {
+    input.headerLines = filters.HeaderLines(request.title);
+  }
   input.type = type;
   input.formats = formats;
   if (preset) {

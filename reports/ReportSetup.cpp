@@ -168,12 +168,29 @@ std::string DatePart(std::string_view pattern) {
 bool IsMidnight(common::TDateTime value) {
   return std::abs(value - std::round(value)) * 86400.0 < 0.5;
 }
+
+// An interval's end at midnight or in the second before it (23:59:59, as
+// the interval editors and the report periods end a day) closes a whole day.
+bool EndsADay(common::TDateTime value) {
+  const double seconds = (value - std::round(value)) * 86400.0;
+  return seconds > -1.5 && seconds < 0.5;
+}
 }  // namespace
+
+const char* ReportTypeName(TReportType type) {
+  switch (type) {
+    case TReportType::kDetails: return "Separate calls";
+    case TReportType::kTotals: return "Totals";
+    case TReportType::kInconsistencies: return "Overlapping calls";
+    case TReportType::kTraffic: return "Traffic";
+  }
+  return "";
+}
 
 std::string IntervalTitle(common::TDateTime lower, common::TDateTime upper, std::string_view dateTimePattern) {
   if (dateTimePattern.empty()) dateTimePattern = kDefaultDateTimeFormat;
   static constexpr std::string_view kDash = " \u2013 ";
-  if (IsMidnight(lower) && IsMidnight(upper) && std::round(upper) > std::round(lower)) {
+  if (IsMidnight(lower) && EndsADay(upper) && std::round(upper) > std::round(lower)) {
     const std::string date = DatePart(dateTimePattern);
     const common::TDateTime last = std::round(upper) - 1;
     if (last <= std::round(lower)) return FormatDateTimePattern(date, std::round(lower));

@@ -78,6 +78,9 @@ struct TCallsReportFilters {
 // as "11/12/26 – 17/12/26" (the end midnight belongs to the day before it
 // for the reader), anything else as both date-times.
 std::string IntervalTitle(common::TDateTime lower, common::TDateTime upper, std::string_view dateTimePattern);
+// The name a printout gives a report of a type when no preset or custom
+// title names it (the window shows it translated).
+const char* ReportTypeName(TReportType type);
 
 // ---------------------------------------------------------------------------
 // Sort and group criteria: available, "Sort by:" and "Group by:" lists of

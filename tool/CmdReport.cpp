@@ -294,7 +294,10 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
       const reports::TReportTable table = reports::TrafficTable(result);
       if (format == "pdf") EnsureGuiApplication();
       reports::TLayoutInput input;
-      input.headerLines = filters.HeaderLines(reports::TrafficTitle(trafficRequest));
+      // A PDF has the window's printed pages; the text forms keep the header
+      // readers of the files know.
+      input.headerLines = filters.HeaderLines(reports::TrafficTitle(trafficRequest),
+                                              format == "pdf" ? formats.dateTime : std::string());
       input.formats = formats;
       input.summaryText = reports::TrafficTotalsText(result);
       if (!Deliver(reports::RenderReport(table, input, format), options, io)) return 1;
@@ -320,7 +323,9 @@ int RunReport(const std::vector<std::string>& args, TToolIo& io) {
     for (const std::string& detail : unexpected) io.err << "dialtrove-tool report: " << detail << "\n";
     {
       reports::TLayoutInput input;
-      input.headerLines = filters.HeaderLines("");
+      const std::string printedTitle =
+          preset ? std::filesystem::path(options["--preset"]).stem().string() : reports::ReportTypeName(type);
+      input.headerLines = format == "pdf" ? filters.HeaderLines(printedTitle, formats.dateTime) : filters.HeaderLines("");
       input.type = type;
       input.formats = formats;
       if (preset && type == reports::TReportType::kDetails) {

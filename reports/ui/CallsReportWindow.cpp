@@ -1288,13 +1288,11 @@ TReportLayout TChildFormCallsInfo::Layout(bool forExport) const {
 QString TChildFormCallsInfo::ReportName() const {
   // The report chosen from the list, else the kind of report shown.
   if (QListWidgetItem* item = reports_->currentItem(); item && item->isSelected()) return item->text();
-  switch (shownType_) {
-    case TReportType::kDetails: return tr("Separate calls");
-    case TReportType::kTotals: return tr("Totals");
-    case TReportType::kInconsistencies: return tr("Overlapping calls");
-    case TReportType::kTraffic: return tr("Traffic");
-  }
-  return {};
+  // The names are translated under this window's context.
+  static const char* const kNames[] = {QT_TR_NOOP("Separate calls"), QT_TR_NOOP("Totals"),
+                                       QT_TR_NOOP("Overlapping calls"), QT_TR_NOOP("Traffic")};
+  (void)kNames;
+  return tr(ReportTypeName(shownType_));
 }
 
 bool TChildFormCallsInfo::WriteText(const std::string& path) {

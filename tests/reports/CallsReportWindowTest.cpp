@@ -1042,8 +1042,8 @@ TEST_F(CallsReportWindowTest, ToolPdfHasTheWindowsPages) {
     // The page number stands on every page.
     EXPECT_NE(toolPages[page].find(std::to_string(page + 1)), std::string::npos);
   }
-  EXPECT_NE(toolPages.front().find("Interval: 02/03/26 00:00:00 - 08/03/26 23:59:59"), std::string::npos)
-      << toolPages.front();
+  // The report's name and the week as whole days, as the window prints them.
+  EXPECT_EQ(toolPages.front().rfind("Separate calls Interval: 02/03/26 \u2013 08/03/26 ", 0), 0u) << toolPages.front();
   EXPECT_NE(toolPages.front().find("End date/time"), std::string::npos);
   EXPECT_NE(toolPages.back().find("Totals: 132;"), std::string::npos) << toolPages.back();
   // The call of the night after the week is not in it.
