@@ -577,6 +577,10 @@ TEST_F(ModuleWindowsTest, IconsAndSizesFitTheScreen) {
     for (const char* name : {"mDatabase", "mTools", "mCommand", "mHelp"}) {
       auto* menu = form_->findChild<QMenu*>(name);
       ASSERT_NE(menu, nullptr);
+      for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || action->menu() || !action->isVisible()) continue;
+        EXPECT_FALSE(action->icon().isNull()) << name << ": " << action->objectName().toStdString();
+      }
       menu->popup(QPoint(0, 0));
       QTest::qWait(30);
       menu->grab().save(QString("/tmp/dialtrove-face/menu-%1-%2.png").arg(name).arg(language));
